@@ -1,0 +1,29 @@
+// The engine's log: plain printf-style lines, no levels.
+//
+// Until log_open() succeeds the lines go to standard error; afterwards to the
+// log file ("output.txt" in the data root, opened by engine_init). With
+// verbose mirroring on, every line also goes to standard error.
+// Not for the audio callback: it pushes records into a ring instead.
+#pragma once
+
+#include <cstdarg>
+
+// Opens `path` for writing (mode "w": each run starts an empty log) and sends
+// every later line there. Returns false, leaving the previous target, when the
+// file cannot be created.
+bool log_open(const char* path);
+
+// Closes the log file; later lines go to standard error again.
+void log_close();
+
+void log_set_verbose(bool on);
+
+// Writes one line; a trailing newline is added when the text has none.
+void log_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void log_vline(const char* fmt, va_list args);
+
+// Lets tests read what was logged: every line is also appended here while a
+// capture is active. Not thread-safe against concurrent logging threads.
+void log_capture_begin();
+const char* log_capture_text();
+void log_capture_end();

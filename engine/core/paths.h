@@ -1,0 +1,26 @@
+// Where Tembrook keeps its files.
+//
+// The data root holds everything per installation and per user: the log,
+// settings, players, pieces ("scores/") and takes ("audio/"). It is
+// $TEMBROOK_DATA when set, else $XDG_DATA_HOME/Tembrook/, else
+// ~/.local/share/Tembrook/.
+//
+// The installation data ("data/", with "train/" inside it) is read-only and
+// found from the executable, never from the working folder:
+// $TEMBROOK_INSTALL when set, else <exe>/../share/tembrook/, else the
+// source tree's data folder for a build-tree executable.
+#pragma once
+
+#include <string>
+
+// Both end with "/".
+const std::string& data_root();
+const std::string& install_data_dir();
+std::string install_train_dir();
+
+// Forgets the resolved folders so that the next call reads the environment
+// again (tests point TEMBROOK_DATA at a temporary folder).
+void paths_reset();
+
+// Creates a folder and its parents; true when it exists afterwards.
+bool make_folders(const std::string& path);

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/engine_init.h"
+#include "engine/core/log.h"
+#include "tests/support/test_support.h"
+
+
+TEST(Startup, EngineInitOpensAFreshLog) {
+  TempDataRoot data;
+  write_text(data.root() + "output.txt", "old run\n");
+  ASSERT_EQ(engine_init(), 1);
+  log_line("hello");
+  log_close();
+  std::string log = read_text(data.root() + "output.txt");
+  EXPECT_EQ(log.find("old run"), std::string::npos);
+  EXPECT_NE(log.find("couldn't read"), std::string::npos);  // no sound_info.dat here
+  EXPECT_NE(log.find("hello\n"), std::string::npos);
+}
+
+TEST(Startup, SecondInstanceIsRefusedAndTouchesNothing) {
+  TempDataRoot data;
+  InstanceLock first;
+  ASSERT_TRUE(first.acquire());
+  InstanceLock second;
+  EXPECT_FALSE(second.acquire());
+
+  write_text(data.root() + "output.txt", "the first instance's log\n");
+  CliRun run = run_cli("settings");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, std::string(ALREADY_RUNNING) + "\n");
+  EXPECT_EQ(read_text(data.root() + "output.txt"), "the first instance's log\n");
+
+  first.release();
+  EXPECT_TRUE(second.acquire());
+}
+
+TEST(Startup, CommandLineListsCommandsAndRefusesUnknownOnes) {
+  TempDataRoot data;
+  CliRun help = run_cli("help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("settings"), std::string::npos);
+
+  CliRun unknown = run_cli("no-such-command");
+  EXPECT_EQ(unknown.status, 2);
+
+  CliRun settings = run_cli("settings");
+  EXPECT_EQ(settings.status, 0) << settings.out;
+  EXPECT_NE(settings.out.find("data root: " + data.root()), std::string::npos);
+}

@@ -1,0 +1,41 @@
+// A temporary folder for a test, removed with everything in it afterwards.
+#pragma once
+
+#include <string>
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }  // ends with "/"
+  std::string file(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+// Points the data root ($TEMBROOK_DATA) and the installation data
+// ($TEMBROOK_INSTALL) at temporary folders for the life of the object.
+class TempDataRoot {
+ public:
+  TempDataRoot();
+  ~TempDataRoot();
+  const std::string& root() const { return root_.path(); }
+  const std::string& install() const { return install_.path(); }
+
+ private:
+  TempDir root_;
+  TempDir install_;
+};
+
+// Writes `text` to `path` whole.
+void write_text(const std::string& path, const std::string& text);
+std::string read_text(const std::string& path);
+
+// Runs tembrook-cli with `args` (shell words) in the current environment;
+// standard error joins standard output.
+struct CliRun {
+  int status;  // the exit status, or -1 when it did not exit normally
+  std::string out;
+};
+CliRun run_cli(const std::string& args);

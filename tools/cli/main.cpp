@@ -1,0 +1,71 @@
+// tembrook-cli: the engine's command line.
+//
+//   tembrook-cli [--verbose] COMMAND [ARGS...]
+//
+// Reads the data root from $TEMBROOK_DATA (or the XDG default). A stop of
+// the engine prints its message on standard error and exits 1.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/engine_init.h"
+#include "engine/core/log.h"
+#include "engine/core/stop.h"
+#include "tools/cli/commands.h"
+
+namespace {
+
+int print_help(FILE* out) {
+  std::fprintf(out, "usage: tembrook-cli [--verbose] COMMAND [ARGS...]\n\ncommands:\n");
+  std::fprintf(out, "  %-16s %s\n", "help", "list the commands");
+  for (const Command& c : commands()) std::fprintf(out, "  %-16s %s\n", c.name, c.summary);
+  std::fprintf(out, "\n");
+  for (const Command& c : commands()) std::fprintf(out, "  tembrook-cli %s %s\n", c.name, c.usage);
+  return 0;
+}
+
+const Command* find_command(const char* name) {
+  for (const Command& c : commands())
+    if (std::strcmp(c.name, name) == 0) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int first = 1;
+  bool verbose = false;
+  while (first < argc && std::strcmp(argv[first], "--verbose") == 0) {
+    verbose = true;
+    ++first;
+  }
+  if (first >= argc) return print_help(stderr), 2;
+  const char* name = argv[first];
+  if (std::strcmp(name, "help") == 0 || std::strcmp(name, "--help") == 0)
+    return print_help(stdout);
+
+  const Command* command = find_command(name);
+  if (!command) {
+    std::fprintf(stderr, "tembrook-cli: unknown command \"%s\" (try tembrook-cli help)\n", name);
+    return 2;
+  }
+  std::vector<std::string> words(argv + first + 1, argv + argc);
+
+  InstanceLock lock;
+  if (!lock.acquire()) {
+    std::fprintf(stderr, "%s\n", ALREADY_RUNNING);
+    return 1;
+  }
+  log_set_verbose(verbose);
+  if (!engine_init()) {
+    std::fprintf(stderr, "%s\n", INIT_FAILED);
+    return 1;
+  }
+  try {
+    return command->run(words);
+  } catch (const Stop& stop) {
+    std::fprintf(stderr, "%s\n", stop.what());
+    return 1;
+  }
+}
