@@ -57,10 +57,19 @@ int read_index_digits(const char*& p, const char* ends, const char* text) {
 }  // namespace
 
 int measure_of(RAT r) {
-  if (rat_cmp(r, measure_start(1)) < 0) return 1;
-  for (int i = 1; i < score.num_measures; ++i)
-    if (rat_cmp(measure_start(i), r) <= 0 && rat_cmp(r, measure_start(i + 1)) < 0) return i;
-  return score.num_measures > 0 ? score.num_measures : 1;
+  if (score.num_measures < 1 || rat_cmp(r, measure_start(1)) < 0) return 1;
+  // Measure starts never decrease, so the measure holding r is the last one
+  // that starts at or before it; a position beyond the end belongs to the
+  // last measure.
+  int lo = 1, hi = score.num_measures;
+  while (lo < hi) {
+    int mid = (lo + hi + 1) / 2;
+    if (rat_cmp(measure_start(mid), r) <= 0)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
 }
 
 PosText pos_string(RAT r) { return format_position(r, true); }

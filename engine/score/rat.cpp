@@ -63,10 +63,11 @@ RAT rat_div(RAT a, RAT b) {
 }
 
 int32_t rat_cmp(RAT a, RAT b) {
-  int64_t g = gcd64(a.den, b.den);
-  if (g == 0) g = 1;
-  int64_t diff = int64_t{a.num} * (b.den / g) - int64_t{b.num} * (a.den / g);
-  return diff > 0 ? 1 : diff < 0 ? -1 : 0;
+  // Denominators are positive, so cross products (exact in 64 bits) keep
+  // the order without reducing first.
+  int64_t left = int64_t{a.num} * b.den;
+  int64_t right = int64_t{b.num} * a.den;
+  return left > right ? 1 : left < right ? -1 : 0;
 }
 
 float rat_to_float(RAT r) {
