@@ -75,7 +75,7 @@ void write_piece_files(const PIECE_LAYOUT& l, const std::string& folder, const s
     TextFile f(stem + ".bar");
     if (l.pickup.num != 0) std::fprintf(f.get(), "pickup = %d/%d\n", l.pickup.num, l.pickup.den);
     for (size_t i = 0; i < l.bars.size(); ++i)
-      std::fprintf(f.get(), "%zu %d/%d\n", i + 1, l.bars[i].num, l.bars[i].den);
+      std::fprintf(f.get(), "%zu %d/%d\n", i + 1, l.bar_meters[i].first, l.bar_meters[i].second);
     f.close();
   }
   {

@@ -35,7 +35,8 @@ RAT whole_notes(const PIECE_LAYOUT& l, int64_t ticks) { return rat_make(ticks, l
 // Bars from tick 0 to `end_tick`, in whole notes; a time signature that
 // changes inside a bar cuts it short.
 std::vector<RAT> bars_from_time_signatures(const MIDI_FILE& midi, const PIECE_LAYOUT& l,
-                                           int64_t end_tick) {
+                                           int64_t end_tick,
+                                           std::vector<std::pair<int, int>>* meters) {
   std::vector<RAT> bars;
   RAT pos{0, 1};
   RAT end = whole_notes(l, end_tick);
@@ -44,12 +45,16 @@ std::vector<RAT> bars_from_time_signatures(const MIDI_FILE& midi, const PIECE_LA
     while (sig + 1 < midi.time_sigs.size() &&
            rat_cmp(whole_notes(l, midi.time_sigs[sig + 1].tick), pos) <= 0)
       ++sig;
-    RAT bar_end = rat_add(pos, rat_make(midi.time_sigs[sig].num, midi.time_sigs[sig].den));
+    std::pair<int, int> meter{midi.time_sigs[sig].num, midi.time_sigs[sig].den};
+    RAT bar_end = rat_add(pos, rat_make(meter.first, meter.second));
     if (sig + 1 < midi.time_sigs.size()) {
       RAT next_sig = whole_notes(l, midi.time_sigs[sig + 1].tick);
       if (rat_cmp(next_sig, bar_end) < 0) bar_end = next_sig;
     }
     bars.push_back(rat_sub(bar_end, pos));
+    if (rat_cmp(bars.back(), rat_make(meter.first, meter.second)) != 0)
+      meter = {bars.back().num, bars.back().den};
+    meters->push_back(meter);
     pos = bar_end;
     if (bars.size() > MAX_MEASURES - 2)
       stop_program("%s: more than %d measures", midi.path.c_str(), MAX_MEASURES - 2);
@@ -130,18 +135,27 @@ PIECE_LAYOUT lay_out_piece(const MIDI_FILE& midi, int solo_part, std::vector<int
     last_off = std::max(last_off, n.off_tick);
   }
 
-  std::vector<RAT> bars = bars_from_time_signatures(midi, l, last_off);
+  std::vector<std::pair<int, int>> meters;
+  std::vector<RAT> bars = bars_from_time_signatures(midi, l, last_off, &meters);
   RAT first_note = whole_notes(l, first_on);
   RAT full_first = rat_make(midi.time_sigs[0].num, midi.time_sigs[0].den);
-  if (bars.size() > 1 && rat_cmp(bars[0], full_first) < 0) {
+  // A first bar cut short by a time signature, or one bar of its own
+  // meter shorter than the bars that follow, is a pickup.
+  bool own_meter = midi.time_sigs.size() > 1 &&
+                   rat_cmp(whole_notes(l, midi.time_sigs[1].tick), bars[0]) == 0;
+  if (bars.size() > 1 &&
+      (rat_cmp(bars[0], full_first) < 0 || (own_meter && rat_cmp(bars[0], bars[1]) < 0))) {
     l.pickup = bars[0];
     bars.erase(bars.begin());
+    meters.erase(meters.begin());
   } else if (bars.size() > 1 && first_on > 0 && rat_cmp(first_note, bars[0]) < 0) {
     l.lead_in_ticks = first_on;
     l.pickup = rat_sub(bars[0], first_note);
     bars.erase(bars.begin());
+    meters.erase(meters.begin());
   }
   l.bars = bars;
+  l.bar_meters = meters;
   l.starts.push_back(l.pickup);
   for (RAT b : bars) l.starts.push_back(rat_add(l.starts.back(), b));
 

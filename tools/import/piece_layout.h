@@ -39,6 +39,9 @@ struct PIECE_LAYOUT {
   RAT pickup{0, 1};
   std::vector<RAT> bars;    // lengths of measures 1, 2, ...
   std::vector<RAT> starts;  // where measures 1, 2, ... start, and the end
+  // Each bar's length as its time signature writes it (6/8, not 3/4): the
+  // loader finds the beat from the written numerator.
+  std::vector<std::pair<int, int>> bar_meters;
   std::vector<PIECE_TEMPO> tempos;
   std::vector<PIECE_EVENT> solo, accomp;  // in the loader's sorting order
   int num_solo_notes = 0;
