@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/stop.h"
 
@@ -68,15 +69,31 @@ bool ogg_encoder_at_hand() {
   return sf_format_check(&info) != 0;
 }
 
-void write_ogg(const std::string& path, const std::vector<float>& samples, int rate) {
+void write_audio_file(const std::string& path, const std::vector<float>& samples, int rate) {
+  auto ends_with = [&](const char* ext) {
+    size_t n = std::strlen(ext);
+    return path.size() >= n && path.compare(path.size() - n, n, ext) == 0;
+  };
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
-  info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  if (ends_with(".ogg"))
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  else if (ends_with(".flac"))
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  else if (ends_with(".wav"))
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  else
+    stop_program("%s: write .ogg, .flac or .wav", path.c_str());
   SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!f) stop_program("couldn't write %s: %s", path.c_str(), sf_strerror(nullptr));
-  double quality = 0.4;  // about 110 kbit/s for mono: transparent for an orchestra
-  sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+  if (ends_with(".ogg")) {
+    double quality = 0.4;  // about 100 kbit/s mono: transparent for this material
+    sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+  }
+  // Clipping, not wrapping, should a render ever exceed full scale.
+  int clip = SF_TRUE;
+  sf_command(f, SFC_SET_CLIPPING, &clip, sizeof clip);
   sf_count_t put = sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
   int err = sf_close(f);
   if (put != static_cast<sf_count_t>(samples.size()) || err != 0)

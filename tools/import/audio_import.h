@@ -16,6 +16,9 @@ std::vector<float> read_audio_48k_mono(const std::string& path);
 // stops.
 void write_raw16(const std::string& path, const std::vector<float>& samples);
 
-// False, writing nothing, when this libsndfile has no Ogg Vorbis encoder.
+// False when this libsndfile has no Ogg Vorbis encoder.
 bool ogg_encoder_at_hand();
-void write_ogg(const std::string& path, const std::vector<float>& samples, int rate);
+
+// Mono, in the format its extension names: ".ogg" (Vorbis), ".flac" or
+// ".wav" (16-bit). Anything else, or a file that cannot be written, stops.
+void write_audio_file(const std::string& path, const std::vector<float>& samples, int rate);

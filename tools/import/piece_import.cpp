@@ -107,7 +107,7 @@ MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
     result.orchestra_secs = static_cast<double>(audio.size()) / DEVICE_RATE;
     write_raw16(folder + request.tag + ".raw", audio);
     if (ogg_encoder_at_hand()) {
-      write_ogg(folder + request.tag + ".ogg", audio, DEVICE_RATE);
+      write_audio_file(folder + request.tag + ".ogg", audio, DEVICE_RATE);
       result.wrote_ogg = true;
     }
   }
