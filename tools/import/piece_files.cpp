@@ -69,6 +69,9 @@ void write_piece_files(const PIECE_LAYOUT& l, const std::string& folder, const s
     std::fprintf(f.get(), "pickup = %d/%d\n", l.pickup.num, l.pickup.den);
     std::fprintf(f.get(), "solo_part = %d\n", l.solo_part);
     std::fprintf(f.get(), "accomp_parts = %s\n", parts_text(l.accomp_parts).c_str());
+    // Where position 0 lies in the MIDI file, so that truth tables timed
+    // in the file's seconds can be matched to the piece's notes.
+    std::fprintf(f.get(), "lead_in_secs = %.6f\n", l.lead_in_secs);
     f.close();
   }
   {

@@ -154,6 +154,7 @@ PIECE_LAYOUT lay_out_piece(const MIDI_FILE& midi, int solo_part, std::vector<int
     bars.erase(bars.begin());
     meters.erase(meters.begin());
   }
+  l.lead_in_secs = midi_tick_seconds(midi, l.lead_in_ticks);
   l.bars = bars;
   l.bar_meters = meters;
   l.starts.push_back(l.pickup);

@@ -35,6 +35,7 @@ struct PIECE_LAYOUT {
   int solo_part = 0;
   std::vector<int> accomp_parts;
   int64_t lead_in_ticks = 0;  // dropped before position 0
+  double lead_in_secs = 0;    // the same in the file's seconds: position 0's time in it
   int64_t ticks_per_whole = 0;
   RAT pickup{0, 1};
   std::vector<RAT> bars;    // lengths of measures 1, 2, ...
