@@ -30,14 +30,16 @@ std::string corpus_dir() {
 std::vector<std::pair<int, long>> note_ons_ms(const std::string& stem, const char* ext) {
   int pn = 0, pd = 1, bn = 0, bd = 1, index;
   double bpm = 0;
-  std::sscanf(read_text(stem + ".bar").c_str(), "pickup = %d/%d\n%d %d/%d", &pn, &pd, &index, &bn, &bd);
+  std::sscanf(read_text(stem + ".bar").c_str(), "pickup = %d/%d\n%d %d/%d", &pn, &pd, &index, &bn,
+              &bd);
   std::sscanf(read_text(stem + ".tch").c_str(), "%*d/%*d 1/4 = %lf", &bpm);
   double lead_in_wholes = double(bn) / bd - double(pn) / pd;
   std::vector<std::pair<int, long>> out;
   std::ifstream in(stem + ext);
   for (std::string line; std::getline(in, line);) {
     int num, den, status, pitch;
-    if (std::sscanf(line.c_str(), "%*s %d/%d %x %d", &num, &den, &status, &pitch) == 4 && status == 0x90)
+    if (std::sscanf(line.c_str(), "%*s %d/%d %x %d", &num, &den, &status, &pitch) == 4 &&
+        status == 0x90)
       out.push_back({pitch, std::lround((double(num) / den + lead_in_wholes) * 240 / bpm * 1000)});
   }
   return out;
@@ -63,9 +65,10 @@ TEST(CorpusImport, EveryChoraleBecomesAPieceThatMatchesItsScore) {
   std::string corpus = corpus_dir();
   if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus << "; skipping";
   TempDir root;
-  std::string command = std::string("TEMBROOK_CORPUS=") + corpus + "/.. TEMBROOK_CLI=" +
-                        TEMBROOK_CLI_PATH + " " + TEMBROOK_SOURCE_DIR + "/tools/import-corpus " +
-                        root.path() + " > " + root.file("log.txt") + " 2>&1";
+  std::string command = std::string("TEMBROOK_CORPUS=") + corpus +
+                        "/.. TEMBROOK_CLI=" + TEMBROOK_CLI_PATH + " " + TEMBROOK_SOURCE_DIR +
+                        "/tools/import-corpus " + root.path() + " > " + root.file("log.txt") +
+                        " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << read_text(root.file("log.txt"));
 
   int pieces = 0;
@@ -105,7 +108,8 @@ TEST(CorpusImport, EveryChoraleBecomesAPieceThatMatchesItsScore) {
   std::istringstream log(read_text(root.file("log.txt")));
   for (std::string line; std::getline(log, line);) {
     int from_file = 0, interpolated = 0;
-    const char* form = "orchestra: %*f s at 48 kHz; accompaniment onsets: %d from the note times, %d";
+    const char* form =
+        "orchestra: %*f s at 48 kHz; accompaniment onsets: %d from the note times, %d";
     if (std::sscanf(line.c_str(), form, &from_file, &interpolated) == 2) {
       EXPECT_LE(interpolated * 20, from_file) << line;
     }

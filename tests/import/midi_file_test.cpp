@@ -33,13 +33,13 @@ TEST(MidiFile, ReadsNotesTempoAndMeterThroughRunningStatusSysexAndMeta) {
   Bytes violin = concat({
       ev(0, {0xFF, 0x03, 0x06, 'V', 'i', 'o', 'l', 'i', 'n'}),
       ev(0, {0x91, 60, 100}),
-      ev(0, {64, 90}),            // running status
-      ev(96, {60, 0}),            // note-on with velocity 0 releases
-      ev(0, {0xB1, 7, 100}),      // a controller, skipped
+      ev(0, {64, 90}),        // running status
+      ev(96, {60, 0}),        // note-on with velocity 0 releases
+      ev(0, {0xB1, 7, 100}),  // a controller, skipped
       ev(0, {0x91, 62, 80}),
       ev(0, {64, 0}),
       ev(96, {0x81, 62, 64}),
-      ev(0, {0x91, 67, 70}),      // never released: sounds to the track's end
+      ev(0, {0x91, 67, 70}),  // never released: sounds to the track's end
       ev(48, {0xFF, 0x7F, 0x01, 0x00}),
   });
   MIDI_FILE m = parse(concat({header(1, 2, 96), track(conductor), track(violin)}));
@@ -48,7 +48,10 @@ TEST(MidiFile, ReadsNotesTempoAndMeterThroughRunningStatusSysexAndMeta) {
   EXPECT_EQ(m.division, 96);
   EXPECT_EQ(m.track_names[1], "Violin");
   ASSERT_EQ(m.notes.size(), 4u);
-  struct Want { int pitch, velocity; int64_t on, off; };
+  struct Want {
+    int pitch, velocity;
+    int64_t on, off;
+  };
   const Want want[] = {{60, 100, 0, 96}, {64, 90, 0, 96}, {62, 80, 96, 192}, {67, 70, 192, 240}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(m.notes[i].track, 1);
@@ -85,36 +88,44 @@ TEST(MidiFile, DefaultsWithoutTempoOrMeterAndPairsRepeatedNotesFirstInFirstOut) 
 
 TEST(MidiFile, MalformedFilesStopNamingFileAndByte) {
   const Bytes ok_track = track(ev(0, {0x90, 60, 100}));
-  struct Case { const char* what; Bytes bytes; const char* message; };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* message;
+  };
   const Case cases[] = {
-      {"truncated header", {'M', 'T', 'h', 'd', 0, 0},
+      {"truncated header",
+       {'M', 'T', 'h', 'd', 0, 0},
        "t.mid: byte 0: file too short for a MIDI header"},
       {"no MThd", concat({{'R', 'I', 'F', 'F'}, be32(6)}),
        "t.mid: byte 0: not a Standard MIDI File (no MThd)"},
-      {"chunk length past the end", concat({header(1, 1, 96), {'M', 'T', 'r', 'k'}, be32(1000), {0, 0x90}}),
+      {"chunk length past the end",
+       concat({header(1, 1, 96), {'M', 'T', 'r', 'k'}, be32(1000), {0, 0x90}}),
        "t.mid: byte 14: chunk of 1000 bytes runs past the end of the file"},
       {"track ends inside an event",
        concat({header(1, 2, 96), {'M', 'T', 'r', 'k'}, be32(3), {0x00, 0x90, 60}, ok_track}),
        "t.mid: byte 25: event runs past the end of the track"},
       {"fewer tracks than announced", concat({header(1, 2, 96), ok_track}),
        "t.mid: byte 30: the header announces 2 tracks, the file holds 1"},
-      {"five-byte delta time", concat({header(0, 1, 96), track({0x81, 0x81, 0x81, 0x81, 0x00, 0x90, 60, 1})}),
+      {"five-byte delta time",
+       concat({header(0, 1, 96), track({0x81, 0x81, 0x81, 0x81, 0x00, 0x90, 60, 1})}),
        "t.mid: byte 22: variable-length number longer than four bytes"},
       {"data byte with no running status", concat({header(0, 1, 96), track({0x00, 60, 100})}),
        "t.mid: byte 23: data byte without a status (no running status in force)"},
-      {"sysex longer than its track", concat({header(0, 1, 96), track({0x00, 0xF0, 0x05, 0x01}, false)}),
+      {"sysex longer than its track",
+       concat({header(0, 1, 96), track({0x00, 0xF0, 0x05, 0x01}, false)}),
        "t.mid: byte 25: sysex data runs past the end of the track"},
-      {"meta longer than its track", concat({header(0, 1, 96), track({0x00, 0xFF, 0x03, 0x09, 'a'}, false)}),
+      {"meta longer than its track",
+       concat({header(0, 1, 96), track({0x00, 0xFF, 0x03, 0x09, 'a'}, false)}),
        "t.mid: byte 26: meta event data runs past the end of the track"},
       {"status byte as data", concat({header(0, 1, 96), track({0x00, 0x90, 60, 0x90})}),
        "t.mid: byte 25: status byte where a data byte belongs"},
-      {"format 2", concat({header(2, 1, 96), ok_track}), "t.mid: byte 8: only formats 0 and 1 are read"},
+      {"format 2", concat({header(2, 1, 96), ok_track}),
+       "t.mid: byte 8: only formats 0 and 1 are read"},
       {"time-code division", concat({header(1, 1, 0xE728), ok_track}),
        "t.mid: byte 12: time-code (SMPTE) timing is not supported"},
   };
   for (const Case& c : cases) EXPECT_EQ(stop_message(c.bytes), c.message) << c.what;
 }
 
-TEST(MidiFile, MissingFileStops) {
-  EXPECT_THROW(read_midi_file("/nonexistent/x.mid"), Stop);
-}
+TEST(MidiFile, MissingFileStops) { EXPECT_THROW(read_midi_file("/nonexistent/x.mid"), Stop); }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/stop.h"
 #include "tests/import/midi_bytes.h"
 #include "tests/support/test_support.h"
-#include "engine/core/stop.h"
 #include "tools/import/note_times.h"
 
 namespace fs = std::filesystem;
@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 void write_bytes(const std::string& path, const Bytes& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                              static_cast<std::streamsize>(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 std::vector<std::string> lines_of(const std::string& path) {
@@ -135,7 +135,9 @@ TEST_F(ImportMidi, RefusesCleanlyAndLeavesNothingWritten) {
   write_text(silence, "not audio at all");
   std::string times = work.file("times.tsv");
   write_text(times, "0\t0\n");
-  struct Case { std::string args, message; };
+  struct Case {
+    std::string args, message;
+  };
   const Case cases[] = {
       {truncated + " --tag a --solo-track 1", truncated + ": byte "},
       {midi + " --tag a --solo-track 5", "solo track 5 has no notes (tracks with notes: 1, 2, 3)"},
@@ -199,7 +201,8 @@ TEST_F(ImportMidi, OrchestraBecomes48kMonoAndOnsetsWithoutTimesAreInterpolated) 
   ASSERT_NEAR(raw.size() / 2.0, 48000, 2);
   double peak = 0;
   for (size_t i = 2 * 1000; i + 1 < raw.size() - 2 * 1000; i += 2) {
-    auto s = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
+    auto s = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) |
+                                  (static_cast<uint8_t>(raw[i + 1]) << 8));
     peak = std::max(peak, std::fabs(s / 32767.0));
   }
   EXPECT_NEAR(peak, 0.5, 0.01);
@@ -214,7 +217,10 @@ TEST(NoteTimes, MergesVoicesIntoTheMedianAndPlacesOnsetsBetweenLines) {
   std::vector<NOTE_TIME> t = read_note_times(path);
   ASSERT_EQ(t.size(), 3u);
   EXPECT_DOUBLE_EQ(t[0].audio_secs, 10.02);
-  struct Case { double score_secs, audio_secs; bool from_file; };
+  struct Case {
+    double score_secs, audio_secs;
+    bool from_file;
+  };
   const Case cases[] = {
       {1.002, 10.02, true},  // within 5 ms of a line
       {3.0, 13.0, false},    // between 2.0 and 4.0

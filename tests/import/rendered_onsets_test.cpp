@@ -65,7 +65,8 @@ TEST(RenderedSoloist, EveryNoteRisesWithinTenMillisecondsOfItsTruth) {
     long truth_ms = std::lround(audio_sec * 1000);
     long rise_ms = energy_rise_ms(energy, truth_ms);
     ASSERT_GE(rise_ms, 0) << "no rise near " << audio_sec << " s (pitch " << pitch << ")";
-    EXPECT_LE(std::labs(rise_ms - truth_ms), 10) << "pitch " << pitch << " at " << audio_sec << " s";
+    EXPECT_LE(std::labs(rise_ms - truth_ms), 10)
+        << "pitch " << pitch << " at " << audio_sec << " s";
     worst_ms = std::max(worst_ms, std::fabs(double(rise_ms - truth_ms)));
     ++notes;
   }

@@ -19,7 +19,8 @@ TEST(TempoCurve, WandersTenToTwentyPercentAndSlowsAtTheEnd) {
     EXPECT_NEAR(std::max(hi - 1, 1 - lo), c.variation, 0.01) << seed;
     EXPECT_LE(hi, 1 + c.variation + 1e-6) << seed;
     EXPECT_GE(lo, 1 - c.variation - 1e-6) << seed;
-    EXPECT_LT(curve_speed(c, length - 0.01), 0.75 * (1 + c.variation)) << "ritardando, seed " << seed;
+    EXPECT_LT(curve_speed(c, length - 0.01), 0.75 * (1 + c.variation))
+        << "ritardando, seed " << seed;
     // Time always moves forward, and the same seed makes the same curve.
     for (double s = 0; s < length; s += 0.1)
       EXPECT_LT(curve_audio_secs(c, s), curve_audio_secs(c, s + 0.1));

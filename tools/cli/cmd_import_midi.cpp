@@ -45,13 +45,13 @@ std::string parts_text(const std::vector<int>& parts) {
 
 int cmd_import_midi(const std::vector<std::string>& words) {
   Args args(words, {"replace"});
-  auto unknown = args.unknown({"tag", "solo-track", "accomp-tracks", "title", "orchestra",
-                               "orchestra-times", "replace"});
+  auto unknown = args.unknown(
+      {"tag", "solo-track", "accomp-tracks", "title", "orchestra", "orchestra-times", "replace"});
   MIDI_IMPORT req;
   auto tag = args.option("tag");
   auto solo = args.option("solo-track");
-  if (!unknown.empty() || !args.missing_value().empty() || args.positional().size() != 1 ||
-      !tag || !solo || !read_int(*solo, &req.solo_part)) {
+  if (!unknown.empty() || !args.missing_value().empty() || args.positional().size() != 1 || !tag ||
+      !solo || !read_int(*solo, &req.solo_part)) {
     std::fprintf(stderr, "%s", USAGE);
     return 2;
   }
@@ -73,16 +73,16 @@ int cmd_import_midi(const std::vector<std::string>& words) {
               r.midi.format, r.midi.division);
   std::printf("piece %s: \"%s\" in %s\n", req.tag.c_str(), r.title.c_str(), r.folder.c_str());
   std::printf("solo: %s %d, %d notes; accompaniment: %ss %s, %d notes\n", part_word, l.solo_part,
-              l.num_solo_notes, part_word, parts_text(l.accomp_parts).c_str(),
-              l.num_accomp_notes);
+              l.num_solo_notes, part_word, parts_text(l.accomp_parts).c_str(), l.num_accomp_notes);
   std::printf("measures: %zu, pickup %d/%d; tempo changes: %zu\n", l.bars.size(), l.pickup.num,
               l.pickup.den, l.tempos.size());
   if (r.midi.dropped_notes > 0)
     std::printf("dropped %d notes released where they began\n", r.midi.dropped_notes);
   if (r.orchestra_secs > 0) {
-    std::printf("orchestra: %.2f s at 48 kHz; accompaniment onsets: %d from the note times, %d "
-                "interpolated\n",
-                r.orchestra_secs, r.onsets_from_file, r.onsets_interpolated);
+    std::printf(
+        "orchestra: %.2f s at 48 kHz; accompaniment onsets: %d from the note times, %d "
+        "interpolated\n",
+        r.orchestra_secs, r.onsets_from_file, r.onsets_interpolated);
     if (!r.wrote_ogg) std::printf("no Ogg Vorbis encoder at hand: .ogg not written\n");
   }
   return 0;

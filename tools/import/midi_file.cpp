@@ -246,8 +246,8 @@ double midi_tick_seconds(const MIDI_FILE& midi, int64_t tick) {
     int64_t from = midi.tempos[i].tick;
     if (from >= tick) break;
     int64_t to = i + 1 < midi.tempos.size() ? std::min(tick, midi.tempos[i + 1].tick) : tick;
-    secs += static_cast<double>(to - from) * midi.tempos[i].usecs_per_quarter * 1e-6 /
-            midi.division;
+    secs +=
+        static_cast<double>(to - from) * midi.tempos[i].usecs_per_quarter * 1e-6 / midi.division;
   }
   return secs;
 }

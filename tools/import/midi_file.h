@@ -14,8 +14,8 @@
 #include <vector>
 
 struct MIDI_NOTE {
-  int track = 0;     // chunk index in the file, 0 first
-  int channel = 0;   // 0 to 15
+  int track = 0;    // chunk index in the file, 0 first
+  int channel = 0;  // 0 to 15
   int pitch = 0;
   int velocity = 0;
   int64_t on_tick = 0;

@@ -51,8 +51,9 @@ std::vector<NOTE_TIME> read_note_times(const std::string& path) {
     lines.push_back(t);
   }
   if (lines.empty()) stop_program("%s: no note times", path.c_str());
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const NOTE_TIME& a, const NOTE_TIME& b) { return a.score_secs < b.score_secs; });
+  std::stable_sort(lines.begin(), lines.end(), [](const NOTE_TIME& a, const NOTE_TIME& b) {
+    return a.score_secs < b.score_secs;
+  });
 
   std::vector<NOTE_TIME> merged;
   for (size_t i = 0; i < lines.size();) {

@@ -20,7 +20,7 @@ struct MIDI_IMPORT {
   std::vector<int> accomp_parts;  // empty: every other part with notes
   std::string orchestra_audio;    // both or neither
   std::string orchestra_times;
-  bool replace = false;           // an existing piece of this tag is replaced
+  bool replace = false;  // an existing piece of this tag is replaced
 };
 
 struct MIDI_IMPORT_RESULT {

@@ -16,7 +16,9 @@ std::string list_text(const std::vector<int>& v) {
   return s.empty() ? "none" : s;
 }
 
-bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+bool contains(const std::vector<int>& v, int x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
 
 // Note-offs before note-ons at one position (the loader's order), then by pitch.
 int kind_rank(const PIECE_EVENT& e) { return e.status == 0x90 ? 3 : 2; }
@@ -112,11 +114,11 @@ PIECE_LAYOUT lay_out_piece(const MIDI_FILE& midi, int solo_part, std::vector<int
       if (p != solo_part) accomp_parts.push_back(p);
   for (int p : accomp_parts) {
     if (p == solo_part)
-      stop_program("%s: %s %d cannot be both solo and accompaniment", midi.path.c_str(),
-                   part_word, p);
+      stop_program("%s: %s %d cannot be both solo and accompaniment", midi.path.c_str(), part_word,
+                   p);
     if (!contains(with_notes, p))
-      stop_program("%s: accompaniment %s %d has no notes (%ss with notes: %s)",
-                   midi.path.c_str(), part_word, p, part_word, list_text(with_notes).c_str());
+      stop_program("%s: accompaniment %s %d has no notes (%ss with notes: %s)", midi.path.c_str(),
+                   part_word, p, part_word, list_text(with_notes).c_str());
   }
   if (accomp_parts.empty())
     stop_program("%s: no accompaniment: the solo %s is the only one with notes", midi.path.c_str(),
@@ -141,8 +143,8 @@ PIECE_LAYOUT lay_out_piece(const MIDI_FILE& midi, int solo_part, std::vector<int
   RAT full_first = rat_make(midi.time_sigs[0].num, midi.time_sigs[0].den);
   // A first bar cut short by a time signature, or one bar of its own
   // meter shorter than the bars that follow, is a pickup.
-  bool own_meter = midi.time_sigs.size() > 1 &&
-                   rat_cmp(whole_notes(l, midi.time_sigs[1].tick), bars[0]) == 0;
+  bool own_meter =
+      midi.time_sigs.size() > 1 && rat_cmp(whole_notes(l, midi.time_sigs[1].tick), bars[0]) == 0;
   if (bars.size() > 1 &&
       (rat_cmp(bars[0], full_first) < 0 || (own_meter && rat_cmp(bars[0], bars[1]) < 0))) {
     l.pickup = bars[0];

@@ -60,8 +60,9 @@ std::vector<TRUTH_ROW> read_truth_table(const std::string& path, const std::stri
       stop_program("%s: line %d: not a number where one belongs", path.c_str(), number_of_line);
     rows.push_back(row);
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const TRUTH_ROW& a, const TRUTH_ROW& b) { return a.score_secs < b.score_secs; });
+  std::stable_sort(rows.begin(), rows.end(), [](const TRUTH_ROW& a, const TRUTH_ROW& b) {
+    return a.score_secs < b.score_secs;
+  });
   return rows;
 }
 

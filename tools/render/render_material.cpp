@@ -41,7 +41,7 @@ constexpr double MIN_GAP_SECS = 0.03;
 
 struct Options {
   std::string midi, out, soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2", format = "flac",
-                          solo_format;
+                         solo_format;
   int solo = -1;
   std::vector<int> accomp;
   uint32_t seed = 1;
@@ -62,11 +62,12 @@ int64_t block_sample(double secs) {
 }
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr,
-               "usage: render-material SCORE.mid --solo-track N [--accomp-tracks LIST] --out DIR\n"
-               "         [--seed S] [--variation FRACTION] [--soundfont SF2] [--solo-program P]\n"
-               "         [--accomp-program P] [--format ogg|flac|wav] [--solo-format ogg|flac|wav]\n"
-               "         [--lead SECS]\n");
+  std::fprintf(
+      stderr,
+      "usage: render-material SCORE.mid --solo-track N [--accomp-tracks LIST] --out DIR\n"
+      "         [--seed S] [--variation FRACTION] [--soundfont SF2] [--solo-program P]\n"
+      "         [--accomp-program P] [--format ogg|flac|wav] [--solo-format ogg|flac|wav]\n"
+      "         [--lead SECS]\n");
   std::exit(2);
 }
 
@@ -81,7 +82,8 @@ Options parse_args(int argc, char** argv) {
     }
     if (i + 1 >= argc) usage();
     std::string v = argv[++i];
-    if (a == "--solo-track") o.solo = std::atoi(v.c_str());
+    if (a == "--solo-track")
+      o.solo = std::atoi(v.c_str());
     else if (a == "--accomp-tracks") {
       for (size_t p = 0; p <= v.size();) {
         size_t c = v.find(',', p);
@@ -89,16 +91,26 @@ Options parse_args(int argc, char** argv) {
         o.accomp.push_back(std::atoi(v.substr(p, c - p).c_str()));
         p = c + 1;
       }
-    } else if (a == "--out") o.out = v;
-    else if (a == "--seed") o.seed = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
-    else if (a == "--variation") o.variation = std::atof(v.c_str());
-    else if (a == "--soundfont") o.soundfont = v;
-    else if (a == "--solo-program") o.solo_program = std::atoi(v.c_str());
-    else if (a == "--accomp-program") o.accomp_program = std::atoi(v.c_str());
-    else if (a == "--format") o.format = v;
-    else if (a == "--solo-format") o.solo_format = v;
-    else if (a == "--lead") o.lead_secs = std::atof(v.c_str());
-    else usage();
+    } else if (a == "--out")
+      o.out = v;
+    else if (a == "--seed")
+      o.seed = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
+    else if (a == "--variation")
+      o.variation = std::atof(v.c_str());
+    else if (a == "--soundfont")
+      o.soundfont = v;
+    else if (a == "--solo-program")
+      o.solo_program = std::atoi(v.c_str());
+    else if (a == "--accomp-program")
+      o.accomp_program = std::atoi(v.c_str());
+    else if (a == "--format")
+      o.format = v;
+    else if (a == "--solo-format")
+      o.solo_format = v;
+    else if (a == "--lead")
+      o.lead_secs = std::atof(v.c_str());
+    else
+      usage();
   }
   if (o.midi.empty() || o.out.empty() || o.solo < 0) usage();
   if (o.solo_format.empty()) o.solo_format = o.format;
@@ -184,7 +196,8 @@ int main(int argc, char** argv) {
     double first_secs = 1e300;
     for (const MIDI_NOTE& n : midi.notes) {
       int part = midi_note_part(midi, n);
-      if (part == layout.solo_part || std::count(layout.accomp_parts.begin(), layout.accomp_parts.end(), part))
+      if (part == layout.solo_part ||
+          std::count(layout.accomp_parts.begin(), layout.accomp_parts.end(), part))
         first_secs = std::min(first_secs, midi_tick_seconds(midi, n.on_tick));
     }
     double score_end = midi_tick_seconds(midi, midi.end_tick) - first_secs;
@@ -208,7 +221,8 @@ int main(int argc, char** argv) {
       if (part == layout.solo_part) {
         double a_on = o.lead_secs + curve_audio_secs(curve, on - first_secs);
         double a_off = o.lead_secs + curve_audio_secs(curve, off - first_secs);
-        a_off = std::max(a_on + 0.05, std::min(a_on + SOLO_LEGATO * (a_off - a_on), a_off - MIN_GAP_SECS));
+        a_off = std::max(a_on + 0.05,
+                         std::min(a_on + SOLO_LEGATO * (a_off - a_on), a_off - MIN_GAP_SECS));
         int64_t s_on = block_sample(a_on);
         solo.push_back({s_on, true, 0, n.pitch, n.velocity});
         solo.push_back({std::max(s_on + BLOCK, block_sample(a_off)), false, 0, n.pitch, 0});
@@ -235,11 +249,11 @@ int main(int argc, char** argv) {
     std::vector<float> solo_audio = render(o.soundfont, {o.solo_program}, solo, true);
     write_audio_file(dir + "solo." + o.solo_format, solo_audio, RATE);
 
-    std::printf("orchestra: %.2f s, %d notes; solo: %.2f s, %d notes, tempo varies by %.0f %% "
-                "(seed %u)\n",
-                orchestra_audio.size() / double(RATE), layout.num_accomp_notes,
-                solo_audio.size() / double(RATE), layout.num_solo_notes, curve.variation * 100,
-                o.seed);
+    std::printf(
+        "orchestra: %.2f s, %d notes; solo: %.2f s, %d notes, tempo varies by %.0f %% "
+        "(seed %u)\n",
+        orchestra_audio.size() / double(RATE), layout.num_accomp_notes,
+        solo_audio.size() / double(RATE), layout.num_solo_notes, curve.variation * 100, o.seed);
     return 0;
   } catch (const Stop& stop) {
     std::fprintf(stderr, "%s\n", stop.what());

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr double RIT_SECS = 4.0;    // the ritardando's length, at most
-constexpr double RIT_SLOWEST = 0.7; // speed at the very end
+constexpr double RIT_SECS = 4.0;     // the ritardando's length, at most
+constexpr double RIT_SLOWEST = 0.7;  // speed at the very end
 
 struct Wander {
   double period[3], phase[3];
@@ -33,8 +33,7 @@ double speed_at(const Wander& w, double s, double score_secs) {
 
 TEMPO_CURVE make_tempo_curve(double score_secs, uint32_t seed, double variation) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> period(4.0, 12.0), phase(0, 2 * M_PI),
-      amount(0.10, 0.20);
+  std::uniform_real_distribution<double> period(4.0, 12.0), phase(0, 2 * M_PI), amount(0.10, 0.20);
   Wander w;
   for (int k = 0; k < 3; ++k) {
     w.period[k] = period(rng);

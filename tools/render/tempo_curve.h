@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TEMPO_CURVE {
-  double step_secs = 0.001;       // of score time between entries
+  double step_secs = 0.001;        // of score time between entries
   std::vector<double> audio_secs;  // performance time at score time i * step
   double variation = 0;            // the largest deviation of the speed, as a fraction
 };
