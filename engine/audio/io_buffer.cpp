@@ -40,6 +40,9 @@ bool io_open(IO_BUFF* io, const std::string& path, int block_bytes) {
     log_line("vcode couldn't open %s", path.c_str());
     return false;
   }
+  // Unbuffered: a full disk shows as a short write of the block itself,
+  // not later at some flush of the stdio buffer.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   size_t ring_bytes = static_cast<size_t>(block_bytes) * IO_BLOCKS;
   if (io->ring.size() < ring_bytes) io->ring.assign(ring_bytes, 0);
   io->silence.assign(block_bytes, 0);
