@@ -48,6 +48,10 @@ bool write_whole(const std::string& path, void (*body)(FILE*)) {
 }  // namespace
 
 int write_accomp_times() {
+  if (!take.name[0]) {
+    log_line("no take to write accompaniment times for");
+    return 0;
+  }
   make_folders(take_folder());
   return write_whole(take_file("acc"), [](FILE* f) {
     const PERFORMANCE_RANGE& r = take.range;

@@ -10,6 +10,7 @@
 #include "engine/takes/take_state.h"
 
 void write_parse() {
+  if (!take.name[0]) stop_program("no take to write a parse for");
   make_folders(take_folder());
   const PERFORMANCE_RANGE& r = take.range;
 
