@@ -1,6 +1,7 @@
 #include "engine/audio/ogg_decode.h"
 
 #include <samplerate.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -10,8 +11,11 @@
 #include <stb/stb_vorbis.h>
 
 #include "engine/audio/audio_format.h"
+#include "engine/audio/opening_clip.h"
+#include "engine/audio/wav_export.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 
 namespace {
 
@@ -82,6 +86,33 @@ bool decode_ogg_to_raw(const std::string& ogg_path, const std::string& raw_path)
     return false;
   }
   return true;
+}
+
+std::string prepare_opening_clip() {
+  std::string wav = data_root() + "opening_clip.wav";
+  struct stat st;
+  if (::stat(wav.c_str(), &st) == 0) return wav;
+  // From the installation data, not the working folder: the program may
+  // be started from anywhere.
+  std::string ogg = install_data_dir() + "opening_clip.ogg";
+  int channels = 0, rate = 0;
+  short* decoded = nullptr;
+  int frames = stb_vorbis_decode_filename(ogg.c_str(), &channels, &rate, &decoded);
+  std::unique_ptr<short, decltype(&std::free)> owned(decoded, &std::free);
+  if (frames <= 0 || !decoded || channels <= 0) {
+    log_line("%s", NO_OGG);
+    return "";
+  }
+  // The clip's own rate goes in the header, so that a clip made at
+  // another rate still plays at its pitch.
+  size_t values = static_cast<size_t>(frames) * channels;
+  AtomicFile out;
+  if (!out.open(wav, "wb") || !write_wav_header(out.file(), channels, rate, frames) ||
+      std::fwrite(decoded, 2, values, out.file()) != values || !out.commit()) {
+    log_line("couldn't write %s", wav.c_str());
+    return "";
+  }
+  return wav;
 }
 
 bool decode_orchestra(const std::string& piece_path) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/audio/ogg_decode.h"
+#include "engine/audio/opening_clip.h"
 #include "engine/core/log.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/support/test_support.h"
@@ -55,4 +56,25 @@ TEST(OggDecode, CorruptOrMissingLeavesNoRaw) {
   int files = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 2) << "no temporary file left behind";
+}
+
+TEST(OpeningClip, DecodedOnceIntoTheDataRoot) {
+  TempDataRoot root;
+  std::filesystem::copy_file(FIXTURES + "tone_stereo_44k.ogg", root.install() + "opening_clip.ogg");
+  std::string wav = prepare_opening_clip();
+  ASSERT_EQ(wav, root.root() + "opening_clip.wav");
+  std::string bytes = read_text(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes[22], 2) << "the decoder's channel count";
+  EXPECT_EQ(static_cast<uint8_t>(bytes[24]) | static_cast<uint8_t>(bytes[25]) << 8, 44100);
+  EXPECT_EQ(bytes.size(), 44u + 11025 * 4);
+
+  // Made once: later calls use the file as it is.
+  write_text(wav, "kept");
+  EXPECT_EQ(prepare_opening_clip(), wav);
+  EXPECT_EQ(read_text(wav), "kept");
+  std::filesystem::remove(wav);
+  std::filesystem::remove(root.install() + "opening_clip.ogg");
+  EXPECT_EQ(prepare_opening_clip(), "");
 }
