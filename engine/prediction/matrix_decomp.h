@@ -8,7 +8,7 @@
 
 #include "engine/prediction/matrix.h"
 
-constexpr int DECOMP_MAX_DIM = 48;
+constexpr int DECOMP_MAX_DIM = 32;  // twice the largest clique form, with room to spare
 
 // A = U W V-transpose: U r x c, W c x c diagonal, V c x c with orthonormal
 // columns. Singular values come largest first; the columns of U and V

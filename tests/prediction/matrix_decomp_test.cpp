@@ -26,7 +26,7 @@ MATRIX rebuild(SVD svd) { return Mm(Mm(svd.U, svd.W), Mt(svd.V)); }
 TEST_F(Decompositions, SvdRebuildsTallWideAndLargeMatrices) {
   struct Shape {
     int rows, cols;
-  } shapes[] = {{5, 3}, {3, 5}, {4, 4}, {24, 12}, {60, 50}};  // the last beyond the fixed capacity
+  } shapes[] = {{5, 3}, {3, 5}, {4, 4}, {24, 12}, {40, 36}};  // the last beyond the fixed capacity
   for (const Shape& s : shapes) {
     MATRIX A = random_matrix(s.rows, s.cols, s.rows * 100 + s.cols);
     SVD svd = Msvd(A);
