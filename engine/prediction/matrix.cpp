@@ -38,8 +38,8 @@ MATRIX Mnew_heap(int rows, int cols) {
   MATRIX A;
   A.rows = rows;
   A.cols = cols;
-  A.el = new double*[n];
-  double* data = new double[static_cast<size_t>(n) * n]();
+  A.el = static_cast<double**>(heap_alloc_float(sizeof(double*) * n));
+  double* data = static_cast<double*>(heap_alloc_float(sizeof(double) * n * n));
   for (int i = 0; i < n; ++i) A.el[i] = data + static_cast<size_t>(i) * n;
   return A;
 }

@@ -20,9 +20,19 @@ struct MATRIX_POOL {
   size_t used = 0;
 };
 
+// Heap storage for data that must outlive both pools (the network's node
+// laws and potentials, trained laws): a chain of large blocks that only
+// grows. Never freed, but always reachable from here.
+struct HEAP_BLOCK {
+  HEAP_BLOCK* next;
+  size_t size;
+  size_t used;
+};
+
 struct MATRIX_POOLS {
   MATRIX_POOL temporary;
   MATRIX_POOL permanent;
+  HEAP_BLOCK* heap = nullptr;  // the newest block first
 };
 
 extern MATRIX_POOLS matrix_pools;
@@ -38,6 +48,10 @@ void reset_perm_matrix_buff();
 // that was never created is created on first use.
 void* alloc_float(size_t bytes);
 void* perm_alloc_float(size_t bytes);
+
+// The next `bytes` bytes of heap storage, zeroed and aligned like the pools'.
+// Takes a new block from the general allocator when the current one is full.
+void* heap_alloc_float(size_t bytes);
 
 size_t matrix_buff_used();
 size_t perm_matrix_buff_used();

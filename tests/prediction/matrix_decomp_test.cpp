@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
+
+#include "engine/core/log.h"
 
 #include "engine/prediction/matrix_solve.h"
 #include "engine/prediction/matrix_spaces.h"
@@ -54,6 +58,17 @@ TEST_F(Decompositions, SvdSpecialShapes) {
   SVD column = Msvd(col({3, 4}));
   EXPECT_TRUE(near(column.U, col({0.6, 0.8}), 1e-15));
   EXPECT_DOUBLE_EQ(column.W.el[0][0], 5);
+}
+
+TEST_F(Decompositions, SvdGivesUpAfterEightPerturbedAttempts) {
+  MATRIX A = M({{NAN, 1}, {2, 3}});
+  log_capture_begin();
+  EXPECT_EQ(stop_message([&] { Msvd(A); }), "didn't converge in 8 tries at singular vaule decomp\n");
+  EXPECT_NE(std::string(log_capture_text()).find("rows = 2 cols = 2"), std::string::npos)
+      << "the matrix is printed";
+  log_capture_end();
+  // Attempts 1, 3, 5 and 7 nudged element (1, 1) of the caller's matrix.
+  EXPECT_NEAR(A.el[1][1], 3 + 4e-6, 1e-12);
 }
 
 TEST_F(Decompositions, SmallSingularValuesCountAsZero) {

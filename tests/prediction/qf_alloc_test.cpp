@@ -55,6 +55,7 @@ namespace {
 
 using NoHeap = PoolTest;
 
+#if TEMBROOK_COUNT_ALLOCATIONS
 // A 12-coordinate clique form: six (time, tempo) nodes with correlated
 // finite parts, one exact and one unconstrained direction.
 QF clique_form(double shift) {
@@ -69,6 +70,7 @@ QF clique_form(double shift) {
   for (int i = 0; i < n; ++i) v[i] = i == 0 ? 0 : i == 5 ? INFINITY : 1.0;
   return QFsum(A, QFindep(n, Mzeros(n, 1), v));
 }
+#endif
 
 TEST_F(NoHeap, FormAlgebraOfTwelveCoordinatesAllocatesNothing) {
 #if !TEMBROOK_COUNT_ALLOCATIONS
