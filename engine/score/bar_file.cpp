@@ -93,7 +93,8 @@ int read_bar_data(const char* stem, const REPEAT_LIST& repeats) {
         !read_ratio(file.word(1), &num, &den) || num <= 0)
       return file.bad_line("expected a bar index and a length N/D");
     if (bar != index) stop_program("strange trouble in get_bar_data (bar %d != %d)", bar, index);
-    m.length = rat_make(num, den);
+    // Kept as written: 6/8 has beats of 3/8, where 3/4 would have quarters.
+    m.length = RAT{num, den};
     running = rat_add(running, m.length);
     ++index;
     ++printed;
