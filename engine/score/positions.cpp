@@ -58,9 +58,19 @@ int read_index_digits(const char*& p, const char* ends, const char* text) {
 
 int measure_of(RAT r) {
   if (rat_cmp(r, measure_start(1)) < 0) return 1;
-  for (int i = 1; i < score.num_measures; ++i)
-    if (rat_cmp(measure_start(i), r) <= 0 && rat_cmp(r, measure_start(i + 1)) < 0) return i;
-  return score.num_measures > 0 ? score.num_measures : 1;
+  if (score.num_measures <= 1) return 1;
+  // Measure starts increase, so the last measure starting at or before r
+  // (capped at the last measure) is found by halving: every position text
+  // asks for it.
+  int lo = 1, hi = score.num_measures;  // measure_start(lo) <= r
+  while (lo < hi) {
+    int mid = lo + (hi - lo + 1) / 2;
+    if (rat_cmp(measure_start(mid), r) <= 0)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
 }
 
 PosText pos_string(RAT r) { return format_position(r, true); }

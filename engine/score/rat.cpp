@@ -63,6 +63,12 @@ RAT rat_div(RAT a, RAT b) {
 }
 
 int32_t rat_cmp(RAT a, RAT b) {
+  // Products of two 32-bit values fit in 64 bits, so with positive
+  // denominators the cross products give the sign without a gcd.
+  if (a.den > 0 && b.den > 0) {
+    int64_t diff = int64_t{a.num} * b.den - int64_t{b.num} * a.den;
+    return diff > 0 ? 1 : diff < 0 ? -1 : 0;
+  }
   int64_t g = gcd64(a.den, b.den);
   if (g == 0) g = 1;
   int64_t diff = int64_t{a.num} * (b.den / g) - int64_t{b.num} * (a.den / g);
