@@ -60,7 +60,6 @@ void mark_coincidences() {
     ACCOMP_NOTE& note = score.accomp[a];
     note.on_solo = 0;
     while (s < score.num_solo && rat_cmp(score.solo[s].wholerat, note.wholerat) < 0) ++s;
-    if (s < score.num_solo && rat_cmp(score.solo[s].wholerat, note.wholerat) == 0)
-      note.on_solo = 1;
+    if (s < score.num_solo && rat_cmp(score.solo[s].wholerat, note.wholerat) == 0) note.on_solo = 1;
   }
 }

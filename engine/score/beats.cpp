@@ -43,8 +43,8 @@ void set_measure_beats() {
     }
     measure.beat = beat;
     if (m == 1 || rat_cmp(beat, previous) != 0)
-      log_line("beat at measure  %d in (%d/%d) is %d/%d", m, measure.length.num,
-               measure.length.den, beat.num, beat.den);
+      log_line("beat at measure  %d in (%d/%d) is %d/%d", m, measure.length.num, measure.length.den,
+               beat.num, beat.den);
     previous = beat;
   }
 }

@@ -25,4 +25,6 @@ bool event_before(const EVENT& a, const EVENT& b) {
 
 }  // namespace
 
-void sort_events(EVENT* events, int count) { std::stable_sort(events, events + count, event_before); }
+void sort_events(EVENT* events, int count) {
+  std::stable_sort(events, events + count, event_before);
+}

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int ACCOMP_GATE_NOTES = 4;       // the gate lies more notes back than this
-constexpr float ACCOMP_GATE_SECS = 3.0f;   // and at least this long before
-constexpr float SOLO_GATE_SECS = 2.5f;     // a longer gap in the solo part gates
+constexpr int ACCOMP_GATE_NOTES = 4;      // the gate lies more notes back than this
+constexpr float ACCOMP_GATE_SECS = 3.0f;  // and at least this long before
+constexpr float SOLO_GATE_SECS = 2.5f;    // a longer gap in the solo part gates
 
 bool same_pitches(const SOUNDING& a, const SOUNDING& b) {
   if (a.num != b.num) return false;
@@ -57,7 +57,8 @@ void automatic_solo_gates() {
     // A gate marked by hand stays.
     if (a < 0 || note.gate != -1) continue;
     note.gate = a;
-    log_line("automatic solo gate at %s (%s) %f wholerat = %d/%d", pos_string(note.wholerat).c_str(),
-             score.accomp[a].name, gap_secs, note.wholerat.num, note.wholerat.den);
+    log_line("automatic solo gate at %s (%s) %f wholerat = %d/%d",
+             pos_string(note.wholerat).c_str(), score.accomp[a].name, gap_secs, note.wholerat.num,
+             note.wholerat.den);
   }
 }

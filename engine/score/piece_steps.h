@@ -75,6 +75,6 @@ constexpr int MAX_HAND_MARKS = 200;
 struct HAND_MARK {
   char name[20] = {};  // "cue", "accomp_cue", "xchg_to_solo", "xchg_to_accomp", "set_tempo"
   RAT wholerat;
-  RAT beat;            // set_tempo only
-  int32_t bpm = 0;     // set_tempo only
+  RAT beat;         // set_tempo only
+  int32_t bpm = 0;  // set_tempo only
 };

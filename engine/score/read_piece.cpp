@@ -15,13 +15,12 @@ int set_paths(const char* path, const char* player_folder) {
   size_t len = std::strlen(path);
   if (len == 0 || len >= SCORE_TEXT || path[len - 1] == '/')
     return load_failed("bad piece path \"%.200s\"", path);
-  if (std::strlen(player_folder) >= SCORE_TEXT)
-    return load_failed("player's folder path too long");
+  if (std::strlen(player_folder) >= SCORE_TEXT) return load_failed("player's folder path too long");
   std::snprintf(score.full_path, sizeof score.full_path, "%s", path);
   const char* slash = std::strrchr(path, '/');
   const char* tag = slash ? slash + 1 : path;
-  std::snprintf(score.score_folder, sizeof score.score_folder, "%.*s",
-                static_cast<int>(tag - path), path);
+  std::snprintf(score.score_folder, sizeof score.score_folder, "%.*s", static_cast<int>(tag - path),
+                path);
   std::snprintf(score.score_tag, sizeof score.score_tag, "%s", tag);
   std::snprintf(score.piece_tag, sizeof score.piece_tag, "%s", tag);
   std::snprintf(score.player_folder, sizeof score.player_folder, "%s", player_folder);

@@ -9,15 +9,17 @@
 namespace {
 
 struct BeatPlace {
-  int measure;        // the measure that holds the note
-  int beat;           // whole beats from that measure's start
-  int barline;        // the measure whose start the note counts back from
-  int beats_left;     // whole beats from the note to that barline
+  int measure;     // the measure that holds the note
+  int beat;        // whole beats from that measure's start
+  int barline;     // the measure whose start the note counts back from
+  int beats_left;  // whole beats from the note to that barline
 };
 
 int64_t whole_beats(RAT span, RAT beat) {
   RAT beats = rat_div(span, beat);
-  return beats.num / beats.den;  // spans are never negative here
+  // The integer part, toward zero: a pickup note before measure 1 counts
+  // in its first beat.
+  return beats.num / beats.den;
 }
 
 }  // namespace
@@ -39,7 +41,6 @@ int reduce_to_beats() {
     RAT beat = score.measure[m].beat;
     if (beat.den == 0 || beat.num <= 0) return false;
     int c = offset.num == 0 && m >= 2 ? m : m + 1;
-    place->measure = m;
     place->beat = static_cast<int>(whole_beats(offset, beat));
     place->barline = c;
     place->beats_left = static_cast<int>(whole_beats(rat_sub(score.measure[c].start, p), beat));
@@ -53,10 +54,10 @@ int reduce_to_beats() {
   int kept = 0;
   for (int i = 0; i < count; ++i) {
     if (i + 1 < count && !place_of(i + 1, &next)) return no_beat(next.measure, i + 1);
-    bool shares_back = i > 0 && previous.measure == current.measure &&
-                       previous.beat == current.beat;
-    bool shares_forward = i + 1 < count && next.barline == current.barline &&
-                          next.beats_left == current.beats_left;
+    bool shares_back =
+        i > 0 && previous.measure == current.measure && previous.beat == current.beat;
+    bool shares_forward =
+        i + 1 < count && next.barline == current.barline && next.beats_left == current.beats_left;
     ACCOMP_NOTE& note = score.accomp[i];
     note.removable = shares_back && shares_forward && note.xchg == 0;
     previous = current;

@@ -42,7 +42,8 @@ void finish_solo_notes() {
 
 void set_solo_tempi() {
   tempo_list_sort();
-  for (int i = 0; i < score.num_solo; ++i) score.solo[i].meastime = tempo_at(score.solo[i].wholerat);
+  for (int i = 0; i < score.num_solo; ++i)
+    score.solo[i].meastime = tempo_at(score.solo[i].wholerat);
   for (int i = 0; i < score.num_solo; ++i)
     score.solo[i].tempo_change =
         i + 1 < score.num_solo && score.solo[i + 1].meastime != score.solo[i].meastime;

@@ -18,7 +18,8 @@ int make_voice_notes() {
     for (int k = note.events; k < note.events + note.num_events; ++k) {
       EVENT& e = score.event[k];
       if (!is_sounding_note_on(e.status, e.data2)) continue;
-      if (score.num_voice_notes + 1 >= MAX_ACCOMP_VOICE_NOTES) return load_failed("farewell friend");
+      if (score.num_voice_notes + 1 >= MAX_ACCOMP_VOICE_NOTES)
+        return load_failed("farewell friend");
       ACCOMP_VOICE_NOTE& v = score.voice_note[score.num_voice_notes];
       v = ACCOMP_VOICE_NOTE{};
       v.pitch = e.data1;

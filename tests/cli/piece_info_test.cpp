@@ -32,7 +32,8 @@ TEST(PieceInfo, FoldersTagsPlayersAndFailures) {
 
   const std::string folder = (fixtures / "sonatina").string() + "/";
   const std::vector<CliCase> cases = {
-      {"piece-info " + folder, 0,
+      {"piece-info " + folder,
+       0,
        {"title: Sonatina in G (test piece)\n", "measures: 6\n", "pickup: 1/4\n",
         "  3+0/1(2)\t1/4 = 60\t(4.000 s per whole note)\n", "solo notes: 14\n",
         "accompaniment notes: 16, after reduce to beats 15\n",
@@ -51,7 +52,8 @@ TEST(PieceInfo, FoldersTagsPlayersAndFailures) {
     SCOPED_TRACE(c.args);
     CliRun run = run_cli(c.args);
     EXPECT_EQ(run.status, c.status) << run.out;
-    for (const std::string& text : c.shows) EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+    for (const std::string& text : c.shows)
+      EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
   }
 }
 

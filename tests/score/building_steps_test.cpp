@@ -27,9 +27,7 @@ struct BeatCase {
 
 TEST(Beats, MeasuresAreDividedWhileTheBeatStaysLongEnough) {
   const BeatCase cases[] = {
-      {{4, 4}, 2.0f, true, {1, 4}},
-      {{3, 4}, 2.0f, true, {1, 4}},
-      {{6, 8}, 2.0f, true, {3, 8}},
+      {{4, 4}, 2.0f, true, {1, 4}},  {{3, 4}, 2.0f, true, {1, 4}}, {{6, 8}, 2.0f, true, {3, 8}},
       {{5, 4}, 2.0f, true, {1, 4}},   // odd, not of three: split in five
       {{4, 4}, 3.0f, true, {1, 8}},   // an eighth is 0.375 s: above 0.3 s
       {{4, 4}, 3.0f, false, {1, 4}},  // but not above 0.4 s without the soloist

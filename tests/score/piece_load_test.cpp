@@ -180,9 +180,9 @@ TEST_F(Sonatina, AutomaticGates) {
 struct FormatCase {
   const char* tag;
   RAT pickup;
-  RAT beat;         // of measure 1
-  float meastime;   // of the first tempo
-  int flag;         // of the first tempo
+  RAT beat;        // of measure 1
+  float meastime;  // of the first tempo
+  int flag;        // of the first tempo
 };
 
 TEST(PieceFormats, EachTempoFormatAndMeter) {

@@ -67,17 +67,18 @@ void print_marks() {
       points += " " + std::string(pos_string(score.solo[s].wholerat).c_str()) + " to soloist";
   for (int a = 0; a < score.num_accomp; ++a)
     if (score.accomp[a].xchg)
-      points += " " + std::string(pos_string(score.accomp[a].wholerat).c_str()) +
-                " to accompaniment";
+      points +=
+          " " + std::string(pos_string(score.accomp[a].wholerat).c_str()) + " to accompaniment";
   std::printf("exchange points:%s\n", points.empty() ? " none" : points.c_str());
 
   int accomp_gates = 0;
   for (int a = 0; a < score.num_accomp; ++a) accomp_gates += score.accomp[a].gate >= 0;
   int solo_gates = 0;
   for (int s = 0; s < score.num_solo; ++s) solo_gates += score.solo[s].gate >= 0;
-  std::printf("gates: %d accompaniment notes wait for the soloist, %d solo notes wait for the "
-              "accompaniment\n",
-              accomp_gates, solo_gates);
+  std::printf(
+      "gates: %d accompaniment notes wait for the soloist, %d solo notes wait for the "
+      "accompaniment\n",
+      accomp_gates, solo_gates);
   for (int s = 0; s < score.num_solo; ++s)
     if (score.solo[s].gate >= 0)
       std::printf("  solo %s waits for %s\n", pos_string(score.solo[s].wholerat).c_str(),
