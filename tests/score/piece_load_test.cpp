@@ -163,16 +163,16 @@ TEST_F(Sonatina, HandMarksAndExchangePoints) {
 }
 
 TEST_F(Sonatina, AutomaticGates) {
-  // 3 s after the last solo onset (9/4 to 15/4 at 2 whole notes a second...
-  // 2.67 s per whole note from 9/4): the solo note waits for the orchestra.
+  // From the rest at 9/4 to 15/4 is 3/2 whole notes: 4 s at the hand-set
+  // 1/4 = 90, so the solo note waits for the orchestra before it.
   EXPECT_EQ(solo(15, 4).gate, accomp_at(r(7, 2)));
   EXPECT_NE(log.find("automatic solo gate at 4+1/2 (atm_4+1/4) 4.000000 wholerat = 15/4"),
             std::string::npos)
       << log;
   EXPECT_EQ(solo(1, 2).gate, -1);
-  // An accompaniment note waits for a solo note more than four distinct
-  // notes and at least 3 s back: for 17/4 the rest at 9/4, the trill and
-  // the chord are too near; the note at 1/2 is the first far enough.
+  // An accompaniment note waits for a solo note more than four notes and
+  // at least 3 s back: for 17/4 the notes from 15/4 back to the chord at
+  // 3/4 are within four; the note at 1/2 (7.5 s back) is the first.
   EXPECT_EQ(accomp(17, 4).gate, solo_at(r(1, 2)));
   EXPECT_EQ(accomp(3, 4).gate, -1);  // nothing so far back
 }
