@@ -1,5 +1,5 @@
-// The six corpus chorales import, and each piece holds what its MIDI file
-// and note table say. Skips when the corpus is absent.
+// The six corpus chorales import with their takes, and each piece holds
+// what its MIDI file and note table say. Skips when the corpus is absent.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +51,13 @@ bool holds(const std::vector<std::pair<int, long>>& ons, int pitch, long ms) {
   for (const auto& [p, t] : ons)
     if (p == pitch && std::labs(t - ms) <= 1) return true;
   return false;
+}
+
+size_t lines(const std::string& path) {
+  std::ifstream in(path);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
 }
 
 long frames_of(const std::string& path) {
@@ -101,17 +110,35 @@ TEST(CorpusImport, EveryChoraleBecomesAPieceThatMatchesItsScore) {
     EXPECT_EQ(static_cast<long>(fs::file_size(stem + ".raw")) / 2,
               frames_of((entry.path() / "accomp.flac").string()))
         << name;
+    // The loader reads it, with one onset per violin note of the table.
+    ASSERT_EQ(read_piece(stem.c_str(), ""), 1) << name << ": " << score.failure;
+    size_t attacks = 0;
+    for (int k = 0; k < score.num_solo; ++k)
+      for (int i = 0; i < score.solo[k].sounding.num; ++i)
+        attacks += score.solo[k].sounding.attacked[i];
+    EXPECT_EQ(attacks, rows_solo) << name;
+    EXPECT_TRUE(fs::exists(stem + ".times")) << name;
+    // Three takes (as recorded, two rubato versions), each with the truth
+    // of every violin note the annotation times.
+    std::string takes = root.path() + "audio/default/" + name + "/" + name;
+    for (const char* number : {".000", ".001", ".002"}) {
+      EXPECT_TRUE(fs::exists(takes + number + ".raw")) << name << number;
+      size_t truth_lines = lines(takes + number + ".truth");
+      EXPECT_GE(truth_lines + 3, rows_solo) << name << number;
+      EXPECT_LE(truth_lines, rows_solo) << name << number;
+    }
     ++pieces;
   }
   EXPECT_EQ(pieces, 6);
-  // Nearly every accompaniment onset has a time of its own in the table.
+  // Nearly every accompaniment note has a time of its own in the table;
+  // the others are repeated notes the table merges and note-off times.
   std::istringstream log(read_text(root.file("log.txt")));
   for (std::string line; std::getline(log, line);) {
     int from_file = 0, interpolated = 0;
     const char* form =
         "orchestra: %*f s at 48 kHz; accompaniment onsets: %d from the note times, %d";
     if (std::sscanf(line.c_str(), form, &from_file, &interpolated) == 2) {
-      EXPECT_LE(interpolated * 20, from_file) << line;
+      EXPECT_LE(interpolated * 10, from_file + interpolated) << line;
     }
   }
 }

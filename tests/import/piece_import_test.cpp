@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/stop.h"
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
 #include "tests/import/midi_bytes.h"
 #include "tests/support/test_support.h"
 #include "tools/import/note_times.h"
@@ -27,6 +29,13 @@ void write_bytes(const std::string& path, const Bytes& b) {
 
 std::vector<std::string> lines_of(const std::string& path) {
   std::istringstream in(read_text(path));
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> lines_of_text(const std::string& text) {
+  std::istringstream in(text);
   std::vector<std::string> out;
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
@@ -110,6 +119,16 @@ TEST_F(ImportMidi, WritesMeasuresTemposAndEventsAsTheFileHasThem) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(entries(scores), std::vector<std::string>{"song"});
+
+  // The loader reads it: one solo note per distinct solo event time (0, 1/4,
+  // 3/4, 5/4, 5/2, 11/4), one accompaniment note per accompaniment time
+  // (0, 1/4, 1/2, 3/4, 11/4).
+  ASSERT_EQ(read_piece(stem.c_str(), ""), 1) << score.failure;
+  EXPECT_EQ(score.num_measures, 4);
+  EXPECT_EQ(rat_cmp(score.pickup, RAT{1, 4}), 0);
+  EXPECT_EQ(score.num_solo, 6);
+  EXPECT_EQ(score.num_accomp_built, 5);
+  EXPECT_NE(run.out.find("solo notes: 6"), std::string::npos) << "the piece-info summary";
 }
 
 TEST_F(ImportMidi, AShortFirstBarIsThePickupAndFormatZeroPartsAreChannels) {
@@ -194,9 +213,20 @@ TEST_F(ImportMidi, OrchestraBecomes48kMonoAndOnsetsWithoutTimesAreInterpolated) 
   CliRun run = run_cli("import-midi " + midi + " --tag o --solo-track 1 --orchestra " + wav +
                        " --orchestra-times " + times);
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("accompaniment onsets: 2 from the note times, 1 interpolated"),
+  EXPECT_NE(run.out.find("accompaniment onsets: 2 from the note times, 3 interpolated"),
             std::string::npos)
       << run.out;
+  // Every accompaniment note of the loaded piece, note-off times included,
+  // placed in the recording: between the two lines at their slope (1), and
+  // beyond the last (7.6 s in the file, after the tempo change) along it.
+  EXPECT_EQ(
+      lines_of(scores + "o/o.atm"),
+      (std::vector<std::string>{"atm_1/4-pickup\t 0.100", "atm_1+0/1\t 0.700", "atm_1+1/4\t 1.300",
+                                "atm_1+1/2\t 1.900", "atm_4+1/4\t 6.500"}));
+  std::vector<std::string> parse = lines_of(scores + "o/o.times");
+  ASSERT_EQ(parse.size(), 9u);
+  EXPECT_EQ(parse[3], "lastnote = 4");
+  EXPECT_EQ(parse[4], "atm_1/4-pickup\t3.125000\t0");  // analysis frames of 32 ms
   std::string raw = read_text(scores + "o/o.raw");
   ASSERT_NEAR(raw.size() / 2.0, 48000, 2);
   double peak = 0;
@@ -234,4 +264,63 @@ TEST(NoteTimes, MergesVoicesIntoTheMedianAndPlacesOnsetsBetweenLines) {
   }
   write_text(path, "1.0\t2.0\nthree\tfour\n");
   EXPECT_THROW(read_note_times(path), Stop);
+}
+
+namespace {
+
+void write_wav(const std::string& path, int rate, double secs) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  std::vector<float> x(static_cast<size_t>(rate * secs));
+  for (size_t i = 0; i < x.size(); ++i) x[i] = 0.25f * std::sin(2 * M_PI * 440 * i / rate);
+  sf_writef_float(f, x.data(), static_cast<sf_count_t>(x.size()));
+  sf_close(f);
+}
+
+}  // namespace
+
+TEST_F(ImportMidi, ImportTakeMakesTheNextTakeWithItsAudioAndTruth) {
+  ASSERT_EQ(run_cli("import-midi " + midi + " --tag song --solo-track 1").status, 0);
+  std::string wav = work.file("take.wav");
+  write_wav(wav, 44100, 2.0);
+  // Solo onsets in the MIDI file: 1.2, 1.8, 3.0 and the chord at 7.2 s.
+  // The d5 has no truth; the row at 9.9 s matches no note.
+  std::string truth = work.file("truth.tsv");
+  write_text(truth,
+             "pitch\tscore_sec\taudio_sec\n72\t1.200\t0.5\n74\t1.800\t\n76\t3.000\t1.25\n"
+             "67\t7.200\t1.9\n71\t7.200\t1.9\n60\t9.900\t2.5\n");
+  CliRun run = run_cli("import-take song " + wav + " --player Ann --truth " + truth +
+                       " --truth-column audio_sec");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(lines_of_text(run.out).back(), "song.000");
+  EXPECT_NE(run.out.find("true onsets for 3 of 4 solo notes"), std::string::npos) << run.out;
+
+  std::string stem = data.root() + "audio/Ann/song/song.000";
+  EXPECT_NEAR(fs::file_size(stem + ".48k") / 2.0, 96000, 2);
+  EXPECT_EQ(fs::file_size(stem + ".raw"), 62u * 512);  // whole 32 ms frames of 8 kHz
+  EXPECT_EQ(lines_of(stem + ".truth"),
+            (std::vector<std::string>{"solo_1/4-pickup\t 0.500", "solo_1+1/2\t 1.250",
+                                      "solo_4+0/1\t 1.900"}));
+
+  EXPECT_EQ(lines_of_text(run_cli("import-take song " + wav + " --player Ann").out).back(),
+            "song.001");
+  struct Case {
+    std::string args, message;
+  };
+  const Case refused[] = {
+      {"nosuch " + wav, "Couldn't read score"},
+      {"song " + wav + " --player ../x", "cannot be a player name"},
+      {"song " + wav + " --player Ann --truth " + truth + " --truth-column gt", "no column \"gt\""},
+      {"song " + work.file("none.wav") + " --player Ann", "couldn't read"},
+  };
+  for (const Case& c : refused) {
+    CliRun r = run_cli("import-take " + c.args);
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+  }
+  // Nothing of the refused takes stays behind.
+  EXPECT_EQ(entries(data.root() + "audio/Ann/song").size(), 5u);
 }

@@ -43,6 +43,8 @@ std::string parts_text(const std::vector<int>& parts) {
 
 }  // namespace
 
+int cmd_piece_info(const std::vector<std::string>& words);
+
 int cmd_import_midi(const std::vector<std::string>& words) {
   Args args(words, {"replace"});
   auto unknown = args.unknown(
@@ -85,5 +87,7 @@ int cmd_import_midi(const std::vector<std::string>& words) {
         r.orchestra_secs, r.onsets_from_file, r.onsets_interpolated);
     if (!r.wrote_ogg) std::printf("no Ogg Vorbis encoder at hand: .ogg not written\n");
   }
-  return 0;
+  // What the loader makes of the piece, from where it now lies.
+  std::fflush(stdout);
+  return cmd_piece_info({r.folder});
 }

@@ -6,6 +6,7 @@ int cmd_decode_orchestra(const std::vector<std::string>& words);
 int cmd_to8k(const std::vector<std::string>& words);
 int cmd_piece_info(const std::vector<std::string>& words);
 int cmd_import_midi(const std::vector<std::string>& words);
+int cmd_import_take(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -22,6 +23,8 @@ const std::vector<Command>& commands() {
        "SCORE.mid --tag TAG --solo-track N [--accomp-tracks LIST] [--title TEXT] "
        "[--orchestra AUDIO --orchestra-times TSV] [--data-root DIR] [--replace]",
        "make a piece folder from a Standard MIDI File", cmd_import_midi},
+      {"import-take", "PIECE AUDIO [--player NAME] [--truth TSV --truth-column NAME]",
+       "make a new take of a player from a recording", cmd_import_take},
   };
   return table;
 }

@@ -11,6 +11,10 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/accomp_files.h"
+#include "engine/takes/take_state.h"
 #include "tools/import/audio_import.h"
 #include "tools/import/note_times.h"
 #include "tools/import/piece_files.h"
@@ -62,16 +66,17 @@ std::string default_title(const MIDI_FILE& midi, const std::string& tag) {
   return tag;
 }
 
+// Each accompaniment note of the loaded piece gets its place in the
+// orchestra recording, from its exact time in the MIDI file.
 void place_orchestra_onsets(const MIDI_IMPORT& request, MIDI_IMPORT_RESULT& result) {
   std::vector<NOTE_TIME> times = read_note_times(request.orchestra_times);
-  const PIECE_LAYOUT& l = result.layout;
-  for (size_t i = 0; i < l.accomp.size(); ++i) {
-    const PIECE_EVENT& e = l.accomp[i];
-    if (e.status != 0x90) continue;
-    if (i > 0 && rat_cmp(l.accomp[i - 1].pos, e.pos) == 0 && l.accomp[i - 1].status == 0x90)
-      continue;  // one onset, several voices
-    double secs = midi_tick_seconds(result.midi, position_tick(l, e.pos));
-    ++(place_onset(times, secs).from_file ? result.onsets_from_file : result.onsets_interpolated);
+  for (int k = 0; k < score.num_accomp; ++k) {
+    ACCOMP_NOTE& a = score.accomp[k];
+    double secs = midi_tick_seconds(result.midi, position_tick(result.layout, a.wholerat));
+    PLACED_ONSET placed = place_onset(times, secs);
+    a.orchestra_time = static_cast<float>(placed.audio_secs);
+    a.orchestra_flag = 0;
+    ++(placed.from_file ? result.onsets_from_file : result.onsets_interpolated);
   }
 }
 
@@ -101,6 +106,12 @@ MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
   std::string folder = temp + "/";
   write_piece_files(result.layout, folder, request.tag, result.title);
 
+  // A piece this importer writes must load; it is loaded before it is
+  // put in place.
+  if (!read_piece((folder + request.tag).c_str(), ""))
+    stop_program("the piece written from %s does not load: %s", request.midi_path.c_str(),
+                 score.failure);
+
   if (!request.orchestra_audio.empty()) {
     place_orchestra_onsets(request, result);
     std::vector<float> audio = read_audio_48k_mono(request.orchestra_audio);
@@ -124,8 +135,20 @@ MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
     if (!aside.empty()) std::rename((aside + "/" + request.tag).c_str(), final_folder.c_str());
     stop_program("couldn't rename %s to %s", temp.c_str(), final_folder.c_str());
   }
-  if (!aside.empty()) FolderGuard drop(aside);
   guard.keep();
+  // The orchestra's parse is written where the piece now lies; should it
+  // fail, the piece is taken out again and the old one put back.
+  if (!request.orchestra_audio.empty() &&
+      (!select_player_piece("default", request.tag) || !write_orchestra_parse())) {
+    std::error_code ec;
+    fs::remove_all(final_folder, ec);
+    if (!aside.empty()) {
+      std::rename((aside + "/" + request.tag).c_str(), final_folder.c_str());
+      fs::remove_all(aside, ec);
+    }
+    stop_program("couldn't write the orchestra's parse in %s", final_folder.c_str());
+  }
+  if (!aside.empty()) FolderGuard drop(aside);
   log_line("imported %s as %s", request.midi_path.c_str(), final_folder.c_str());
   result.folder = final_folder + "/";
   return result;
