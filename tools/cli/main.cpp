@@ -3,8 +3,8 @@
 //   tembrook-cli [--verbose] COMMAND [ARGS...] [--data-root DIR]
 //
 // Reads the data root from --data-root, else $TEMBROOK_DATA (or the XDG
-// default). A stop of
-// the engine prints its message on standard error and exits 1.
+// default). A stop of the engine prints its message on standard error and
+// exits 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
