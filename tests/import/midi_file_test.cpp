@@ -129,3 +129,25 @@ TEST(MidiFile, MalformedFilesStopNamingFileAndByte) {
 }
 
 TEST(MidiFile, MissingFileStops) { EXPECT_THROW(read_midi_file("/nonexistent/x.mid"), Stop); }
+
+TEST(MidiFile, EveryTruncationAndEveryFlippedByteIsReadOrRefusedWithinBounds) {
+  Bytes whole = concat({header(1, 2, 96),
+                        track(concat({time_sig_event(0, 3, 2), tempo_event(0, 500000),
+                                      ev(0, {0xF0, 0x03, 0x01, 0x02, 0xF7})})),
+                        track(concat({ev(0, {0x90, 60, 100}), ev(96, {60, 0}),
+                                      ev(0, {0xFF, 0x03, 0x01, 'v'}), ev(200, {0x80, 61, 0})}))});
+  for (size_t n = 0; n < whole.size(); ++n) {
+    Bytes cut(whole.begin(), whole.begin() + static_cast<long>(n));
+    EXPECT_NE(stop_message(cut).find("t.mid: byte "), std::string::npos) << n << " bytes";
+  }
+  // Under the address sanitizer this also proves no read strays outside.
+  for (size_t i = 0; i < whole.size(); ++i) {
+    for (uint8_t flip : {0x80, 0x7F, 0xFF}) {
+      Bytes bent = whole;
+      bent[i] ^= flip;
+      std::string message = stop_message(bent);
+      EXPECT_TRUE(message == "(no stop)" || message.rfind("t.mid: byte ", 0) == 0)
+          << "byte " << i << ": " << message;
+    }
+  }
+}
