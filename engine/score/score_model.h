@@ -88,6 +88,12 @@ struct ACCOMP_NOTE {
   int32_t removable = 0;     // shares its beat with both neighbours
   int32_t num_events = 0;
   int32_t events = 0;        // index of its first event in the event list
+  // Playback: seconds into the orchestra recording (the piece's ".times"),
+  // when it should sound (written by prediction) and when it did, on the
+  // output time line.
+  float orchestra_time = 0;
+  float target_time = 0;
+  float played_time = 0;
 };
 
 struct ACCOMP_VOICE_NOTE {
