@@ -42,12 +42,17 @@ void analyse_at(const ORCHESTRA_SOURCE& source, float x_hops, float tuning, cons
   if (num_read > MAX_RAW_READ) stop_program("too many samples here");
 
   const int64_t start = static_cast<int64_t>((static_cast<double>(x_hops) + 1) * 1024 - 4096);
+  // Outside the recording reads as silence: zeros, then the samples there are.
   float* raw = scratch->raw;
-  for (int i = 0; i < num_read; ++i) {
-    const int64_t s = start + i;
-    raw[i] = (s >= 0 && s < source.num_samples) ? sample16_to_float(source.samples[s]) : 0.0f;
-  }
-  resample_floats(raw, num_read, step, scratch->resampled, ANALYSIS_SPAN);
+  const int64_t first = start < 0 ? 0 : start;
+  const int64_t stop = start + num_read < source.num_samples ? start + num_read : source.num_samples;
+  std::memset(raw, 0, sizeof(float) * num_read);
+  const int16_t* samples = source.samples;
+  for (int64_t s = first; s < stop; ++s) raw[s - start] = sample16_to_float(samples[s]);
+  if (step == 1.0f)
+    std::memcpy(scratch->resampled, raw, sizeof(float) * ANALYSIS_SPAN);  // the same points exactly
+  else
+    resample_floats(raw, num_read, step, scratch->resampled, ANALYSIS_SPAN);
   analyse_frame(scratch->resampled, window, scratch, a);
   analyse_frame(scratch->resampled + 1024, window, scratch, b);
 }

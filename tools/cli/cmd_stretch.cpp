@@ -1,0 +1,146 @@
+// tembrook-cli stretch: an orchestra recording through the vocoder at one
+// rate, written as a 48 kHz stereo WAV.
+//
+// Until pieces can be loaded, INPUT is an audio file: a headerless ".raw"
+// (mono 16-bit at 48 kHz, as a piece keeps its recording) or anything
+// libsndfile reads (WAV, FLAC, ...) at 48 kHz, mixed down to mono.
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/audio/orchestra_source.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/audio/stretch_render.h"
+#include "engine/core/settings.h"
+#include "tools/cli/args.h"
+#include "tools/cli/commands.h"
+
+namespace {
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool read_raw(const std::string& path, std::vector<int16_t>* samples) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char pair[2];
+  while (std::fread(pair, 1, 2, f) == 2) samples->push_back(static_cast<int16_t>(pair[0] | pair[1] << 8));
+  std::fclose(f);
+  return true;
+}
+
+bool read_with_sndfile(const std::string& path, std::vector<int16_t>* samples, std::string* error) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    *error = std::string("couldn't open ") + path + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  if (info.samplerate != 48000) {
+    *error = path + " is at " + std::to_string(info.samplerate) + " Hz; the vocoder plays 48000 Hz";
+    sf_close(file);
+    return false;
+  }
+  std::vector<short> frame(static_cast<size_t>(info.channels));
+  samples->reserve(static_cast<size_t>(info.frames));
+  while (sf_readf_short(file, frame.data(), 1) == 1) {
+    long sum = 0;
+    for (short s : frame) sum += s;
+    samples->push_back(static_cast<int16_t>(sum / info.channels));
+  }
+  sf_close(file);
+  return true;
+}
+
+struct WavSink {
+  SNDFILE* file = nullptr;
+  bool failed = false;
+};
+
+void write_stereo_hop(void* context, const int16_t* hop, int n) {
+  auto* out = static_cast<WavSink*>(context);
+  short stereo[2 * 1024];
+  for (int i = 0; i < n; ++i) stereo[2 * i] = stereo[2 * i + 1] = hop[i];
+  if (sf_writef_short(out->file, stereo, n) != n) out->failed = true;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: tembrook-cli stretch INPUT --rate R [--tuning HZ] [--seconds S] OUT.wav\n");
+  return 2;
+}
+
+}  // namespace
+
+int cmd_stretch(const std::vector<std::string>& words) {
+  Args args(words, {});
+  if (args.positional().size() != 2 || !args.unknown({"rate", "tuning", "seconds"}).empty() ||
+      !args.missing_value().empty() || !args.option("rate"))
+    return usage();
+  const std::string& input = args.positional()[0];
+  const std::string& output = args.positional()[1];
+  char* end = nullptr;
+  float seconds = 0;
+  if (auto s = args.option("seconds")) {
+    seconds = std::strtof(s->c_str(), &end);
+    if (*end || !(seconds > 0)) {
+      std::fprintf(stderr, "stretch: --seconds must be above 0\n");
+      return 2;
+    }
+  }
+  const float rate = std::strtof(args.option("rate")->c_str(), &end);
+  // Rate 0 holds the first notes for ever, so it needs a length.
+  if (*end || !(rate >= 0) || rate > 100 || (rate == 0 && seconds == 0)) {
+    std::fprintf(stderr, "stretch: the rate must be from 0 to 100 (0 only with --seconds)\n");
+    return 2;
+  }
+  float tuning = settings.tuning;
+  if (auto t = args.option("tuning")) {
+    tuning = std::strtof(t->c_str(), &end);
+    if (*end || !(tuning >= 220 && tuning <= 700)) {
+      std::fprintf(stderr, "stretch: the tuning must be between 220 and 700 Hz\n");
+      return 2;
+    }
+  }
+
+  std::vector<int16_t> samples;
+  std::string error;
+  if (ends_with(input, ".raw") ? !read_raw(input, &samples) && (error = "couldn't read " + input, true)
+                               : !read_with_sndfile(input, &samples, &error)) {
+    std::fprintf(stderr, "stretch: %s\n", error.c_str());
+    return 1;
+  }
+  ORCHESTRA_SOURCE source;
+  source.samples = samples.data();
+  source.num_samples = static_cast<int64_t>(samples.size());
+  source.num_hops = static_cast<int32_t>(samples.size() / 1024);
+
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  WavSink sink;
+  sink.file = sf_open(output.c_str(), SFM_WRITE, &info);
+  if (!sink.file) {
+    std::fprintf(stderr, "stretch: couldn't open %s\n", output.c_str());
+    return 1;
+  }
+  vocoder_init();  // the transforms are planned at start-up, not timed with the hops
+  const auto began = std::chrono::steady_clock::now();
+  const int hops = render_stretched(source, rate, tuning, seconds, HOP_SINK{&sink, write_stereo_hop});
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  if (sf_close(sink.file) != 0 || sink.failed) {
+    std::fprintf(stderr, "stretch: couldn't write %s\n", output.c_str());
+    std::remove(output.c_str());
+    return 1;
+  }
+  const double out_secs = hops * 1024 / 48000.0;
+  std::printf("stretched %.2f s of %s at rate %.3f, tuning %.2f Hz: %.2f s to %s\n",
+              samples.size() / 48000.0, input.c_str(), rate, tuning, out_secs, output.c_str());
+  std::printf("rendered %d hops in %.3f s (%.0f x real time)\n", hops, took, took > 0 ? out_secs / took : 0.0);
+  return 0;
+}
