@@ -3,6 +3,7 @@
 // tuning moves the pitch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -158,4 +159,27 @@ TEST(PhaseVocoder, ScalesByTheGainAndForgetsEverythingOnReset) {
   out.samples.clear();
   render_hops(4);
   for (float v : out.samples) ASSERT_EQ(v, 0.0f);
+}
+
+// A tap is read as x x 4096 / 48000 s; from 0.1 s before it to 0.4 s after,
+// the previous frames are played again rather than a fresh analysis of the attack.
+TEST(PhaseVocoder, ReusesThePreviousFramesNearATap) {
+  TestRecording recording = sine_recording(440, AMPLITUDE, 6);
+  recording.source.num_taps = 1;
+  recording.source.tap_secs[0] = 1.0f;
+  const float hops_per_sec = 48000.0f / 4096;
+  struct Case {
+    float secs;
+    bool near;
+  } cases[] = {{0.85f, false}, {0.91f, true}, {1.0f, true}, {1.39f, true}, {1.45f, false}};
+  for (const Case& c : cases) EXPECT_EQ(near_tap(recording.source, c.secs * hops_per_sec), c.near) << c.secs;
+
+  CapturedOutput out;
+  prepare_vocoder(recording.source, &out, 1.0f, (1.0f * hops_per_sec - 1) * HOP_SECS);
+  std::vector<float> kept(vocoder.frame_a.phase, vocoder.frame_a.phase + FFT_BINS);
+  render_one_hop();
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), vocoder.frame_a.phase));
+  vocoder.orchestra_time = 2.0f * hops_per_sec * HOP_SECS;  // 2 s: well past the tap
+  render_one_hop();
+  EXPECT_FALSE(std::equal(kept.begin(), kept.end(), vocoder.frame_a.phase));
 }

@@ -69,6 +69,13 @@ void write_stereo_hop(void* context, const int16_t* hop, int n) {
   if (sf_writef_short(out->file, stereo, n) != n) out->failed = true;
 }
 
+// The whole text is a number.
+bool parse_number(const std::string& text, float* value) {
+  char* end = nullptr;
+  *value = std::strtof(text.c_str(), &end);
+  return !text.empty() && *end == '\0';
+}
+
 int usage() {
   std::fprintf(stderr, "usage: tembrook-cli stretch INPUT --rate R [--tuning HZ] [--seconds S] OUT.wav\n");
   return 2;
@@ -83,34 +90,33 @@ int cmd_stretch(const std::vector<std::string>& words) {
     return usage();
   const std::string& input = args.positional()[0];
   const std::string& output = args.positional()[1];
-  char* end = nullptr;
   float seconds = 0;
-  if (auto s = args.option("seconds")) {
-    seconds = std::strtof(s->c_str(), &end);
-    if (*end || !(seconds > 0)) {
-      std::fprintf(stderr, "stretch: --seconds must be above 0\n");
-      return 2;
-    }
+  if (args.option("seconds") && !(parse_number(*args.option("seconds"), &seconds) && seconds > 0)) {
+    std::fprintf(stderr, "stretch: --seconds must be above 0\n");
+    return 2;
   }
-  const float rate = std::strtof(args.option("rate")->c_str(), &end);
+  float rate = 0;
   // Rate 0 holds the first notes for ever, so it needs a length.
-  if (*end || !(rate >= 0) || rate > 100 || (rate == 0 && seconds == 0)) {
+  if (!parse_number(*args.option("rate"), &rate) || !(rate >= 0) || rate > 100 || (rate == 0 && seconds == 0)) {
     std::fprintf(stderr, "stretch: the rate must be from 0 to 100 (0 only with --seconds)\n");
     return 2;
   }
   float tuning = settings.tuning;
-  if (auto t = args.option("tuning")) {
-    tuning = std::strtof(t->c_str(), &end);
-    if (*end || !(tuning >= 220 && tuning <= 700)) {
-      std::fprintf(stderr, "stretch: the tuning must be between 220 and 700 Hz\n");
-      return 2;
-    }
+  if (args.option("tuning") && !(parse_number(*args.option("tuning"), &tuning) && tuning >= 220 && tuning <= 700)) {
+    std::fprintf(stderr, "stretch: the tuning must be between 220 and 700 Hz\n");
+    return 2;
   }
 
   std::vector<int16_t> samples;
   std::string error;
-  if (ends_with(input, ".raw") ? !read_raw(input, &samples) && (error = "couldn't read " + input, true)
-                               : !read_with_sndfile(input, &samples, &error)) {
+  bool read = false;
+  if (ends_with(input, ".raw")) {
+    read = read_raw(input, &samples);
+    if (!read) error = "couldn't read " + input;
+  } else {
+    read = read_with_sndfile(input, &samples, &error);
+  }
+  if (!read) {
     std::fprintf(stderr, "stretch: %s\n", error.c_str());
     return 1;
   }

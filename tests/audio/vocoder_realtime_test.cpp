@@ -1,0 +1,52 @@
+// The vocoder's hop runs in the audio callback: it must not allocate, in
+// any of its paths (plain and locked rules, tap reuse, ".voc" frames, the
+// end margin, rate changes in between).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/audio/phase_vocoder.h"
+#include "tests/audio/vocoder_fixture.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free; GCC cannot see that through inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
+  TestRecording recording = sine_recording(440, 0.2, 4);
+  recording.source.num_taps = 1;
+  recording.source.tap_secs[0] = 1.0f;
+  std::vector<float> voc(200 * VOC_BINS * 2, 0.01f);
+  ORCHESTRA_SOURCE voc_source;
+  voc_source.voc_frames = voc.data();
+  voc_source.num_hops = 200;
+  HOP_SINK quiet{nullptr, [](void*, const int16_t*, int) {}};
+
+  vocoder_init();
+  vocoder_set_sink(quiet);
+  vocoder.gain = 1;
+  const long before = allocations.load();
+  for (const ORCHESTRA_SOURCE* source : {&recording.source, &voc_source}) {
+    vocoder_reset();
+    vocoder_set_source(source);
+    for (int hop = 0; hop < 400; ++hop) {
+      vocoder.rate = (hop / 50) % 2 ? 0.1f : 1.7f;
+      render_one_hop();
+    }
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
+}
