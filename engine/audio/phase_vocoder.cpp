@@ -5,6 +5,7 @@
 
 #include "engine/audio/fast_trig.h"
 #include "engine/audio/sample16.h"
+#include "engine/core/settings.h"
 
 VOCODER vocoder;
 
@@ -29,6 +30,7 @@ void vocoder_reset() {
   vocoder.hop_counter.store(0, std::memory_order_relaxed);
   vocoder.orchestra_time.store(0, std::memory_order_relaxed);
   vocoder.rate.store(1, std::memory_order_relaxed);
+  vocoder.tuning = settings.tuning;  // the soloist's A as set now
 }
 
 void vocoder_set_source(const ORCHESTRA_SOURCE* source) { vocoder.source = source; }

@@ -57,7 +57,8 @@ extern VOCODER vocoder;
 void vocoder_init();
 
 // Before a performance: clears the ring and the synthesis phase, hop counter
-// and orchestra time 0, rate 1. The source's taps are read afresh each hop.
+// and orchestra time 0, rate 1, tuning from the settings. The source's taps
+// are read afresh each hop.
 void vocoder_reset();
 
 // Empties the overlap-add ring and the synthesis phases.
