@@ -11,6 +11,7 @@
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/log.h"
+#include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
 
 namespace {
@@ -46,6 +47,7 @@ float half_note_secs(RAT) { return 2.0f; }
 // An accompaniment note every 0.5 s of the recording, none waiting.
 void set_up_performance(PERFORMANCE_MODE mode) {
   log_open("/dev/null");
+  rt_log_drain();  // as the playback thread would, between hops
   score_reset();
   const int notes = static_cast<int>(material().samples.size() / 48000.0 * 2) - 2;
   score.num_accomp = notes;

@@ -4,6 +4,7 @@
 
 #include "engine/audio/phase_vocoder.h"
 #include "engine/core/log.h"
+#include "engine/core/log_ring.h"
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
 
@@ -72,9 +73,9 @@ void detect_played_note() {
   const float past = vocoder.orchestra_time.load(std::memory_order_relaxed) - note.orchestra_time;
   if (past < 0) return;
   const float played = output_time() - past / rate;
-  log_line("detected %s at %f late by %f", note.name, played, played - note.target_time);
+  rt_log_line("detected %s at %f late by %f", note.name, played, played - note.target_time);
   if (accomp == rate_control.last_accomp) {
-    log_line("just played last note (%s)", note.name);
+    rt_log_line("just played last note (%s)", note.name);
     vocoder.rate.store(1, std::memory_order_relaxed);
   }
   note.played_time = played;

@@ -4,7 +4,8 @@
 // for the soloist, notices each note as it is played and reports it back.
 //
 // Real-time entry point (playback_tick): no allocation, no locks, no disk;
-// its lines still go through log_line until the callback's log ring exists.
+// its lines go through the log ring (rt_log_line), which the playback thread
+// drains. The other functions run on threads that may block and log directly.
 #pragma once
 
 #include <atomic>

@@ -13,6 +13,7 @@
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/log.h"
+#include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
 #include "tests/audio/vocoder_fixture.h"
 
@@ -38,6 +39,7 @@ class RateControl : public testing::Test {
       std::snprintf(a.name, sizeof a.name, "atm_%d", i);
     }
     rate_control_reset();
+    rt_log_reset();
     rate_control.observe_accomp = record_observation;
     rate_control.tempo_at = four_secs_per_whole_note;
     reported.clear();
@@ -58,7 +60,10 @@ class RateControl : public testing::Test {
   void ticks(int n) {
     for (int i = 0; i < n; ++i) playback_tick();
   }
-  std::string logged() const { return log_capture_text(); }
+  std::string logged() const {
+    rt_log_drain();
+    return log_capture_text();
+  }
 
   TestRecording silence_ = sine_recording(440, 0, 60);
   CapturedOutput out_;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
+#include "engine/core/log_ring.h"
+#include "engine/score/score_model.h"
 #include "tests/audio/vocoder_fixture.h"
 
 namespace {
@@ -49,4 +52,35 @@ TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
     }
   }
   EXPECT_EQ(allocations.load() - before, 0);
+}
+
+// The tick around the hop: gain and hold rules, detection with its log line
+// and its report to prediction.
+TEST(VocoderRealTime, TicksWithoutAllocating) {
+  const TestRecording recording = sine_recording(440, 0.2, 20);
+  score_reset();
+  score.num_accomp = 100;
+  for (int i = 0; i < 100; ++i) {
+    score.accomp[i].wholerat = rat_make(i, 8);
+    score.accomp[i].orchestra_time = 0.1f * (i + 1);
+    score.accomp[i].gate = i == 60 ? 1 : -1;  // one note waits for the soloist
+  }
+  score.num_solo = 1;
+  score.solo[0].sounding.num = 1;
+  rate_control_reset();
+  rate_control.observe_accomp = [](int, float) {};
+  rate_control.tempo_at = [](RAT) { return 2.0f; };
+  vocoder_init();
+  vocoder_set_source(&recording.source);
+  vocoder_set_sink(HOP_SINK{nullptr, [](void*, const int16_t*, int) {}});
+  set_accomp_range(rat_make(0, 1), rat_make(99, 8));
+  start_playback();
+  rate_control.cur_note = 1;
+  vocoder.rate = 1.3f;
+
+  const long before = allocations.load();
+  for (int hop = 0; hop < 400; ++hop) playback_tick();
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_GT(rate_control.cur_accomp, 50);
+  rt_log_drain();
 }
