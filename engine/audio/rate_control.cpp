@@ -36,25 +36,6 @@ bool holding_for(int accomp) {
   return stop_at - vocoder.orchestra_time.load(std::memory_order_relaxed) < HOLD_RANGE_SECS;
 }
 
-}  // namespace
-
-void apply_gain_rule() {
-  const PERFORMANCE_MODE mode = rate_control.mode;
-  const bool performing = mode == LIVE_MODE || mode == SYNTH_MODE;
-  if (performing && rate_control.cur_note.load(std::memory_order_relaxed) == rate_control.first_solo_note &&
-      !rate_control.orchestra_first)
-    return;  // silent until the soloist has begun
-  float& gain = vocoder.gain;
-  if (rate_control.cur_accomp.load(std::memory_order_relaxed) > rate_control.last_accomp)
-    gain *= 0.95f;  // about 1 s to -20 dB
-  else if (gain > 0.999f)
-    gain = 1;
-  else
-    gain += (1 - gain) * 0.05f;
-}
-
-namespace {
-
 // A rate in seconds: the orchestra glides exponentially to the stopping point
 // (and back to it if it has passed), and the plain rule sustains the sound.
 void apply_hold_rule() {
@@ -85,6 +66,21 @@ void detect_played_note() {
 }
 
 }  // namespace
+
+void apply_gain_rule() {
+  const PERFORMANCE_MODE mode = rate_control.mode;
+  const bool performing = mode == LIVE_MODE || mode == SYNTH_MODE;
+  if (performing && rate_control.cur_note.load(std::memory_order_relaxed) == rate_control.first_solo_note &&
+      !rate_control.orchestra_first)
+    return;  // silent until the soloist has begun
+  float& gain = vocoder.gain;
+  if (rate_control.cur_accomp.load(std::memory_order_relaxed) > rate_control.last_accomp)
+    gain *= 0.95f;  // about 1 s to -20 dB
+  else if (gain > 0.999f)
+    gain = 1;
+  else
+    gain += (1 - gain) * 0.05f;
+}
 
 void rate_control_reset() {
   rate_control.mode = LIVE_MODE;
