@@ -238,3 +238,36 @@ TEST_F(RateControl, RendersATakeByTheOracle) {
   EXPECT_TRUE(reported.empty());
   EXPECT_NE(logged().find("pos = "), std::string::npos);
 }
+
+// What a listener hears: notes whose recording has them 1 s apart come out
+// 1.5, 1 and 0.5 s apart, as their targets ask, to within two hops.
+TEST_F(RateControl, TheOraclePlaysEachNoteAtItsTarget) {
+  TestRecording bursts;
+  bursts.samples.assign(10 * 48000, 0);
+  for (int note = 0; note < 4; ++note)
+    for (int i = 0; i < 48000 / 20; ++i)  // 50 ms of 1 kHz at each note's time
+      bursts.samples[(2 + note) * 48000 + i] = static_cast<int16_t>(10000 * std::sin(2 * M_PI * 1000 * i / 48000.0));
+  bursts.finish();
+  vocoder_set_source(&bursts.source);
+  const float targets[] = {1.0f, 2.5f, 3.5f, 4.0f};
+  for (int i = 0; i < 4; ++i) score.accomp[i].target_time = targets[i];
+
+  CapturedOutput out;
+  oracle_render(rat_make(0, 1), rat_make(3, 4), 5.0f, out.sink());
+
+  std::vector<double> onsets;
+  bool quiet = true;
+  for (size_t hop = 0; hop + 1 < out.samples.size() / 1024; ++hop) {
+    const double level = rms(out.samples, hop * 1024, (hop + 1) * 1024);
+    if (quiet && level > 0.01) {
+      onsets.push_back(hop * 1024 / 48000.0);
+      quiet = false;
+    } else if (level < 0.002) {
+      quiet = true;
+    }
+  }
+  ASSERT_EQ(onsets.size(), 4u);
+  for (int i = 1; i < 4; ++i)
+    EXPECT_NEAR(onsets[i] - onsets[i - 1], targets[i] - targets[i - 1], 2 * HOP_SECS) << "note " << i;
+  EXPECT_NEAR(onsets[0], targets[0], 3 * HOP_SECS);  // the vocoder's own delay is two hops
+}
