@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/listening/pitch_table.h"
+#include "engine/prediction/matrix_pools.h"
 
 InstanceLock::~InstanceLock() { release(); }
 
@@ -38,5 +39,7 @@ int engine_init() {
   read_sound_info();
   read_mix_settings();
   build_pitch_table();
+  alloc_matrix_buff();
+  alloc_perm_matrix_buff();
   return 1;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr int HOP_SAMPLES = 1024;
+#include "engine/audio/audio_format.h"
 
 struct HOP_SINK {
   void* context = nullptr;

@@ -1,20 +1,22 @@
-// What the vocoder reads: the piece's orchestra recording, either as audio
+// What the vocoder reads: a view of an orchestra recording, either as audio
 // (mono 16-bit at 48 kHz, whole in memory) or as precomputed ".voc" frames,
-// with the piece's tap times. The piece loader fills it; the vocoder only
-// reads it.
+// with its tap times. Usually the loaded piece's (audio.orchestra); the
+// command line and tests give their own.
 #pragma once
 
 #include <cstdint>
 
-constexpr int VOC_BINS = 426;   // the bins up to 5 kHz of a 4096-point spectrum
-constexpr int MAX_TAPS = 300;
+#include "engine/audio/piece_audio.h"
 
 struct ORCHESTRA_SOURCE {
   const int16_t* samples = nullptr;  // audio, or null when frames come from ".voc"
   int64_t num_samples = 0;
-  // ".voc": per frame VOC_BINS pairs (magnitude, phase in radians), frame i at hop i.
-  const float* voc_frames = nullptr;
+  const VOC_BIN* voc_frames = nullptr;  // frame i (at hop i) is VOC_BINS bins from i x VOC_BINS
   int32_t num_hops = 0;  // trunc(samples / 1024), or the number of ".voc" frames
   int32_t num_taps = 0;
   float tap_secs[MAX_TAPS] = {};
 };
+
+// A view of a piece's recording as read by open_orchestra_audio; valid while
+// that recording stays loaded.
+ORCHESTRA_SOURCE orchestra_source_of(const ORCHESTRA_AUDIO& orchestra);

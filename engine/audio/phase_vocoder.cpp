@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/audio/fast_trig.h"
-#include "engine/audio/sample16.h"
+#include "engine/audio/audio_format.h"
 #include "engine/core/settings.h"
 
 VOCODER vocoder;
@@ -77,16 +77,16 @@ void build_spectrum(const float* mag, const float* phase, float* re, float* im) 
 }
 
 void overlap_add(int32_t hop, float gain) {
-  const int base = (hop & 3) * HOP_SAMPLES;
+  const int base = (hop & 3) * VOCODER_HOP;
   for (int quarter = 0; quarter < 4; ++quarter) {
-    float* dst = vocoder.ring + ((base + quarter * HOP_SAMPLES) & (FFT_SIZE - 1));
-    const float* y = vocoder.frame_out + quarter * HOP_SAMPLES;
-    const float* w = vocoder.window + quarter * HOP_SAMPLES;
-    for (int i = 0; i < HOP_SAMPLES; ++i) dst[i] += gain * w[i] * y[i];
+    float* dst = vocoder.ring + ((base + quarter * VOCODER_HOP) & (FFT_SIZE - 1));
+    const float* y = vocoder.frame_out + quarter * VOCODER_HOP;
+    const float* w = vocoder.window + quarter * VOCODER_HOP;
+    for (int i = 0; i < VOCODER_HOP; ++i) dst[i] += gain * w[i] * y[i];
   }
   float* out = vocoder.ring + base;
-  for (int i = 0; i < HOP_SAMPLES; ++i) vocoder.hop16[i] = float_to_sample16(out[i]);
-  std::memset(out, 0, sizeof(float) * HOP_SAMPLES);
+  for (int i = 0; i < VOCODER_HOP; ++i) vocoder.hop16[i] = float_to_sample(out[i]);
+  std::memset(out, 0, sizeof(float) * VOCODER_HOP);
 }
 
 }  // namespace
@@ -130,6 +130,6 @@ void render_one_hop() {
   const int32_t hop = vocoder.hop_counter.load(std::memory_order_relaxed);
   overlap_add(hop, vocoder.gain);
   if (vocoder.sink.orchestra_hop)
-    vocoder.sink.orchestra_hop(vocoder.sink.context, vocoder.hop16, HOP_SAMPLES);
+    vocoder.sink.orchestra_hop(vocoder.sink.context, vocoder.hop16, VOCODER_HOP);
   vocoder.hop_counter.store(hop + 1, std::memory_order_relaxed);
 }

@@ -47,7 +47,7 @@ struct VOCODER {
   alignas(32) float out_re[FFT_BINS];
   alignas(32) float out_im[FFT_BINS];
   alignas(32) float frame_out[FFT_SIZE];
-  int16_t hop16[HOP_SAMPLES];
+  int16_t hop16[VOCODER_HOP];
 };
 
 extern VOCODER vocoder;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/audio/fast_trig.h"
-#include "engine/audio/sample16.h"
+#include "engine/audio/audio_format.h"
 #include "engine/core/stop.h"
 
 void resample_floats(const float* in, int num_in, float step, float* out, int num_out) {
@@ -48,7 +48,7 @@ void analyse_at(const ORCHESTRA_SOURCE& source, float x_hops, float tuning, cons
   const int64_t stop = start + num_read < source.num_samples ? start + num_read : source.num_samples;
   std::memset(raw, 0, sizeof(float) * num_read);
   const int16_t* samples = source.samples;
-  for (int64_t s = first; s < stop; ++s) raw[s - start] = sample16_to_float(samples[s]);
+  for (int64_t s = first; s < stop; ++s) raw[s - start] = sample_to_float(samples[s]);
   if (step == 1.0f)
     std::memcpy(scratch->resampled, raw, sizeof(float) * ANALYSIS_SPAN);  // the same points exactly
   else
@@ -58,13 +58,27 @@ void analyse_at(const ORCHESTRA_SOURCE& source, float x_hops, float tuning, cons
 }
 
 void load_voc_frame(const ORCHESTRA_SOURCE& source, int index, ANALYSIS_FRAME* frame) {
-  const float* stored = source.voc_frames + static_cast<int64_t>(index) * VOC_BINS * 2;
+  const VOC_BIN* stored = source.voc_frames + static_cast<int64_t>(index) * VOC_BINS;
   for (int k = 0; k < VOC_BINS; ++k) {
-    frame->mag[k] = stored[2 * k];
-    frame->phase[k] = stored[2 * k + 1];
+    frame->mag[k] = stored[k].magnitude;
+    frame->phase[k] = stored[k].phase;
   }
   std::memset(frame->mag + VOC_BINS, 0, sizeof(float) * (FFT_BINS - VOC_BINS));
   std::memset(frame->phase + VOC_BINS, 0, sizeof(float) * (FFT_BINS - VOC_BINS));
+}
+
+ORCHESTRA_SOURCE orchestra_source_of(const ORCHESTRA_AUDIO& orchestra) {
+  ORCHESTRA_SOURCE source;
+  if (orchestra.form == ORCHESTRA_SAMPLED) {
+    source.samples = orchestra.samples.data();
+    source.num_samples = static_cast<int64_t>(orchestra.samples.size());
+  } else if (orchestra.form == ORCHESTRA_VCODE) {
+    source.voc_frames = orchestra.voc.data();
+  }
+  source.num_hops = orchestra.hops;
+  source.num_taps = orchestra.num_taps;
+  for (int i = 0; i < orchestra.num_taps; ++i) source.tap_secs[i] = orchestra.tap[i];
+  return source;
 }
 
 bool near_tap(const ORCHESTRA_SOURCE& source, float x_hops) {

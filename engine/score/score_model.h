@@ -73,6 +73,12 @@ struct SOLO_NOTE {
   int32_t events = 0;        // index of its first event in the sevent list
   SOUNDING sounding;
   int32_t gate = -1;         // accompaniment note that must sound first, or -1
+
+  // Filled by a take's parse.
+  float onset_frame = 0;     // analysis frames of the take (32 ms each)
+  int32_t frame = 0;         // onset_frame rounded; 0 means not parsed
+  float onset_secs = 0;
+  int32_t fixed = 0;         // 1 when placed by hand; alignment keeps it
 };
 
 struct ACCOMP_NOTE {
@@ -88,10 +94,12 @@ struct ACCOMP_NOTE {
   int32_t removable = 0;     // shares its beat with both neighbours
   int32_t num_events = 0;
   int32_t events = 0;        // index of its first event in the event list
-  // Playback: seconds into the orchestra recording (the piece's ".times"),
-  // when it should sound (written by prediction) and when it did, on the
-  // output time line.
+
+  // Times in seconds: in the orchestra recording (the piece's parse), when
+  // prediction wants it to sound, and when it was played (in a performance,
+  // or in the take's ".acc"), on the output time line.
   float orchestra_time = 0;
+  int32_t orchestra_flag = 0;  // kept with the piece's parse, not interpreted
   float target_time = 0;
   float played_time = 0;
 };

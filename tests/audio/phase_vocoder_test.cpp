@@ -14,7 +14,7 @@
 namespace {
 
 constexpr double AMPLITUDE = 0.2;  // engine units: 40 % of full scale
-constexpr size_t HOP = HOP_SAMPLES;
+constexpr size_t HOP = VOCODER_HOP;
 
 }  // namespace
 
@@ -112,11 +112,9 @@ TEST(PhaseVocoder, PlaysVocFramesAsTheSineTheyDescribe) {
   constexpr int BIN = 101;
   constexpr float MAG = 0.05f;
   constexpr int FRAMES = 300;
-  std::vector<float> voc(FRAMES * VOC_BINS * 2, 0.0f);
-  for (int i = 0; i < FRAMES; ++i) {
-    voc[(i * VOC_BINS + BIN) * 2] = MAG;
-    voc[(i * VOC_BINS + BIN) * 2 + 1] = std::remainder(i * M_PI / 2, 2 * M_PI);
-  }
+  std::vector<VOC_BIN> voc(FRAMES * VOC_BINS, VOC_BIN{0, 0});
+  for (int i = 0; i < FRAMES; ++i)
+    voc[i * VOC_BINS + BIN] = VOC_BIN{MAG, static_cast<float>(std::remainder(i * M_PI / 2, 2 * M_PI))};
   ORCHESTRA_SOURCE source;
   source.voc_frames = voc.data();
   source.num_hops = FRAMES;

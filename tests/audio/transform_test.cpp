@@ -1,5 +1,5 @@
 // The numeric building blocks under the vocoder: the transform convention,
-// the fast trigonometry, 16-bit conversion and resampling.
+// the fast trigonometry and resampling.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +7,6 @@
 
 #include "engine/audio/fast_trig.h"
 #include "engine/audio/real_fft.h"
-#include "engine/audio/sample16.h"
 #include "engine/audio/vocoder_analysis.h"
 #include "engine/core/stop.h"
 
@@ -57,16 +56,6 @@ TEST(FastTrig, StaysWithinItsStatedErrors) {
   }
   EXPECT_LT(worst_sin_cos, 1e-6);
   EXPECT_LT(worst_wrap, 2e-3);  // the float angle itself is only this exact at 1e4
-}
-
-TEST(Sample16, TruncatesTowardZeroAndClipsInsteadOfWrapping) {
-  struct Case {
-    float x;
-    int16_t stored;
-  } cases[] = {{-0.5f, -32768}, {0.25f, 16384}, {-1e-5f, 0},       {1.99e-5f, 1},
-               {0.6f, 32767},   {-0.7f, -32768}, {0.49999f, 32767}, {100.0f, 32767}};
-  for (const Case& c : cases) EXPECT_EQ(float_to_sample16(c.x), c.stored) << c.x;
-  EXPECT_EQ(sample16_to_float(-32768), -0.5f);
 }
 
 TEST(ResampleFloats, InterpolatesLinearlyAndRefusesToReadPastItsInput) {

@@ -33,7 +33,7 @@ TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
   TestRecording recording = sine_recording(440, 0.2, 4);
   recording.source.num_taps = 1;
   recording.source.tap_secs[0] = 1.0f;
-  std::vector<float> voc(200 * VOC_BINS * 2, 0.01f);
+  std::vector<VOC_BIN> voc(200 * VOC_BINS, VOC_BIN{0.01f, 0.5f});
   ORCHESTRA_SOURCE voc_source;
   voc_source.voc_frames = voc.data();
   voc_source.num_hops = 200;
