@@ -1,10 +1,12 @@
 // tembrook-cli stretch: an orchestra recording through the vocoder at one
 // rate, written as a 48 kHz stereo WAV.
 //
-// Until pieces can be loaded, INPUT is an audio file: a headerless ".raw"
-// (mono 16-bit at 48 kHz, as a piece keeps its recording) or anything
-// libsndfile reads (WAV, FLAC, ...) at 48 kHz, mixed down to mono.
+// INPUT is a piece (its tag in the data root, or its folder), whose ".raw"
+// or ".voc" and ".tap" are read as a piece load reads them; or an audio
+// file: a headerless ".raw" (mono 16-bit at 48 kHz) or anything libsndfile
+// reads (WAV, FLAC, ...) at 48 kHz, mixed down to mono.
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/stretch_render.h"
+#include "engine/core/names.h"
+#include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
@@ -23,6 +28,20 @@ namespace {
 
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The piece path (folder + tag) that INPUT names, or "" when it names a file.
+std::string piece_path_of(std::string input) {
+  while (input.size() > 1 && input.back() == '/') input.pop_back();
+  if (is_folder(input)) return input + "/" + input.substr(input.rfind('/') + 1);
+  const std::string folder = data_root() + "scores/" + input;
+  if (is_safe_name(input) && is_folder(folder)) return folder + "/" + input;
+  return "";
 }
 
 bool read_raw(const std::string& path, std::vector<int16_t>* samples) {
@@ -77,7 +96,7 @@ bool parse_number(const std::string& text, float* value) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: tembrook-cli stretch INPUT --rate R [--tuning HZ] [--seconds S] OUT.wav\n");
+  std::fprintf(stderr, "usage: tembrook-cli stretch PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav\n");
   return 2;
 }
 
@@ -108,22 +127,31 @@ int cmd_stretch(const std::vector<std::string>& words) {
   }
 
   std::vector<int16_t> samples;
-  std::string error;
-  bool read = false;
-  if (ends_with(input, ".raw")) {
-    read = read_raw(input, &samples);
-    if (!read) error = "couldn't read " + input;
-  } else {
-    read = read_with_sndfile(input, &samples, &error);
-  }
-  if (!read) {
-    std::fprintf(stderr, "stretch: %s\n", error.c_str());
-    return 1;
-  }
   ORCHESTRA_SOURCE source;
-  source.samples = samples.data();
-  source.num_samples = static_cast<int64_t>(samples.size());
-  source.num_hops = static_cast<int32_t>(samples.size() / 1024);
+  const std::string piece = piece_path_of(input);
+  if (!piece.empty()) {
+    if (!open_orchestra_audio(piece)) {
+      std::fprintf(stderr, "stretch: neither audio format present in %s\n", input.c_str());
+      return 1;
+    }
+    source = orchestra_source_of(audio.orchestra);
+  } else {
+    std::string error;
+    bool read = false;
+    if (ends_with(input, ".raw")) {
+      read = read_raw(input, &samples);
+      if (!read) error = "couldn't read " + input;
+    } else {
+      read = read_with_sndfile(input, &samples, &error);
+    }
+    if (!read) {
+      std::fprintf(stderr, "stretch: %s\n", error.c_str());
+      return 1;
+    }
+    source.samples = samples.data();
+    source.num_samples = static_cast<int64_t>(samples.size());
+    source.num_hops = static_cast<int32_t>(samples.size() / VOCODER_HOP);
+  }
 
   SF_INFO info{};
   info.samplerate = 48000;
@@ -146,7 +174,7 @@ int cmd_stretch(const std::vector<std::string>& words) {
   }
   const double out_secs = hops * 1024 / 48000.0;
   std::printf("stretched %.2f s of %s at rate %.3f, tuning %.2f Hz: %.2f s to %s\n",
-              samples.size() / 48000.0, input.c_str(), rate, tuning, out_secs, output.c_str());
+              source.num_hops * VOCODER_HOP / 48000.0, input.c_str(), rate, tuning, out_secs, output.c_str());
   std::printf("rendered %d hops in %.3f s (%.0f x real time)\n", hops, took, took > 0 ? out_secs / took : 0.0);
   return 0;
 }

@@ -15,8 +15,8 @@ const std::vector<Command>& commands() {
        cmd_decode_orchestra},
       {"to8k", "IN.48k OUT.raw", "reduce a take's 48 kHz soloist to the 8 kHz listening signal",
        cmd_to8k},
-      {"stretch", "INPUT --rate R [--tuning HZ] [--seconds S] OUT.wav",
-       "play a recording through the vocoder at one rate", cmd_stretch},
+      {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
+       "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
   };
   return table;
 }
