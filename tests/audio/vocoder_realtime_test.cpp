@@ -8,11 +8,14 @@
 #include <new>
 #include <vector>
 
+#include "engine/audio/audio_state.h"
+#include "engine/audio/hop_routing.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
 #include "tests/audio/vocoder_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -55,7 +58,7 @@ TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
 }
 
 // The tick around the hop: gain and hold rules, detection with its log line
-// and its report to prediction.
+// and its report to prediction, and the hop's routing in a live take.
 TEST(VocoderRealTime, TicksWithoutAllocating) {
   const TestRecording recording = sine_recording(440, 0.2, 20);
   score_reset();
@@ -72,7 +75,12 @@ TEST(VocoderRealTime, TicksWithoutAllocating) {
   rate_control.tempo_at = [](RAT) { return 2.0f; };
   vocoder_init();
   vocoder_set_source(&recording.source);
-  vocoder_set_sink(HOP_SINK{nullptr, [](void*, const int16_t*, int) {}});
+  // Routed as in a live take: the 8 kHz copy, the output and the queued ".48o".
+  TempDir dir;
+  audio_reset();
+  ASSERT_TRUE(io_open(&audio.orchestra_48o, dir.file("take.48o"), 2 * VOCODER_HOP));
+  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, [](void*, const float*, const float*, int) {}},
+                                        settings.mix[0]));
   set_accomp_range(rat_make(0, 1), rat_make(99, 8));
   start_playback();
   rate_control.cur_note = 1;
@@ -82,5 +90,7 @@ TEST(VocoderRealTime, TicksWithoutAllocating) {
   for (int hop = 0; hop < 400; ++hop) playback_tick();
   EXPECT_EQ(allocations.load() - before, 0);
   EXPECT_GT(rate_control.cur_accomp, 50);
+  EXPECT_GT(audio.orchestra_copy.stored, 0);
   rt_log_drain();
+  audio_reset();
 }
