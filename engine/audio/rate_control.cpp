@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_state.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/core/log.h"
 #include "engine/core/log_ring.h"
@@ -136,6 +137,7 @@ float starting_position() {
 
 void start_playback() {
   vocoder.gain = 0;
+  orchestra_copy_reset(&audio.orchestra_copy);
   vocoder_clear_output();
   rate_control.orchestra_first = orchestra_plays_first();
   float time;

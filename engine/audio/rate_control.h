@@ -53,8 +53,9 @@ bool orchestra_plays_first();
 // begins, in seconds.
 float starting_position();
 
-// Before a performance: gain 0, cleared output; the orchestra either starts
-// 0.1 s before its first note at rate 1 or waits at the start, rate 0.
+// Before a performance: gain 0, cleared output and 8 kHz copy; the orchestra
+// either starts 0.1 s before its first note at rate 1 or waits at the start,
+// rate 0.
 void start_playback();
 
 // The output gain for the next hop: unchanged until the soloist has begun (when

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/audio_state.h"
 #include "engine/audio/oracle_render.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
@@ -93,7 +94,9 @@ TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
     score.accomp[1].orchestra_time = c.second_note_time;
     solo_at(c.solo_quarters);
     set_accomp_range(c.start, rat_make(NOTES, 4));
+    audio.orchestra_copy.stored = 1234;  // left from an earlier take
     start_playback();
+    EXPECT_EQ(audio.orchestra_copy.stored, 0);
     EXPECT_EQ(rate_control.orchestra_first, c.orchestra_first);
     EXPECT_NEAR(vocoder.orchestra_time, c.time, 1e-4);
     EXPECT_EQ(vocoder.rate, c.rate);
