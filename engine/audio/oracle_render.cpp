@@ -1,5 +1,7 @@
 #include "engine/audio/oracle_render.h"
 
+#include "engine/audio/audio_state.h"
+#include "engine/audio/hop_routing.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/log.h"
@@ -33,4 +35,11 @@ void oracle_render(RAT start_pos, RAT end_pos, float take_secs, HOP_SINK sink) {
   }
   rate_control.progress = 1;
   vocoder_set_sink(previous_sink);
+}
+
+bool oracle_render_48o(const std::string& path, RAT start_pos, RAT end_pos, float take_secs) {
+  if (!io_open(&audio.orchestra_48o, path, 2 * VOCODER_HOP)) return false;
+  // Nothing is heard, so the output mix does not matter.
+  oracle_render(start_pos, end_pos, take_secs, performance_hop_sink(HOP_OUTPUT{}, MIX_MODE{}));
+  return io_close(&audio.orchestra_48o);
 }

@@ -5,8 +5,14 @@
 // in rate_control.progress.
 #pragma once
 
+#include <string>
+
 #include "engine/audio/hop_sink.h"
 #include "engine/score/rat.h"
 
 // Renders take_secs of output for the range [start_pos, end_pos].
 void oracle_render(RAT start_pos, RAT end_pos, float take_secs, HOP_SINK sink);
+
+// The same into the take's ".48o" at `path`, through the io buffer's direct
+// writes. False when the file cannot be created or a write fails.
+bool oracle_render_48o(const std::string& path, RAT start_pos, RAT end_pos, float take_secs);

@@ -17,6 +17,7 @@
 #include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
 #include "tests/audio/vocoder_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -273,4 +274,13 @@ TEST_F(RateControl, TheOraclePlaysEachNoteAtItsTarget) {
   for (int i = 1; i < 4; ++i)
     EXPECT_NEAR(onsets[i] - onsets[i - 1], targets[i] - targets[i - 1], 2 * HOP_SECS) << "note " << i;
   EXPECT_NEAR(onsets[0], targets[0], 3 * HOP_SECS);  // the vocoder's own delay is two hops
+}
+
+TEST_F(RateControl, WritesTheOraclesOrchestraAsTheTakes48o) {
+  for (int i = 0; i < 4; ++i) score.accomp[i].target_time = 1.0f + i;
+  TempDir dir;
+  ASSERT_TRUE(oracle_render_48o(dir.file("take.48o"), rat_make(0, 1), rat_make(3, 4), 2.0f));
+  EXPECT_EQ(read_text(dir.file("take.48o")).size(), 94u * 2048);  // whole hops covering 2 s
+  EXPECT_FALSE(oracle_render_48o(dir.file("no/such/folder.48o"), rat_make(0, 1), rat_make(3, 4), 2.0f));
+  EXPECT_NE(logged().find("vcode couldn't open"), std::string::npos);
 }
