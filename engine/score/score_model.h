@@ -21,6 +21,7 @@ constexpr int MAX_ACCOMP_DIRS = 500;
 constexpr int MAX_CUE_POINTS = 100;
 constexpr int MAX_SOUNDING_NOTES = 15;
 constexpr int SCORE_TEXT = 500;           // paths and tags
+constexpr int MAX_TEMPO_CHANGES = 200;
 
 struct MEASURE {
   RAT start;
@@ -131,6 +132,15 @@ struct ACCOMP_DIR {
   float values[5] = {};
 };
 
+// One entry of the tempo list, which is kept sorted by position.
+struct TEMPO_CHANGE {
+  RAT wholerat;        // where the tempo starts
+  float meastime = 0;  // seconds per whole note from here on
+  RAT beat;            // the beat the tempo was given in
+  int32_t bpm = 0;     // beats per minute, rounded
+  int32_t flag = 0;    // kept and written back, not interpreted here
+};
+
 // A solo note whose `cue` is set; prediction adds its own data.
 struct CUE_POINT {
   int32_t solo_index = -1;
@@ -170,6 +180,17 @@ struct SCORE {
 
   int32_t num_cue_points = 0;
   CUE_POINT cue_point[MAX_CUE_POINTS];
+
+  int32_t num_tempo = 0;
+  TEMPO_CHANGE tempo[MAX_TEMPO_CHANGES];
+
+  // The player's own copy of the piece's marks (".hnd", ".cue"); empty when
+  // the piece was loaded without a player.
+  char player_folder[SCORE_TEXT] = {};
+  // Accompaniment notes as built, before reduce to beats dropped any.
+  int32_t num_accomp_built = 0;
+  // Why the last load failed, for callers that show it.
+  char failure[SCORE_TEXT] = {};
 };
 
 // The one score of the loaded piece.

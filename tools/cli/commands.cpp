@@ -4,6 +4,7 @@ int cmd_settings(const std::vector<std::string>& words);
 int cmd_export_wav(const std::vector<std::string>& words);
 int cmd_decode_orchestra(const std::vector<std::string>& words);
 int cmd_to8k(const std::vector<std::string>& words);
+int cmd_piece_info(const std::vector<std::string>& words);
 int cmd_stretch(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
@@ -15,6 +16,8 @@ const std::vector<Command>& commands() {
        cmd_decode_orchestra},
       {"to8k", "IN.48k OUT.raw", "reduce a take's 48 kHz soloist to the 8 kHz listening signal",
        cmd_to8k},
+      {"piece-info", "DIR_OR_TAG [--player NAME]", "load a piece and show its measures, notes and marks",
+       cmd_piece_info},
       {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
        "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
   };
