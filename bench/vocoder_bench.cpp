@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
+#include "engine/score/tempo.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ const Material& material() {
   return m;
 }
 
-float half_note_secs(RAT) { return 2.0f; }
-
 // An accompaniment note every 0.5 s of the recording, none waiting.
 void set_up_performance(PERFORMANCE_MODE mode) {
   log_open("/dev/null");
@@ -60,7 +59,7 @@ void set_up_performance(PERFORMANCE_MODE mode) {
   score.solo[0].sounding.num = 1;
   rate_control_reset();
   rate_control.mode = mode;
-  rate_control.tempo_at = half_note_secs;
+  tempo_list_set(rat_make(0, 1), 2.0f, rat_make(1, 4), 120, 0);
   vocoder_init();
   vocoder_reset();
   vocoder_set_source(&material().source);

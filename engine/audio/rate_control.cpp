@@ -8,6 +8,7 @@
 #include "engine/core/log_ring.h"
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
+#include "engine/score/tempo.h"
 
 RATE_CONTROL rate_control;
 
@@ -18,11 +19,6 @@ constexpr float HOLD_LEAD_SECS = 0.1f;
 // Within this of that stopping point the hold takes over from prediction.
 constexpr float HOLD_RANGE_SECS = 0.3f;
 constexpr float MAX_RATE = 3.0f;
-
-float tempo_at(RAT position) {
-  if (!rate_control.tempo_at) stop_program("no tempo information");
-  return rate_control.tempo_at(position);
-}
 
 float distance(RAT from, RAT to) { return rat_to_float(rat_sub(to, from)); }
 
@@ -94,7 +90,6 @@ void rate_control_reset() {
   rate_control.orchestra_first = false;
   rate_control.progress = 0;
   rate_control.observe_accomp = nullptr;
-  rate_control.tempo_at = nullptr;
 }
 
 void set_accomp_range(RAT start_pos, RAT end_pos) {

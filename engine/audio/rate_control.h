@@ -29,11 +29,8 @@ struct RATE_CONTROL {
   bool orchestra_first = false;        // decided by start_playback
   std::atomic<float> progress{0};      // of an oracle rendering, 0..1
 
-  // Calls into prediction, given by it (tests record them). Until the tempo
-  // list is on hand, the nominal seconds per whole note at a position comes
-  // through here too.
+  // The call into prediction, given by it (tests record it).
   void (*observe_accomp)(int accomp_index, float played_time) = nullptr;
-  float (*tempo_at)(RAT position) = nullptr;
 };
 
 extern RATE_CONTROL rate_control;

@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
+#include "engine/score/tempo.h"
 #include "tests/audio/vocoder_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -26,7 +27,6 @@ constexpr int NOTES = 8;
 std::vector<std::pair<int, float>> reported;  // observe_accomp calls
 
 void record_observation(int accomp, float played) { reported.emplace_back(accomp, played); }
-float four_secs_per_whole_note(RAT) { return 4.0f; }
 
 class RateControl : public testing::Test {
  protected:
@@ -43,7 +43,7 @@ class RateControl : public testing::Test {
     rate_control_reset();
     rt_log_reset();
     rate_control.observe_accomp = record_observation;
-    rate_control.tempo_at = four_secs_per_whole_note;
+    tempo_list_set(rat_make(0, 1), 4.0f, rat_make(1, 4), 60, 0);  // 4 s per whole note
     reported.clear();
     prepare_vocoder(silence_.source, &out_, 1.0f);
     log_capture_begin();

@@ -14,6 +14,7 @@
 #include "engine/audio/rate_control.h"
 #include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
+#include "engine/score/tempo.h"
 #include "tests/audio/vocoder_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -72,7 +73,7 @@ TEST(VocoderRealTime, TicksWithoutAllocating) {
   score.solo[0].sounding.num = 1;
   rate_control_reset();
   rate_control.observe_accomp = [](int, float) {};
-  rate_control.tempo_at = [](RAT) { return 2.0f; };
+  tempo_list_set(rat_make(0, 1), 2.0f, rat_make(1, 4), 120, 0);
   vocoder_init();
   vocoder_set_source(&recording.source);
   // Routed as in a live take: the 8 kHz copy, the output and the queued ".48o".
