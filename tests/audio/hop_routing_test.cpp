@@ -67,3 +67,52 @@ TEST(HopRouting, SendsEachHopWhereItsModeWantsIt) {
   }
   audio_reset();
 }
+
+// The synthetic performance puts the take's soloist on the left and the
+// orchestra on the right (placement 1): from the ".48k" read ahead, or from
+// the 8 kHz recording when there is none; past the ".48k"'s end, silence.
+TEST(HopRouting, MixesTheTakesSoloistIntoASyntheticPerformance) {
+  const TestRecording recording = sine_recording(440, 0.2, 4);
+  TempDir dir;
+  std::string solo_bytes;
+  for (int i = 0; i < 30 * VOCODER_HOP; ++i) {  // a 48 kHz ramp, 30 hops long
+    const auto s = static_cast<int16_t>(i % 20000);
+    solo_bytes += char(s & 0xff);
+    solo_bytes += char((s >> 8) & 0xff);
+  }
+  write_text(dir.file("take.48k"), solo_bytes);
+
+  for (bool from_48k : {true, false}) {
+    SCOPED_TRACE(from_48k ? "from .48k" : "from 8 kHz");
+    audio_reset();
+    rate_control_reset();
+    rate_control.mode = SYNTH_MODE;
+    audio.recording.frames = 10;
+    for (int i = 0; i < 10 * 256; ++i) audio.recording.solo[i] = static_cast<int16_t>(12 * i);
+    HeardOutput heard;
+    CapturedOutput unused;
+    prepare_vocoder(recording.source, &unused, 1.0f, 1.0f);
+    vocoder_set_sink(performance_hop_sink(heard.output(), MIX_MODE{1.0f, 0.5f, 1.0f}));
+    if (from_48k) {
+      ASSERT_TRUE(solo_readahead_open(&hop_routing.solo_48k, dir.file("take.48k")));
+    }
+    for (int hop = 0; hop < 40; ++hop) {
+      render_one_hop();
+      if (from_48k) solo_readahead_refill(&hop_routing.solo_48k);
+    }
+    solo_readahead_close(&hop_routing.solo_48k);
+
+    ASSERT_EQ(heard.left.size(), 40u * VOCODER_HOP);
+    for (int i = 0; i < 40 * VOCODER_HOP; i += 113) {
+      float solo;
+      if (from_48k)
+        solo = i < 30 * VOCODER_HOP ? sample_to_float(static_cast<int16_t>(i % 20000)) : 0.0f;
+      else
+        solo = i / 6 + 1 < 10 * 256 ? (12 * (i / 6) + 12 * (i % 6) / 6.0f) / 65536.0f : heard.left[i];
+      ASSERT_NEAR(heard.left[i], solo, 1e-6) << i;
+    }
+    EXPECT_NEAR(measured_hz(heard.right, 8 * VOCODER_HOP, heard.right.size()), 440, 0.5);  // the orchestra
+    EXPECT_NEAR(measured_amplitude(heard.right, 8 * VOCODER_HOP, heard.right.size()), 0.75 * 0.2, 0.003);
+  }
+  audio_reset();
+}
