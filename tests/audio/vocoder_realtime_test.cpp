@@ -22,6 +22,9 @@ namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+// The sanitizer build keeps its own allocator, which these would confuse;
+// there the counts stay 0 and the tests skip.
+#ifndef __SANITIZE_ADDRESS__
 // The replacements pair malloc with free; GCC cannot see that through inlining.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -32,8 +35,13 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#define COUNTING_ALLOCATIONS 1
+#endif
 
 TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
+#ifndef COUNTING_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted in the sanitizer build";
+#endif
   TestRecording recording = sine_recording(440, 0.2, 4);
   recording.source.num_taps = 1;
   recording.source.tap_secs[0] = 1.0f;
@@ -61,6 +69,9 @@ TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
 // The tick around the hop: gain and hold rules, detection with its log line
 // and its report to prediction, and the hop's routing in a live take.
 TEST(VocoderRealTime, TicksWithoutAllocating) {
+#ifndef COUNTING_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted in the sanitizer build";
+#endif
   const TestRecording recording = sine_recording(440, 0.2, 20);
   score_reset();
   score.num_accomp = 100;
