@@ -96,10 +96,12 @@ struct ACCOMP_NOTE {
   int32_t num_events = 0;
   int32_t events = 0;        // index of its first event in the event list
 
-  // Times in seconds: in the orchestra recording (the piece's parse), and
-  // when it was played in the take (the take's ".acc").
+  // Times in seconds: in the orchestra recording (the piece's parse), when
+  // prediction wants it to sound, and when it was played (in a performance,
+  // or in the take's ".acc"), on the output time line.
   float orchestra_time = 0;
   int32_t orchestra_flag = 0;  // kept with the piece's parse, not interpreted
+  float target_time = 0;
   float played_time = 0;
 };
 

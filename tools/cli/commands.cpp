@@ -7,6 +7,7 @@ int cmd_to8k(const std::vector<std::string>& words);
 int cmd_piece_info(const std::vector<std::string>& words);
 int cmd_import_midi(const std::vector<std::string>& words);
 int cmd_import_take(const std::vector<std::string>& words);
+int cmd_stretch(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -25,6 +26,8 @@ const std::vector<Command>& commands() {
        "make a piece folder from a Standard MIDI File", cmd_import_midi},
       {"import-take", "PIECE AUDIO [--player NAME] [--truth TSV --truth-column NAME]",
        "make a new take of a player from a recording", cmd_import_take},
+      {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
+       "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
   };
   return table;
 }
