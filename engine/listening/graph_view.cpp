@@ -1,0 +1,60 @@
+#include "engine/listening/graph_view.h"
+
+#include "engine/listening/graph.h"
+#include "engine/listening/state_kinds.h"
+
+const char* state_kind_name(int kind) {
+  switch (kind) {
+    case KIND_NOTE: return "note";
+    case KIND_REST: return "rest";
+    case KIND_ATTACK: return "attack";
+    case KIND_REARTIC: return "reartic";
+    case KIND_SLUR: return "slur";
+    case KIND_FALL: return "fall";
+  }
+  return "?";
+}
+
+namespace {
+
+void print_state(FILE* out, int32_t id) {
+  const gnode& s = graph_state(id);
+  std::fprintf(out, "  state %d %s pos %d pitch %d:", id, state_kind_name(s.kind), s.position,
+               s.pitch);
+  if (id == graph.start) std::fputs(" (start)", out);
+  if (id == graph.end) std::fputs(" (end)", out);
+  for (int a = 0; a < s.num_next; ++a) {
+    const GNODE_ARC& arc = s.next[a];
+    const gnode& to = graph_state(arc.state);
+    if (arc.state == id)
+      std::fprintf(out, " self %.6f", arc.prob);
+    else
+      std::fprintf(out, " -> %d (note %d %s pos %d) %.6f", arc.state, to.note,
+                   state_kind_name(to.kind), to.position, arc.prob);
+  }
+  std::fputc('\n', out);
+}
+
+}  // namespace
+
+void print_graph(FILE* out, int first, int last) {
+  int current = first - 2;  // no note yet
+  for (int32_t id = 0; id < graph.num_states; ++id) {
+    const gnode& s = graph_state(id);
+    bool before = s.note == -1 && first == graph.first_note;
+    bool after = s.note == graph.last_note + 1 && last == graph.last_note;
+    if (!(s.note >= first && s.note <= last) && !before && !after) continue;
+    if (s.note != current) {
+      current = s.note;
+      if (s.note == -1)
+        std::fprintf(out, "before the range\n");
+      else if (s.note > graph.last_note)
+        std::fprintf(out, "after the range\n");
+      else
+        std::fprintf(out, "note %d %s class %d length %.2f +- %.2f tokens\n", s.note,
+                     score.solo[s.note].name, graph.note_class[s.note],
+                     score.solo[s.note].length_mean, score.solo[s.note].length_dev);
+    }
+    print_state(out, id);
+  }
+}
