@@ -29,7 +29,9 @@ void init_spectrum() {
   }
   setup.in = fftwf_alloc_real(FFT_LEN);
   setup.out = fftwf_alloc_complex(FFT_LEN / 2 + 1);
-  setup.plan = fftwf_plan_dft_r2c_1d(FFT_LEN, setup.in, setup.out, FFTW_MEASURE);
+  // Measuring would take ~100 ms at every start of the program to save
+  // ~0.3 us per transform, under 1 % of a token's listening work.
+  setup.plan = fftwf_plan_dft_r2c_1d(FFT_LEN, setup.in, setup.out, FFTW_ESTIMATE);
   setup.ready = true;
 }
 
