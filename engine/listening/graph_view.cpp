@@ -2,6 +2,7 @@
 
 #include "engine/listening/graph.h"
 #include "engine/listening/state_kinds.h"
+#include "engine/score/positions.h"
 
 const char* state_kind_name(int kind) {
   switch (kind) {
@@ -57,4 +58,28 @@ void print_graph(FILE* out, int first, int last) {
     }
     print_state(out, id);
   }
+}
+
+bool view_graph(FILE* out, const char* from_text, const char* to_text) {
+  RAT from = pos_from_string(from_text);
+  RAT to = pos_from_string(to_text);
+  if (from.den == 0 || to.den == 0) {
+    std::fprintf(out, "no such position: %s\n", from.den == 0 ? from_text : to_text);
+    return false;
+  }
+  int first = 0;
+  while (first < score.num_solo &&
+         (rat_cmp(score.solo[first].wholerat, from) < 0 || score.solo[first].pitch == 120 ||
+          score.solo[first].pitch == 124))
+    ++first;
+  int last = score.num_solo - 1;
+  while (last >= 0 && rat_cmp(score.solo[last].wholerat, to) > 0) --last;
+  if (first >= score.num_solo || last < first) {
+    std::fprintf(out, "no solo notes from %s to %s\n", from_text, to_text);
+    return false;
+  }
+  build_graph(first, last);
+  std::fprintf(out, "solo notes %d to %d: %d states\n", first, last, graph.num_states);
+  print_graph(out, first, last);
+  return true;
 }

@@ -289,3 +289,33 @@ TEST_F(Graph, LengthModelBlendsTheNominalLengthWithThePlayersExamples) {
   EXPECT_NEAR(score.solo[1].length_mean, m1, 1e-4);
   EXPECT_FLOAT_EQ(score.solo[2].length_mean, 15.625f);
 }
+
+TEST_F(Graph, ViewShowsTheRangeBetweenTwoPositions) {
+  score.num_measures = 2;
+  for (int m = 1; m <= 3; ++m) {
+    score.measure[m].start = rat_make(m - 1, 1);
+    score.measure[m].start_time = m - 1.0f;
+    score.measure[m].length = rat_make(1, 1);
+    score.measure[m].number = m;
+    score.measure[m].pass = 1;
+  }
+  for (int i = 0; i < 8; ++i) add_test_note({60 + i}, 12, 3);  // quarters over two measures
+  auto view = [](const char* from, const char* to) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    bool ok = view_graph(out, from, to);
+    std::fclose(out);
+    std::string s = ok ? std::string(text, size) : "failed: " + std::string(text, size);
+    std::free(text);
+    return s;
+  };
+  std::string shown = view("1+3/4", "2+1/4");
+  EXPECT_EQ(shown.find("solo notes 3 to 5:"), 0u) << shown;
+  EXPECT_NE(shown.find("before the range\n  state 0 rest pos 0 pitch 120: (start) self 0.950000"),
+            std::string::npos) << shown;
+  EXPECT_NE(shown.find("\nnote 3 solo_3 class 1"), std::string::npos);
+  EXPECT_NE(shown.find("\nafter the range\n"), std::string::npos);
+  EXPECT_EQ(view("2+1/2", "1+1/4").rfind("failed: no solo notes", 0), 0u);
+  EXPECT_EQ(view("9+0/1", "2+1/4").rfind("failed: no such position: 9+0/1", 0), 0u);
+}

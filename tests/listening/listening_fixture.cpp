@@ -36,7 +36,7 @@ int add_test_note(std::initializer_list<int> pitches, float mean_tokens, float d
   SOLO_NOTE& n = score.solo[i];
   n = SOLO_NOTE{};
   n.time = i > 0 ? score.solo[i - 1].time + 0.25f : 0.0f;
-  n.wholerat = {i, 4};
+  n.wholerat = rat_make(i, 4);
   n.length = 0.25f;
   n.meastime = 2.0f;
   std::snprintf(n.name, sizeof n.name, "solo_%d", i);
