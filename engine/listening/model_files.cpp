@@ -9,6 +9,7 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/listening/background.h"
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/templates.h"
 
@@ -144,5 +145,6 @@ bool read_listening_models(const std::string& instrument) {
     log_line("no listening model for %s: every leaf is 1, the spectrum decides alone\n",
              instrument.c_str());
   }
+  load_background((install_data_dir() + "background.dat").c_str());
   return true;
 }

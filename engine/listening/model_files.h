@@ -20,7 +20,8 @@ bool write_distributions(const char* path);
 float quantile_position(int value_row, float x);
 
 // Player set-up: the instrument's "quant.dat", then "distribution.dat",
-// under the installation's "train" folder. Without them every leaf is 1 and
-// the spectrum decides alone (logged). False only for an instrument name
-// that cannot name a folder. Also selects the template width.
+// under the installation's "train" folder, then the installation's
+// "background.dat". Without model files every leaf is 1 and the spectrum
+// decides alone (logged). False only for an instrument name that cannot
+// name a folder. Also selects the template width.
 bool read_listening_models(const std::string& instrument);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/listening/length_model.h"
 #include "engine/listening/state_kinds.h"
 #include "engine/score/score_model.h"
+#include "engine/listening/length_model.h"
 #include "tests/listening/listening_fixture.h"
 
 namespace {
@@ -318,4 +320,29 @@ TEST_F(Graph, ViewShowsTheRangeBetweenTwoPositions) {
   EXPECT_NE(shown.find("\nafter the range\n"), std::string::npos);
   EXPECT_EQ(view("2+1/2", "1+1/4").rfind("failed: no solo notes", 0), 0u);
   EXPECT_EQ(view("9+0/1", "2+1/4").rfind("failed: no such position: 9+0/1", 0), 0u);
+}
+
+TEST_F(Graph, RealChoraleMelodiesKeepProbabilityWhole) {
+  std::string root = corpus_dir() + "/bach10";
+  if (!std::filesystem::exists(root))
+    GTEST_SKIP() << "corpus not found at " << root << " (set TEMBROOK_CORPUS)";
+  int pieces = 0;
+  for (const auto& piece : std::filesystem::directory_iterator(root)) {
+    auto notes = corpus_violin_notes((piece.path() / "notes.tsv").string());
+    ASSERT_FALSE(notes.empty());
+    score_reset();
+    for (size_t i = 0; i < notes.size(); ++i) {
+      int n = add_test_note({notes[i].pitch});
+      // One second per whole note: lengths in whole notes are the score's seconds.
+      score.solo[n].meastime = 1;
+      score.solo[n].length =
+          i + 1 < notes.size() ? static_cast<float>(notes[i + 1].score_secs - notes[i].score_secs) : 0;
+    }
+    compute_length_model(nullptr, 0);
+    build_graph(0, score.num_solo - 1);
+    SCOPED_TRACE(piece.path().string());
+    expect_sound_graph();
+    ++pieces;
+  }
+  EXPECT_EQ(pieces, 6);
 }

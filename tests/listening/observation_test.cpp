@@ -134,12 +134,14 @@ TEST_F(Observation, PlayerModelsAreReadOrReplacedByTheUniformFallback) {
   make_folders(data.install() + "train/viola");
   write_text(data.install() + "train/viola/quant.dat", quant_text(4));
   write_text(data.install() + "train/viola/distribution.dat", kTwoTrees);
+  write_text(data.install() + "background.dat", "0.5");
   log_capture_begin();
   EXPECT_TRUE(read_listening_models("viola"));
   log = log_capture_text();
   log_capture_end();
   EXPECT_NE(log.find("read " + data.install() + "train/viola/distribution.dat"), std::string::npos);
   EXPECT_EQ(log.find("decides alone"), std::string::npos);
+  EXPECT_EQ(background_spectrum[0], 0.5f);
   EXPECT_FALSE(read_listening_models("../viola"));
 }
 

@@ -50,11 +50,6 @@ bool beats_neighbours(int i, std::string* report) {
   return best;
 }
 
-std::string corpus_dir() {
-  const char* env = std::getenv("TEMBROOK_CORPUS");
-  return env ? env : TEMBROOK_CORPUS;
-}
-
 // 48 kHz to 8 kHz: a windowed-sinc low-pass at 3.6 kHz, then every 6th sample.
 std::vector<int16_t> read_at_8k(const std::string& path) {
   SF_INFO info{};
@@ -81,30 +76,6 @@ std::vector<int16_t> read_at_8k(const std::string& path) {
   return out;
 }
 
-struct CorpusNote {
-  int pitch;
-  double onset_secs;  // -1 where the ground truth has none
-};
-
-std::vector<CorpusNote> violin_notes(const std::string& tsv) {
-  std::ifstream in(tsv);
-  std::string line;
-  std::getline(in, line);  // header
-  std::vector<CorpusNote> notes;
-  while (std::getline(in, line)) {
-    std::stringstream row(line);
-    std::string part, pitch, score_sec, tapped, gt;
-    std::getline(row, part, '\t');
-    std::getline(row, pitch, '\t');
-    std::getline(row, score_sec, '\t');
-    std::getline(row, tapped, '\t');
-    std::getline(row, gt, '\t');
-    if (part != "violin") continue;
-    notes.push_back({std::stoi(pitch), gt.empty() ? -1.0 : std::stod(gt)});
-  }
-  return notes;
-}
-
 }  // namespace
 
 TEST_F(Recognition, RenderedToneScoresHighestForItsOwnNote) {
@@ -128,7 +99,7 @@ TEST_F(Recognition, RecordedViolinNotesScoreHighestForTheirOwnNotes) {
   int tried = 0, recognised = 0;
   std::string report;
   for (const auto& piece : std::filesystem::directory_iterator(root)) {
-    auto notes = violin_notes((piece.path() / "notes.tsv").string());
+    auto notes = corpus_violin_notes((piece.path() / "notes.tsv").string());
     auto audio = read_at_8k((piece.path() / "violin.flac").string());
     ASSERT_FALSE(audio.empty()) << piece.path();
     score_reset();
