@@ -304,6 +304,8 @@ void make_connect(int32_t from, int32_t to, int32_t second_to) {
 }
 
 GRAPH_ENDS build_graph(int first, int last) {
+  if (first < 0 || last < first || last >= score.num_solo)
+    stop_program("no solo notes from %d to %d to build a graph of\n", first, last);
   graph.num_states = 0;
   graph.first_note = first;
   graph.last_note = last;
