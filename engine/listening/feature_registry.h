@@ -1,5 +1,5 @@
-// Real-time: quantise_token and the classifiers allocate nothing, take no
-// lock, touch no disk.
+// Real-time: quantise_token and descend_tree allocate nothing, take no lock,
+// touch no disk.
 //
 // The registered features, each with its quantisation tree: every token
 // each feature's vector is sent down its tree to a leaf holding one
@@ -67,12 +67,6 @@ void register_feature(FEATURE_FUNCTION compute, int dim, int index, int num_clas
 // The system's features, in the order the model files hold their trees:
 // energy (2 values, 2 classes, weight 0) and bang/slope (2, 9, 0.1).
 void register_features();
-
-int sa_orch_eneregy_signature(int position, int note, const float* accomp_spectrum, int kind,
-                              int pitch, int prev_pitch, const void* accomp_notes,
-                              float onset_age, int index);
-int bang_signature(int position, int note, const float* accomp_spectrum, int kind, int pitch,
-                   int prev_pitch, const void* accomp_notes, float onset_age, int index);
 
 // Tree nodes come from one table, emptied before a model is read.
 void reset_tree_nodes();

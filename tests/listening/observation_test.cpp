@@ -10,6 +10,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "engine/listening/background.h"
+#include "engine/listening/classifiers.h"
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/features.h"
 #include "engine/listening/front_end.h"
