@@ -7,6 +7,8 @@
 #include "engine/listening/pitch_table.h"
 #include "engine/score/score_model.h"
 
+static_assert(TEMPLATE_BINS == NUM_BINS, "templates are listening spectra");
+
 namespace {
 
 struct TEMPLATE_STATE {
