@@ -13,6 +13,7 @@
 #include "engine/listening/pitch_table.h"
 #include "engine/listening/spectrum.h"
 #include "engine/listening/templates.h"
+#include "engine/prediction/matrix_pools.h"
 
 InstanceLock::~InstanceLock() { release(); }
 
@@ -44,6 +45,8 @@ int engine_init() {
   read_mix_settings();
   init_spectrum();  // window and FFT plan: FFTW plans only here, never per token
   build_pitch_table();
+  alloc_matrix_buff();
+  alloc_perm_matrix_buff();
   alloc_graph_pool();
   reset_feature_registry();
   register_features();

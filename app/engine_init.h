@@ -23,6 +23,6 @@ class InstanceLock {
 constexpr const char* ALREADY_RUNNING = "Tembrook (tembrook.exe) is already running";
 constexpr const char* INIT_FAILED = "Failed in initialization.";
 
-// Data root, log, settings, fixed tables. 1 on success, 0 on failure (the
+// Data root, log, settings, fixed tables, matrix pools. 1 on success, 0 on failure (the
 // log cannot be created).
 int engine_init();

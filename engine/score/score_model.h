@@ -22,6 +22,7 @@ constexpr int MAX_CUE_POINTS = 100;
 constexpr int MAX_SOUNDING_NOTES = 15;
 constexpr int SCORE_TEXT = 500;           // paths and tags
 constexpr int TEMPLATE_BINS = 512;        // bins of a listening spectrum
+constexpr int MAX_TEMPO_CHANGES = 200;
 
 struct MEASURE {
   RAT start;
@@ -75,6 +76,12 @@ struct SOLO_NOTE {
   SOUNDING sounding;
   int32_t gate = -1;         // accompaniment note that must sound first, or -1
 
+  // Filled by a take's parse.
+  float onset_frame = 0;     // analysis frames of the take (32 ms each)
+  int32_t frame = 0;         // onset_frame rounded; 0 means not parsed
+  float onset_secs = 0;
+  int32_t fixed = 0;         // 1 when placed by hand; alignment keeps it
+
   // --- Listening: the note-length model and the spectral templates ---
   float length_mean = 0;     // tokens from this onset to the next
   float length_dev = 0;      // tokens
@@ -95,6 +102,12 @@ struct ACCOMP_NOTE {
   int32_t removable = 0;     // shares its beat with both neighbours
   int32_t num_events = 0;
   int32_t events = 0;        // index of its first event in the event list
+
+  // Times in seconds: in the orchestra recording (the piece's parse), and
+  // when it was played in the take (the take's ".acc").
+  float orchestra_time = 0;
+  int32_t orchestra_flag = 0;  // kept with the piece's parse, not interpreted
+  float played_time = 0;
 };
 
 struct ACCOMP_VOICE_NOTE {
@@ -122,6 +135,15 @@ struct ACCOMP_DIR {
   char name[100] = {};
   int32_t num_values = 0;
   float values[5] = {};
+};
+
+// One entry of the tempo list, which is kept sorted by position.
+struct TEMPO_CHANGE {
+  RAT wholerat;        // where the tempo starts
+  float meastime = 0;  // seconds per whole note from here on
+  RAT beat;            // the beat the tempo was given in
+  int32_t bpm = 0;     // beats per minute, rounded
+  int32_t flag = 0;    // kept and written back, not interpreted here
 };
 
 // A solo note whose `cue` is set; prediction adds its own data.
@@ -163,6 +185,17 @@ struct SCORE {
 
   int32_t num_cue_points = 0;
   CUE_POINT cue_point[MAX_CUE_POINTS];
+
+  int32_t num_tempo = 0;
+  TEMPO_CHANGE tempo[MAX_TEMPO_CHANGES];
+
+  // The player's own copy of the piece's marks (".hnd", ".cue"); empty when
+  // the piece was loaded without a player.
+  char player_folder[SCORE_TEXT] = {};
+  // Accompaniment notes as built, before reduce to beats dropped any.
+  int32_t num_accomp_built = 0;
+  // Why the last load failed, for callers that show it.
+  char failure[SCORE_TEXT] = {};
 };
 
 // The one score of the loaded piece.

@@ -1,10 +1,22 @@
 #include "tools/cli/commands.h"
 
 int cmd_settings(const std::vector<std::string>& words);
+int cmd_export_wav(const std::vector<std::string>& words);
+int cmd_decode_orchestra(const std::vector<std::string>& words);
+int cmd_to8k(const std::vector<std::string>& words);
+int cmd_piece_info(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"settings", "", "print the data root and the settings in force", cmd_settings},
+      {"export-wav", "TAKE_DIR TAKE_NAME [OUT]",
+       "write a take as a stereo WAV (soloist and orchestra, the solo/accomp mix)", cmd_export_wav},
+      {"decode-orchestra", "PIECE_DIR", "decode a piece's .ogg orchestra recording into its .raw",
+       cmd_decode_orchestra},
+      {"to8k", "IN.48k OUT.raw", "reduce a take's 48 kHz soloist to the 8 kHz listening signal",
+       cmd_to8k},
+      {"piece-info", "DIR_OR_TAG [--player NAME]", "load a piece and show its measures, notes and marks",
+       cmd_piece_info},
   };
   return table;
 }

@@ -1,0 +1,67 @@
+// Loading a piece at the score's capacities: 5000 solo onsets and about
+// 15000 accompaniment notes (the voice-note table holds 14999). A load
+// happens when the user picks a piece, so it must feel immediate.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
+
+namespace {
+
+void write_events(const std::string& path, int notes, int step_den, int pitch_base) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  for (int i = 0; i < notes; ++i) {
+    int pitch = pitch_base + (i * 7) % 24;
+    std::fprintf(f, "e %d/%d 90 %d 80\n", i, step_den, pitch);
+    std::fprintf(f, "e %d/%d 80 %d 0\n", i + 1, step_den, pitch);
+  }
+  std::fclose(f);
+}
+
+// 4999 solo eighths (5000 onsets with the last note-off) over 625 bars of
+// 4/4, and 14998 accompaniment notes in triplet sixteenths over the same
+// bars, at 1/4 = 120.
+std::string make_piece(const std::string& folder) {
+  std::string stem = folder + "/big";
+  FILE* bar = std::fopen((stem + ".bar").c_str(), "w");
+  for (int m = 1; m <= 626; ++m) std::fprintf(bar, "%d 4/4\n", m);
+  std::fclose(bar);
+  FILE* tch = std::fopen((stem + ".tch").c_str(), "w");
+  std::fprintf(tch, "0/1\t1/4 = 120\n");
+  std::fclose(tch);
+  write_events(stem + ".solo", 4999, 8, 60);
+  write_events(stem + ".acc", 14998, 24, 36);
+  return stem;
+}
+
+void BM_read_piece_at_capacity(benchmark::State& state) {
+  char folder[] = "/tmp/tembrook-bench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  std::string stem = make_piece(folder);
+  // The load logs a line per beat change and gate; keep them off the figure.
+  log_open("/dev/null");
+  for (auto _ : state) {
+    if (!read_piece(stem.c_str())) {
+      state.SkipWithError(score.failure);
+      break;
+    }
+  }
+  log_close();
+  state.counters["solo_notes"] = score.num_solo;
+  state.counters["accomp_notes"] = score.num_accomp_built;
+  state.counters["after_reduce"] = score.num_accomp;
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_read_piece_at_capacity)->Unit(benchmark::kMillisecond);
+
+}  // namespace

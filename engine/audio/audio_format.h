@@ -1,0 +1,38 @@
+// Rates, frame sizes and the sample convention shared by every audio file
+// and signal.
+//
+// On disk a sample is a signed 16-bit little-endian integer; raw files are
+// mono and have no header. In memory a stored sample s is the float
+// s / 65536, so full scale is +-0.5, not 1.0.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+static_assert(std::endian::native == std::endian::little,
+              "audio files are read and written in the machine's byte order");
+
+constexpr int DEVICE_RATE = 48000;    // devices, 48 kHz files, the vocoder
+constexpr int ANALYSIS_RATE = 8000;   // the score follower's signals
+constexpr int DECIMATION = DEVICE_RATE / ANALYSIS_RATE;
+constexpr int FRAME_SAMPLES_8K = 256;  // one analysis frame: 32 ms
+constexpr int FRAME_SAMPLES_48K = FRAME_SAMPLES_8K * DECIMATION;
+constexpr int FRAME_BYTES_8K = FRAME_SAMPLES_8K * 2;
+constexpr int FRAME_BYTES_48K = FRAME_SAMPLES_48K * 2;
+constexpr int VOCODER_HOP = 1024;  // samples at 48 kHz: 21.3 ms
+
+inline float sample_to_float(int16_t s) { return static_cast<float>(s) / 65536.0f; }
+
+// Truncates toward zero. Values beyond full scale clip: wrapping them into
+// the low 16 bits would turn a loud peak into a click of the other sign.
+inline int16_t float_to_sample(float x) {
+  float v = x * 65536.0f;
+  if (!(v == v)) return 0;  // NaN
+  if (v >= 32767.0f) return 32767;
+  if (v <= -32768.0f) return -32768;
+  return static_cast<int16_t>(static_cast<int32_t>(v));
+}
+
+inline double frames_to_secs(double frames) {
+  return frames * FRAME_SAMPLES_8K / ANALYSIS_RATE;
+}

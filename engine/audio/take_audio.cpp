@@ -1,0 +1,95 @@
+#include "engine/audio/take_audio.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "engine/audio/audio_format.h"
+#include "engine/audio/audio_state.h"
+#include "engine/audio/downsample.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/log.h"
+#include "engine/core/stop.h"
+
+namespace {
+
+int read_signal(const std::string& path, int16_t* buffer) {
+  log_line("reading %s", path.c_str());
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    log_line("couldn't open %s", path.c_str());
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && st.st_size >= RECORDING_BYTES) {
+    std::fclose(f);
+    stop_program("%s too long", path.c_str());
+  }
+  // Bounded by the buffer even if the file grew since it was measured.
+  size_t samples = std::fread(buffer, 2, RECORDING_SAMPLES, f);
+  std::fclose(f);
+  int frames = static_cast<int>(samples / FRAME_SAMPLES_8K);
+  log_line("%d frames read", frames);
+  return frames;
+}
+
+bool write_signal(const std::string& path, const int16_t* buffer, int frames) {
+  log_line("writing %s", path.c_str());
+  AtomicFile out;
+  if (!out.open(path, "wb")) {
+    log_line("couldn't open %s", path.c_str());
+    return false;
+  }
+  size_t samples = static_cast<size_t>(frames) * FRAME_SAMPLES_8K;
+  if (std::fwrite(buffer, 2, samples, out.file()) != samples || !out.commit()) {
+    log_line("couldn't write %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int read_take_audio(const std::string& path) {
+  int frames = read_signal(path, audio.recording.solo);
+  if (frames >= 0) audio.recording.frames = frames;
+  return frames;
+}
+
+int read_take_orchestra(const std::string& path) {
+  return read_signal(path, audio.recording.orchestra);
+}
+
+bool write_take_audio(const std::string& path) {
+  return write_signal(path, audio.recording.solo, audio.recording.frames);
+}
+
+bool write_take_orchestra(const std::string& path) {
+  return write_signal(path, audio.recording.orchestra, audio.recording.frames);
+}
+
+int convert_48k_to_8k(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    log_line("couldn't open %s", path.c_str());
+    return -1;
+  }
+  int16_t block[FRAME_SAMPLES_48K];
+  int frame = 0;
+  while (std::fread(block, 2, FRAME_SAMPLES_48K, f) == FRAME_SAMPLES_48K) {
+    if (frame >= RECORDING_FRAMES) {
+      std::fclose(f);
+      stop_program("%s too long", path.c_str());
+    }
+    int16_t* out = audio.recording.solo + static_cast<int64_t>(frame) * FRAME_SAMPLES_8K;
+    if (filtered_downsample(&audio.solo_downsampler, block, FRAME_SAMPLES_48K, frame, out) !=
+        FRAME_SAMPLES_8K) {
+      std::fclose(f);
+      stop_program("error in using filtered_downsample");
+    }
+    ++frame;
+  }
+  std::fclose(f);
+  audio.recording.frames = frame;
+  return frame;
+}

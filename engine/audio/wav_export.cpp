@@ -1,0 +1,123 @@
+#include "engine/audio/wav_export.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/audio/audio_format.h"
+#include "engine/audio/stereo_mix.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/log.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+void put_u32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void put_u16(unsigned char* p, uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+// Closes on every path out.
+struct InFile {
+  FILE* f = nullptr;
+  ~InFile() {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+bool write_wav_header(FILE* f, int channels, int rate, int64_t frames) {
+  uint32_t data_bytes = static_cast<uint32_t>(frames * channels * 2);
+  unsigned char h[44];
+  std::memcpy(h, "RIFF", 4);
+  put_u32(h + 4, data_bytes + 36);
+  std::memcpy(h + 8, "WAVE", 4);
+  std::memcpy(h + 12, "fmt ", 4);
+  put_u32(h + 16, 16);
+  put_u16(h + 20, 1);  // PCM
+  put_u16(h + 22, static_cast<uint16_t>(channels));
+  put_u32(h + 24, static_cast<uint32_t>(rate));
+  put_u32(h + 28, static_cast<uint32_t>(channels * rate * 2));
+  put_u16(h + 32, static_cast<uint16_t>(channels * 2));
+  put_u16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  put_u32(h + 40, data_bytes);
+  return std::fwrite(h, 1, sizeof h, f) == sizeof h;
+}
+
+bool export_take_wav(const std::string& take_folder, const std::string& take_name,
+                     const std::string& out_path, const MIX_MODE& mix,
+                     std::atomic<float>* progress) {
+  std::string base = take_folder + take_name;
+  int rate;
+  std::string solo_path, orch_path;
+  if (exists(base + ".48k") && exists(base + ".48o")) {
+    rate = DEVICE_RATE;
+    solo_path = base + ".48k";
+    orch_path = base + ".48o";
+  } else if (exists(base + ".raw") && exists(base + ".ork")) {
+    rate = ANALYSIS_RATE;
+    solo_path = base + ".raw";
+    orch_path = base + ".ork";
+  } else {
+    log_line("coulnd't create wav from %s %s", take_folder.c_str(), take_name.c_str());
+    return false;
+  }
+  log_line("sr = %d", rate);
+  log_line("the output wave file is %s", out_path.c_str());
+
+  InFile solo, orch;
+  for (auto [file, path] : {std::pair{&solo, &solo_path}, std::pair{&orch, &orch_path}}) {
+    file->f = std::fopen(path->c_str(), "rb");
+    if (!file->f) {
+      log_line("couldn't open %s", path->c_str());
+      return false;
+    }
+  }
+  AtomicFile out;
+  if (!out.open(out_path, "wb")) {
+    log_line("couldn't open %s", out_path.c_str());
+    return false;
+  }
+
+  const int frame_samples = rate * FRAME_SAMPLES_8K / ANALYSIS_RATE;
+  struct stat st;
+  int64_t solo_bytes = fstat(fileno(solo.f), &st) == 0 ? st.st_size : 0;
+  int64_t frames = solo_bytes / (2 * frame_samples);
+  int64_t total = frames * frame_samples;
+  bool ok = write_wav_header(out.file(), 2, rate, total);
+
+  std::vector<int16_t> a(frame_samples), b(frame_samples), lr(2 * frame_samples);
+  if (progress) progress->store(0, std::memory_order_relaxed);
+  for (int64_t frame = 0; ok && frame < frames; ++frame) {
+    size_t got_solo = std::fread(a.data(), 2, frame_samples, solo.f);
+    size_t got_orch = std::fread(b.data(), 2, frame_samples, orch.f);
+    std::fill(a.begin() + got_solo, a.end(), 0);
+    std::fill(b.begin() + got_orch, b.end(), 0);
+    for (int i = 0; i < frame_samples; ++i) {
+      STEREO s = stereo_mix(sample_to_float(a[i]), sample_to_float(b[i]), mix);
+      lr[2 * i] = float_to_sample(s.left);
+      lr[2 * i + 1] = float_to_sample(s.right);
+    }
+    ok = std::fwrite(lr.data(), 2, lr.size(), out.file()) == lr.size();
+    if (progress)
+      progress->store(static_cast<float>((frame + 1) * frame_samples) / total,
+                      std::memory_order_relaxed);
+  }
+  if (!ok || !out.commit()) {
+    log_line("couldn't write %s", out_path.c_str());
+    return false;
+  }
+  if (progress) progress->store(1, std::memory_order_relaxed);
+  return true;
+}

@@ -1,0 +1,24 @@
+// The stereo WAV export of a take: soloist and orchestra through the
+// stereo mixer, 16-bit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/core/settings.h"
+
+// The 44-byte header of a 16-bit PCM file with `frames` sample frames.
+bool write_wav_header(FILE* f, int channels, int rate, int64_t frames);
+
+// Writes `out_path` from the take `take_name` in `take_folder` (ending
+// with "/"): at 48 kHz from ".48k" and ".48o" when it has both, else at
+// 8 kHz from ".raw" and ".ork". The length is the soloist's whole analysis
+// frames; an orchestra file that ends sooner is silent after its end.
+// `progress` (may be null) goes from 0 to 1. False, with nothing written,
+// when the take lacks both pairs ("coulnd't create wav from %s %s") or a
+// file cannot be opened ("couldn't open %s").
+bool export_take_wav(const std::string& take_folder, const std::string& take_name,
+                     const std::string& out_path, const MIX_MODE& mix,
+                     std::atomic<float>* progress);

@@ -1,0 +1,33 @@
+// Accompaniment directives (a prescribed tempo, a ritardando) attach to
+// the accompaniment note at their time; prediction turns them into priors.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/score/piece_steps.h"
+#include "engine/score/piece_text.h"
+#include "engine/score/score_hooks.h"
+
+namespace {
+
+bool makes_prior(const char* name) {
+  return std::strcmp(name, "set_meas_time") == 0 || std::strcmp(name, "a_tempo") == 0 ||
+         std::strcmp(name, "rit") == 0;
+}
+
+}  // namespace
+
+int attach_directives() {
+  std::stable_sort(score.dir, score.dir + score.num_dirs,
+                   [](const ACCOMP_DIR& a, const ACCOMP_DIR& b) { return a.time < b.time; });
+  int a = 0;
+  for (int d = 0; d < score.num_dirs; ++d) {
+    const ACCOMP_DIR& dir = score.dir[d];
+    while (a < score.num_accomp && std::fabs(score.accomp[a].time - dir.time) > 0.0001f) ++a;
+    if (a == score.num_accomp)
+      return load_failed("directive %s at %d/%d matches no accompaniment note", dir.name,
+                         dir.wholerat.num, dir.wholerat.den);
+    if (makes_prior(dir.name) && score_hooks.apply_directive) score_hooks.apply_directive(d, a);
+  }
+  return 1;
+}

@@ -1,0 +1,17 @@
+// Loading a piece into the score model, and writing the player's marks.
+//
+// A piece is a family of text files sharing one path stem, the piece path
+// (<data root>/scores/TAG/TAG): TAG.bar, TAG.solo and so on. The player's
+// own marks (TAG.hnd, TAG.cue) live in the player's piece folder
+// (<data root>/audio/PLAYER/TAG/) and take precedence over the piece's.
+#pragma once
+
+// Empties the score model and fills it from the piece at `path`. Returns 1
+// when the piece is ready, 0 when a required step failed (score.failure
+// then says why). Some errors stop the program instead. `player_folder`
+// ends with "/"; empty to load without a player's marks.
+int read_piece(const char* path, const char* player_folder = "");
+
+// Rewrite the player's ".hnd" and ".cue" from the score model.
+void write_hand_marks();
+void write_cues();

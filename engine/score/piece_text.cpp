@@ -1,0 +1,112 @@
+#include "engine/score/piece_text.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "engine/core/log.h"
+#include "engine/score/score_model.h"
+
+PieceFile::~PieceFile() {
+  if (file_) std::fclose(file_);
+}
+
+bool PieceFile::open(const char* path) {
+  std::snprintf(path_, sizeof path_, "%s", path);
+  file_ = std::fopen(path, "r");
+  return file_ != nullptr;
+}
+
+bool PieceFile::next() {
+  if (!file_ || failed_) return false;
+  while (std::fgets(text_, sizeof text_, file_)) {
+    ++line_number_;
+    size_t len = std::strlen(text_);
+    if (len == sizeof text_ - 1 && text_[len - 1] != '\n' && !std::feof(file_)) {
+      failed_ = true;
+      bad_line("line too long");
+      return false;
+    }
+    while (len > 0 && (text_[len - 1] == '\n' || text_[len - 1] == '\r')) text_[--len] = '\0';
+    std::memcpy(original_, text_, len + 1);
+
+    num_words_ = 0;
+    char* p = text_;
+    while (*p) {
+      while (*p && std::isspace(static_cast<unsigned char>(*p))) *p++ = '\0';
+      if (!*p) break;
+      if (num_words_ == MAX_LINE_WORDS) {
+        failed_ = true;
+        bad_line("too many words");
+        return false;
+      }
+      words_[num_words_++] = p;
+      while (*p && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+    }
+    if (num_words_ > 0) return true;
+  }
+  return false;
+}
+
+int PieceFile::bad_line(const char* what) {
+  return load_failed("%s line %d: %s: \"%.200s\"", path_, line_number_, what, original_);
+}
+
+bool read_int(const char* word, int* value) {
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(word, &end, 10);
+  if (end == word || *end != '\0' || errno == ERANGE || v < std::numeric_limits<int>::min() ||
+      v > std::numeric_limits<int>::max())
+    return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+bool read_hex_byte(const char* word, int* value) {
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(word, &end, 16);
+  if (end == word || *end != '\0' || errno == ERANGE || v < 0 || v > 255) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+bool read_number(const char* word, float* value) {
+  errno = 0;
+  char* end = nullptr;
+  float v = std::strtof(word, &end);
+  if (end == word || *end != '\0' || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool read_ratio(const char* word, int* num, int* den) {
+  const char* slash = std::strchr(word, '/');
+  if (!slash) return false;
+  char left[32];
+  size_t n = static_cast<size_t>(slash - word);
+  if (n == 0 || n >= sizeof left) return false;
+  std::memcpy(left, word, n);
+  left[n] = '\0';
+  return read_int(left, num) && read_int(slash + 1, den) && *den > 0;
+}
+
+int load_failed(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(score.failure, sizeof score.failure, fmt, args);
+  va_end(args);
+  log_line("%s", score.failure);
+  return 0;
+}
+
+PiecePath piece_file(const char* stem, const char* extension) {
+  PiecePath out{};
+  std::snprintf(out.text, sizeof out.text, "%s%s", stem, extension);
+  return out;
+}

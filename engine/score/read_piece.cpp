@@ -1,0 +1,74 @@
+// read_piece: the piece's files into the score model, in a fixed order:
+// measures, tempi, solo events, beats, accompaniment, the notes built from
+// them, then the marks, and the steps of listening and prediction.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/score/piece.h"
+#include "engine/score/piece_steps.h"
+#include "engine/score/piece_text.h"
+#include "engine/score/score_hooks.h"
+
+namespace {
+
+int set_paths(const char* path, const char* player_folder) {
+  size_t len = std::strlen(path);
+  if (len == 0 || len >= SCORE_TEXT || path[len - 1] == '/')
+    return load_failed("bad piece path \"%.200s\"", path);
+  if (std::strlen(player_folder) >= SCORE_TEXT) return load_failed("player's folder path too long");
+  std::snprintf(score.full_path, sizeof score.full_path, "%s", path);
+  const char* slash = std::strrchr(path, '/');
+  const char* tag = slash ? slash + 1 : path;
+  std::snprintf(score.score_folder, sizeof score.score_folder, "%.*s", static_cast<int>(tag - path),
+                path);
+  std::snprintf(score.score_tag, sizeof score.score_tag, "%s", tag);
+  std::snprintf(score.piece_tag, sizeof score.piece_tag, "%s", tag);
+  std::snprintf(score.player_folder, sizeof score.player_folder, "%s", player_folder);
+  return 1;
+}
+
+}  // namespace
+
+int read_piece(const char* path, const char* player_folder) {
+  score_reset();
+  if (!set_paths(path, player_folder)) return 0;
+  const char* stem = score.full_path;
+
+  REPEAT_LIST repeats;
+  if (!read_info_pickup(stem) || !read_repeats(stem, &repeats)) return 0;
+  if (!read_bar_data(stem, repeats)) return 0;
+  if (!read_tempo_changes(stem)) return 0;
+  if (!read_solo_file(stem)) return 0;
+  set_solo_events();
+  set_measure_beats();
+  if (!read_accomp_file(stem)) return 0;
+  if (!build_accomp_notes() || !reduce_to_beats()) return 0;
+  name_accomp_notes();
+
+  for (int s = 0; s < score.num_solo; ++s) score.solo[s].meastime = score.meastime;
+  finish_solo_notes();
+  if (score_hooks.set_cue_points) score_hooks.set_cue_points();
+  if (!attach_directives()) return 0;
+  mark_coincidences();
+  if (score_hooks.install_default_priors) score_hooks.install_default_priors(score.piece_tag);
+
+  solo_sounding_sets();
+  trills_to_double_stops();
+  report_doubled_notes();
+
+  if (!read_exchange_points(stem)) return 0;
+  if (!read_hand_marks(stem)) return 0;
+  if (!read_player_cues()) return 0;
+  set_solo_tempi();
+
+  if (score_hooks.build_templates) score_hooks.build_templates();
+  automatic_accomp_gates();
+  automatic_solo_gates();
+  if (score_hooks.build_graph) score_hooks.build_graph(0, score.num_solo - 1);
+  if (score_hooks.read_training) score_hooks.read_training();
+
+  if (!make_voice_notes()) return 0;
+  if (!read_velocities(stem)) return 0;
+  score.failure[0] = '\0';
+  return 1;
+}

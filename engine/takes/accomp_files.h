@@ -1,0 +1,23 @@
+// Accompaniment times: a take's ".acc" (when each accompaniment note was
+// played) and the piece's own parse (where each accompaniment note lies in
+// the orchestra recording: ".times" and ".atm" beside the piece's files).
+#pragma once
+
+// Writes the current take's ".acc": "%s\t%f" (name, played time in
+// seconds) per accompaniment note of the range. 1, or 0 after
+// "couldn't open %s".
+int write_accomp_times();
+
+// Reads a ".acc" of the current take into the played times of the notes
+// it names (by name, in order). 1, or 0 after "couldn't find %s".
+int read_accomp_times();
+
+// Writes the piece's ".times" (range "unknown", firstnote 0, lastnote the
+// last accompaniment note, "%s\t%f\t%d": name, onset in analysis frames of
+// the orchestra recording, flag) and ".atm" ("%s\t%6.3f": name, seconds).
+// 1, or 0 after "couldn't open %s".
+int write_orchestra_parse();
+
+// Reads the piece's ".times" into the orchestra times and flags of the
+// notes it names. 1, or 0 after "couldn't find %s".
+int read_orchestra_parse();

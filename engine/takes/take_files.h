@@ -1,0 +1,17 @@
+// Naming and saving takes.
+#pragma once
+
+// Makes the first take number (000 to 999) whose ".raw" does not exist in
+// the take folder the current take name. With all 1000 in use it logs so,
+// leaves the current name as it was and returns false: no take is ever
+// overwritten.
+bool new_take_name();
+
+// Saves a take that was stopped early under a new name: its ".raw", its
+// ".ork" for a live performance, and a ".times" holding only the range. 1
+// or 0.
+int save_aborted_take(bool live);
+
+// The current take's "accomp_on_speakers" value: 0 when it has no ".ork"
+// or its ".times" cannot be read, 1 when the value is not recorded.
+int accomp_on_speakers_of_take();

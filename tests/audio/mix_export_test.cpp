@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/audio/stereo_mix.h"
+#include "engine/audio/wav_export.h"
+#include "engine/core/log.h"
+#include "tests/audio/audio_test_util.h"
+#include "tests/support/test_support.h"
+
+TEST(StereoMix, BalancePlacementAndVolume) {
+  const float a = 0.2f, b = -0.1f;  // soloist, orchestra
+  struct Case {
+    MIX_MODE mix;  // volume, balance, pan
+    float left, right;
+  };
+  for (Case c : {
+           Case{{1, 0.5f, 0.5f}, (a + b) / 2, (a + b) / 2},
+           Case{{1, 1, 0.5f}, a / 2, a / 2},        // orchestra silent
+           Case{{1, 0, 0.5f}, b / 2, b / 2},        // soloist silent
+           Case{{1, 0.5f, 1}, a, b},                // soloist left, orchestra right
+           Case{{2, 0.75f, 1}, 2 * a, 2 * b / 3},   // the louder part at unit gain
+       }) {
+    STEREO s = stereo_mix(a, b, c.mix);
+    EXPECT_FLOAT_EQ(s.left, c.left) << c.mix.balance << " " << c.mix.pan;
+    EXPECT_FLOAT_EQ(s.right, c.right) << c.mix.balance << " " << c.mix.pan;
+  }
+  STEREO d = mono_to_stereo(0.3f);
+  EXPECT_EQ(d.left, 0.3f);
+  EXPECT_EQ(d.right, 0.3f);
+}
+
+namespace {
+
+struct Wav {
+  std::string header;
+  std::vector<int16_t> data;  // interleaved
+};
+
+Wav read_wav(const std::string& path) {
+  std::string all = read_text(path);
+  return {all.substr(0, 44), read_samples(path, 44)};
+}
+
+uint32_t u32(const std::string& h, int at) {
+  uint32_t v;
+  std::memcpy(&v, h.data() + at, 4);
+  return v;
+}
+
+}  // namespace
+
+TEST(WavExport, FallsBackFrom48kTo8kWhenTheOrchestraFileIsMissing) {
+  TempDir dir;
+  // ".48k" alone is not enough: ".raw" and ".ork" are used, at 8 kHz.
+  write_samples(dir.file("s.001.48k"), std::vector<int16_t>(1536 * 2, 1000));
+  write_samples(dir.file("s.001.raw"), std::vector<int16_t>(256 * 2 + 17, 8000));
+  write_samples(dir.file("s.001.ork"), std::vector<int16_t>(256, -4000));  // one frame short
+  std::atomic<float> progress{-1};
+  log_capture_begin();
+  ASSERT_TRUE(export_take_wav(dir.path(), "s.001", dir.file("out.wav"), MIX_MODE{1, 0.5f, 0.5f},
+                              &progress));
+  EXPECT_NE(std::string(log_capture_text()).find("sr = 8000"), std::string::npos);
+  log_capture_end();
+  EXPECT_EQ(progress.load(), 1.0f);
+
+  Wav w = read_wav(dir.file("out.wav"));
+  EXPECT_EQ(w.header.substr(0, 4), "RIFF");
+  EXPECT_EQ(w.header.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(w.header.substr(36, 4), "data");
+  EXPECT_EQ(u32(w.header, 24), 8000u);
+  EXPECT_EQ(u32(w.header, 28), 8000u * 4);
+  EXPECT_EQ(u32(w.header, 40), 512u * 4);  // two whole frames, stereo, 16-bit
+  EXPECT_EQ(u32(w.header, 4), 512u * 4 + 36);
+  ASSERT_EQ(w.data.size(), 1024u);
+  EXPECT_EQ(w.data[0], 2000);     // (8000 - 4000) / 2
+  EXPECT_EQ(w.data[1], 2000);
+  EXPECT_EQ(w.data[600], 4000);   // orchestra ended: soloist alone
+}
+
+TEST(WavExport, At48kWhenBothFilesArePresent) {
+  TempDir dir;
+  write_samples(dir.file("s.002.48k"), std::vector<int16_t>(1536, 3000));
+  write_samples(dir.file("s.002.48o"), std::vector<int16_t>(1536, 1000));
+  ASSERT_TRUE(export_take_wav(dir.path(), "s.002", dir.file("out.wav"), MIX_MODE{1, 0.5f, 1},
+                              nullptr));
+  Wav w = read_wav(dir.file("out.wav"));
+  EXPECT_EQ(u32(w.header, 24), 48000u);
+  ASSERT_EQ(w.data.size(), 1536u * 2);
+  EXPECT_EQ(w.data[0], 3000);  // soloist left
+  EXPECT_EQ(w.data[1], 1000);  // orchestra right
+}
+
+TEST(WavExport, ATakeWithoutAudioWritesNothing) {
+  TempDir dir;
+  write_samples(dir.file("s.003.raw"), std::vector<int16_t>(256, 1));
+  log_capture_begin();
+  EXPECT_FALSE(export_take_wav(dir.path(), "s.003", dir.file("out.wav"), MIX_MODE{}, nullptr));
+  EXPECT_NE(std::string(log_capture_text()).find("coulnd't create wav from " + dir.path() + " s.003"),
+            std::string::npos);
+  log_capture_end();
+  EXPECT_FALSE(std::ifstream(dir.file("out.wav")).good());
+}

@@ -1,0 +1,128 @@
+// tembrook-cli piece-info: loads a piece and shows what the loader made of
+// it: measures, tempi, note counts, cues, exchange points and gates.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/names.h"
+#include "engine/core/paths.h"
+#include "engine/score/piece.h"
+#include "engine/score/positions.h"
+#include "engine/score/score_model.h"
+#include "tools/cli/args.h"
+#include "tools/cli/commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The piece folder and tag for a folder path (anything with a "/") or a
+// plain tag under the data root's "scores". False with a message when
+// neither names a piece folder.
+bool resolve_piece(const std::string& word, std::string* folder, std::string* tag) {
+  if (word.find('/') == std::string::npos) {
+    if (!is_safe_name(word)) {
+      std::fprintf(stderr, "piece-info: \"%s\" is not a plain piece name\n", word.c_str());
+      return false;
+    }
+    *tag = word;
+    *folder = data_root() + "scores/" + word + "/";
+  } else {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(word, ec);
+    if (ec || !fs::is_directory(canonical, ec)) {
+      std::fprintf(stderr, "piece-info: no piece folder %s\n", word.c_str());
+      return false;
+    }
+    *tag = canonical.filename().string();
+    *folder = canonical.string() + "/";
+  }
+  if (!fs::is_directory(*folder)) {
+    std::fprintf(stderr, "piece-info: no piece folder %s\n", folder->c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string title_of(const std::string& folder, const std::string& tag) {
+  std::ifstream in(folder + tag + ".nam");
+  std::string title;
+  if (!std::getline(in, title) || title.empty()) return "(no title)";
+  return title;
+}
+
+void print_marks() {
+  std::string cues;
+  for (int s = 0; s < score.num_solo; ++s) {
+    if (!score.solo[s].cue) continue;
+    cues += " " + std::string(pos_string(score.solo[s].wholerat).c_str());
+    if (score.solo[s].cue == 2) cues += " (accompaniment)";
+  }
+  std::printf("cues:%s\n", cues.empty() ? " none" : cues.c_str());
+
+  std::string points;
+  for (int s = 0; s < score.num_solo; ++s)
+    if (score.solo[s].xchg)
+      points += " " + std::string(pos_string(score.solo[s].wholerat).c_str()) + " to soloist";
+  for (int a = 0; a < score.num_accomp; ++a)
+    if (score.accomp[a].xchg)
+      points +=
+          " " + std::string(pos_string(score.accomp[a].wholerat).c_str()) + " to accompaniment";
+  std::printf("exchange points:%s\n", points.empty() ? " none" : points.c_str());
+
+  int accomp_gates = 0;
+  for (int a = 0; a < score.num_accomp; ++a) accomp_gates += score.accomp[a].gate >= 0;
+  int solo_gates = 0;
+  for (int s = 0; s < score.num_solo; ++s) solo_gates += score.solo[s].gate >= 0;
+  std::printf(
+      "gates: %d accompaniment notes wait for the soloist, %d solo notes wait for the "
+      "accompaniment\n",
+      accomp_gates, solo_gates);
+  for (int s = 0; s < score.num_solo; ++s)
+    if (score.solo[s].gate >= 0)
+      std::printf("  solo %s waits for %s\n", pos_string(score.solo[s].wholerat).c_str(),
+                  score.accomp[score.solo[s].gate].name);
+}
+
+}  // namespace
+
+int cmd_piece_info(const std::vector<std::string>& words) {
+  Args args(words, {});
+  if (args.positional().size() != 1 || !args.unknown({"player"}).empty() ||
+      !args.missing_value().empty()) {
+    std::fprintf(stderr, "usage: tembrook-cli piece-info DIR_OR_TAG [--player NAME]\n");
+    return 2;
+  }
+  std::string folder, tag;
+  if (!resolve_piece(args.positional()[0], &folder, &tag)) return 1;
+  std::string player_folder;
+  if (auto player = args.option("player")) {
+    if (!is_safe_name(*player)) {
+      std::fprintf(stderr, "piece-info: \"%s\" is not a plain player name\n", player->c_str());
+      return 1;
+    }
+    player_folder = data_root() + "audio/" + *player + "/" + tag + "/";
+  }
+
+  if (!read_piece((folder + tag).c_str(), player_folder.c_str())) {
+    std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
+    return 1;
+  }
+
+  std::printf("title: %s\n", title_of(folder, tag).c_str());
+  std::printf("piece: %s\n", score.full_path);
+  std::printf("measures: %d\n", score.num_measures);
+  std::printf("pickup: %d/%d\n", score.pickup.num, score.pickup.den);
+  std::printf("tempo list:\n");
+  for (int t = 0; t < score.num_tempo; ++t) {
+    const TEMPO_CHANGE& c = score.tempo[t];
+    std::printf("  %s\t%d/%d = %d\t(%.3f s per whole note)\n", pos_string(c.wholerat).c_str(),
+                c.beat.num, c.beat.den, c.bpm, c.meastime);
+  }
+  std::printf("solo notes: %d\n", score.num_solo);
+  std::printf("accompaniment notes: %d, after reduce to beats %d\n", score.num_accomp_built,
+              score.num_accomp);
+  print_marks();
+  return 0;
+}
