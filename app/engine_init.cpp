@@ -10,6 +10,7 @@
 #include "engine/listening/background.h"
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/graph.h"
+#include "engine/listening/listening_hooks.h"
 #include "engine/listening/pitch_table.h"
 #include "engine/listening/spectrum.h"
 #include "engine/listening/templates.h"
@@ -53,5 +54,6 @@ int engine_init() {
   use_uniform_trees();  // until a player's models are read
   build_rest_template();
   set_background_preset();
+  install_listening_score_hooks();
   return 1;
 }

@@ -39,13 +39,15 @@ void print_state(FILE* out, int32_t id) {
 }  // namespace
 
 void print_graph(FILE* out, int first, int last) {
-  int current = first - 2;  // no note yet
+  bool started = false;
+  int current = 0;
   for (int32_t id = 0; id < graph.num_states; ++id) {
     const gnode& s = graph_state(id);
     bool before = s.note == -1 && first == graph.first_note;
     bool after = s.note == graph.last_note + 1 && last == graph.last_note;
     if (!(s.note >= first && s.note <= last) && !before && !after) continue;
-    if (s.note != current) {
+    if (!started || s.note != current) {
+      started = true;
       current = s.note;
       if (s.note == -1)
         std::fprintf(out, "before the range\n");
