@@ -14,11 +14,19 @@
 #include "engine/listening/templates.h"
 #include "tests/listening/listening_fixture.h"
 
+// The sanitizers bring their own allocator, which must not be replaced.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TEMBROOK_COUNT_ALLOCATIONS 0
+#else
+#define TEMBROOK_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<bool> armed{false};
 std::atomic<int> allocations{0};
 }  // namespace
 
+#if TEMBROOK_COUNT_ALLOCATIONS
 void* operator new(std::size_t size) {
   if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
@@ -26,8 +34,10 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 TEST(NoAllocation, TokensLikelihoodsAndGraphBuildsAllocateNothing) {
+  if (!TEMBROOK_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under a sanitizer";
   listening_setup();
   for (int p : {60, 62, 64, 65, 67}) add_test_note({p}, 14, 3);
   build_templates();
