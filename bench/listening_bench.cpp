@@ -141,7 +141,8 @@ void BM_ListeningToken(benchmark::State& state) {
     int note = 0;
     while (note + 1 < score.num_solo && piece.onsets[note + 1] <= secs) ++note;
     int32_t first_state = 0;
-    while (first_state < graph.num_states && graph_state(first_state).note < note - 1) ++first_state;
+    while (first_state < graph.num_states && graph_state(first_state).note < note - 1)
+      ++first_state;
 
     auto begin = std::chrono::steady_clock::now();
     token_features(token);

@@ -7,8 +7,8 @@
 
 // Energy: rest (0) or sounding (1).
 int sa_orch_eneregy_signature(int position, int note, const float* accomp_spectrum, int kind,
-                              int pitch, int prev_pitch, const void* accomp_notes,
-                              float onset_age, int index);
+                              int pitch, int prev_pitch, const void* accomp_notes, float onset_age,
+                              int index);
 
 // Bang/slope: the entry kind, and for note and rest states whether the
 // accompaniment struck within 128 ms (classes 7 and 8 are never used).

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "engine/core/stop.h"
-#include "engine/listening/features.h"
 #include "engine/listening/classifiers.h"
+#include "engine/listening/features.h"
 
 FEATURE_REGISTRY features;
 

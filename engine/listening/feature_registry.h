@@ -9,12 +9,12 @@
 #include <cstdint>
 
 constexpr int MAX_FEATURES = 70;
-constexpr int MAX_FEATURE_VALUES = 50;   // over all features
+constexpr int MAX_FEATURE_VALUES = 50;  // over all features
 constexpr int MAX_FEATURE_DIM = 5;
 constexpr int MAX_FEATURE_CLASSES = 20;
-constexpr int LEAF_CLASSES = 40;         // a leaf's distribution, then h
+constexpr int LEAF_CLASSES = 40;  // a leaf's distribution, then h
 constexpr int NUM_QUANTILES = 100;
-constexpr int MAX_TREE_NODES = 4096;     // all trees together
+constexpr int MAX_TREE_NODES = 4096;  // all trees together
 
 using FEATURE_FUNCTION = void (*)(float* values);
 
@@ -25,9 +25,9 @@ using CLASSIFIER = int (*)(int position, int note, const float* accomp_spectrum,
                            int index);
 
 struct TREE_NODE {
-  int32_t below = -1;   // child for values below the cut-off
-  int32_t above = -1;   // child for values at or above it
-  int32_t split = -1;   // value tested; -1 for a leaf
+  int32_t below = -1;  // child for values below the cut-off
+  int32_t above = -1;  // child for values at or above it
+  int32_t split = -1;  // value tested; -1 for a leaf
   float cutoff = 0;
   float dist[LEAF_CLASSES + 1] = {};  // per class p^weight, then h
   float raw[LEAF_CLASSES] = {};       // per class p as read, for writing back
@@ -36,9 +36,9 @@ struct TREE_NODE {
 struct FEATURE {
   FEATURE_FUNCTION compute = nullptr;
   int dim = 0;
-  int index = 0;          // passed to the classifier
-  int first_value = 0;    // its first row of the quantile tables
-  int tree = -1;          // root node
+  int index = 0;        // passed to the classifier
+  int first_value = 0;  // its first row of the quantile tables
+  int tree = -1;        // root node
   int num_classes = 0;
   CLASSIFIER classifier = nullptr;
   float weight = 1;

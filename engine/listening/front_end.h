@@ -16,16 +16,16 @@
 constexpr int MAX_STORED_TOKENS = 125000;
 
 struct FRONT_END {
-  int64_t token = -1;                 // the token last loaded
-  float solo_frame[FRAME_LEN] = {};   // mean removed
+  int64_t token = -1;                // the token last loaded
+  float solo_frame[FRAME_LEN] = {};  // mean removed
   float reference_frame[FRAME_LEN] = {};
-  float spectrum[NUM_BINS] = {};      // power spectrum of the solo frame
-  float orchestra[NUM_BINS] = {};     // running average of normalised spectra, from zeros
+  float spectrum[NUM_BINS] = {};   // power spectrum of the solo frame
+  float orchestra[NUM_BINS] = {};  // running average of normalised spectra, from zeros
 
-  float previous_blocks[2] = {};      // the older token's block energies, last token
-  float early_energy[5] = {};         // newest first
+  float previous_blocks[2] = {};  // the older token's block energies, last token
+  float early_energy[5] = {};     // newest first
 
-  bool replay_stored = false;         // backward pass: bang and slope from the store
+  bool replay_stored = false;  // backward pass: bang and slope from the store
   float stored_bang[MAX_STORED_TOKENS] = {};
   float stored_slope[MAX_STORED_TOKENS] = {};
 };

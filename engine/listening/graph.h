@@ -13,10 +13,10 @@
 constexpr int MAX_GNODES = 100000;
 constexpr int MAX_NEXT_ARCS = 5;
 constexpr int MAX_PREV_ARCS = 20;
-constexpr int MAX_CHAIN = 11;              // most stages of a chain
-constexpr int MAX_SHORT_PREFIX_LEN = 15;   // longest short prefix, tokens
+constexpr int MAX_CHAIN = 11;             // most stages of a chain
+constexpr int MAX_SHORT_PREFIX_LEN = 15;  // longest short prefix, tokens
 constexpr int NO_STATE = -1;
-constexpr int REST_PITCH = 120;            // the pitch a state expects in silence
+constexpr int REST_PITCH = 120;  // the pitch a state expects in silence
 
 struct GNODE_ARC {
   int32_t state;  // index in the pool
@@ -25,11 +25,11 @@ struct GNODE_ARC {
 
 // A graph state. Every arc is stored at both ends with the same probability.
 struct gnode {
-  int32_t kind = 0;         // state_kinds.h
+  int32_t kind = 0;  // state_kinds.h
   int32_t pitch = REST_PITCH;
   int32_t prev_pitch = REST_PITCH;
-  int32_t note = 0;         // -1 the start state, last + 1 the end state
-  int32_t position = 0;     // tokens from the note's first state
+  int32_t note = 0;      // -1 the start state, last + 1 the end state
+  int32_t position = 0;  // tokens from the note's first state
   int32_t num_next = 0;
   GNODE_ARC next[MAX_NEXT_ARCS];
   int32_t num_prev = 0;

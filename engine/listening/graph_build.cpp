@@ -17,9 +17,9 @@ constexpr CLASS_PLAN class_plan[7] = {
     {REST_PREFIX, REST_CHAIN},           // 0 rest
     {FALL_PREFIX, NOTE_AND_REST_CHAIN},  // 1 may be released before the next note
     {REPEAT_PREFIX, NOTE_AND_REST_CHAIN},
-    {SHORT_PREFIX, NO_CHAIN},            // 3 short enough for an explicit length table
+    {SHORT_PREFIX, NO_CHAIN},  // 3 short enough for an explicit length table
     {TRILL_PREFIX, TRILL_CHAIN},
-    {FALL_PREFIX, NOTE_CHAIN},           // 5 held into the next note
+    {FALL_PREFIX, NOTE_CHAIN},  // 5 held into the next note
     {REPEAT_PREFIX, NOTE_CHAIN},
 };
 
@@ -133,7 +133,8 @@ void make_connect(int32_t from, int32_t to, int32_t second_to) {
   double used = 0;
   const gnode& s = graph_state(from);
   for (int a = 0; a < s.num_next; ++a) used += s.next[a].prob;
-  if (used > 0.99999) stop_program("haven't left enough room for connection probability (%f)\n", used);
+  if (used > 0.99999)
+    stop_program("haven't left enough room for connection probability (%f)\n", used);
   double r = 1 - used;
   if (second_to != NO_STATE) {
     add_arc(from, to, r / 2);
@@ -179,7 +180,9 @@ GRAPH_ENDS build_graph(int first, int last) {
   }
 
   if (note_is_rest(last))
-    log_line("ending score with a rest.  probably want to aviod this connect to another reststate as end_node\n");
+    log_line(
+        "ending score with a rest.  probably want to aviod this connect to another reststate as "
+        "end_node\n");
   int32_t end = get_gnode(KIND_REST, last + 1, 0, false);
   add_arc(end, end, 1.0);
   // A trill's second exit must reach the end too, or its probability leaks.

@@ -1,6 +1,5 @@
-#include "engine/listening/graph.h"
-
 #include "engine/core/stop.h"
+#include "engine/listening/graph.h"
 #include "engine/listening/state_kinds.h"
 
 SCORE_GRAPH graph;
@@ -10,7 +9,8 @@ void alloc_graph_pool() {
 }
 
 int32_t grab_gnode() {
-  if (graph.num_states >= MAX_GNODES) stop_program("out of room in grab_gnode()  max=%d\n", MAX_GNODES);
+  if (graph.num_states >= MAX_GNODES)
+    stop_program("out of room in grab_gnode()  max=%d\n", MAX_GNODES);
   int32_t id = graph.num_states++;
   graph.pool[id] = gnode{};
   return id;

@@ -6,12 +6,18 @@
 
 const char* state_kind_name(int kind) {
   switch (kind) {
-    case KIND_NOTE: return "note";
-    case KIND_REST: return "rest";
-    case KIND_ATTACK: return "attack";
-    case KIND_REARTIC: return "reartic";
-    case KIND_SLUR: return "slur";
-    case KIND_FALL: return "fall";
+    case KIND_NOTE:
+      return "note";
+    case KIND_REST:
+      return "rest";
+    case KIND_ATTACK:
+      return "attack";
+    case KIND_REARTIC:
+      return "reartic";
+    case KIND_SLUR:
+      return "slur";
+    case KIND_FALL:
+      return "fall";
   }
   return "?";
 }

@@ -133,8 +133,8 @@ double spectral_likelihood(int position, int note, int kind) {
   return cache->value;
 }
 
-double frame_likelihood(int position, int note, const float* accomp_spectrum, int kind,
-                        int pitch, int prev_pitch, const void* accomp_notes, float onset_age) {
+double frame_likelihood(int position, int note, const float* accomp_spectrum, int kind, int pitch,
+                        int prev_pitch, const void* accomp_notes, float onset_age) {
   double x = 1;
   for (int f = 0; f < features.num_features; ++f) {
     const FEATURE& feature = features.feature[f];

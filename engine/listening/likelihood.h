@@ -14,8 +14,8 @@ constexpr int MAX_POISSON_COMPONENTS = 8;
 
 // The token's likelihood of a state, in [0, 1]. The accompaniment spectrum
 // and notes are passed on to the classifiers (none reads them; may be null).
-double frame_likelihood(int position, int note, const float* accomp_spectrum, int kind,
-                        int pitch, int prev_pitch, const void* accomp_notes, float onset_age);
+double frame_likelihood(int position, int note, const float* accomp_spectrum, int kind, int pitch,
+                        int prev_pitch, const void* accomp_notes, float onset_age);
 
 // The spectral factor alone, in (0, 1]; computed at most once per token for
 // the rest and for each note's solo and transition templates.

@@ -1,7 +1,5 @@
 #include "engine/listening/note_models.h"
 
-#include <cstring>
-
 #include "engine/core/stop.h"
 #include "engine/listening/state_kinds.h"
 
@@ -12,8 +10,10 @@ int32_t prefix_side(int note, const int* kinds, int count, bool alternate, int32
   int32_t last = NO_STATE;
   for (int pos = 0; pos < count; ++pos) {
     int32_t s = get_gnode(kinds[pos], note, pos, alternate);
-    if (last == NO_STATE) *entry = s;
-    else add_arc(last, s, 1.0);
+    if (last == NO_STATE)
+      *entry = s;
+    else
+      add_arc(last, s, 1.0);
     last = s;
   }
   return last;
@@ -23,10 +23,15 @@ int32_t prefix_side(int note, const int* kinds, int count, bool alternate, int32
 
 int prefix_length(PREFIX_KIND kind) {
   switch (kind) {
-    case REPEAT_PREFIX: case FALL_PREFIX: return 3;
-    case REST_PREFIX: return 1;
-    case TRILL_PREFIX: return 2;
-    case SHORT_PREFIX: return 0;  // carries its own tails
+    case REPEAT_PREFIX:
+    case FALL_PREFIX:
+      return 3;
+    case REST_PREFIX:
+      return 1;
+    case TRILL_PREFIX:
+      return 2;
+    case SHORT_PREFIX:
+      return 0;  // carries its own tails
   }
   return 0;
 }
@@ -36,41 +41,40 @@ void clear_model(NOTE_MODEL* m) {
 }
 
 void build_prefix(PREFIX_KIND kind, int note, const NOTE_MODEL& prev, NOTE_MODEL* m) {
-  bool slur_side = prev.chain[NOTE_EXIT] != NO_STATE;
-  bool attack_side = prev.chain[REST_EXIT] != NO_STATE;
-  int attack[3], slur[3], count;
+  // The state kinds of each side, position by position.
+  struct SHAPE {
+    int count;
+    int attack[3];
+    int slur[3];
+  };
+  SHAPE shape;
   switch (kind) {
-    case REPEAT_PREFIX: {
-      int a[3] = {KIND_ATTACK, KIND_NOTE, KIND_NOTE}, s[3] = {KIND_REARTIC, KIND_FALL, KIND_NOTE};
-      std::memcpy(attack, a, sizeof a);
-      std::memcpy(slur, s, sizeof s);
-      count = 3;
+    case REPEAT_PREFIX:
+      shape = {3, {KIND_ATTACK, KIND_NOTE, KIND_NOTE}, {KIND_REARTIC, KIND_FALL, KIND_NOTE}};
       break;
-    }
-    case FALL_PREFIX: {
-      int a[3] = {KIND_ATTACK, KIND_FALL, KIND_NOTE}, s[3] = {KIND_SLUR, KIND_FALL, KIND_NOTE};
-      std::memcpy(attack, a, sizeof a);
-      std::memcpy(slur, s, sizeof s);
-      count = 3;
+    case FALL_PREFIX:
+      shape = {3, {KIND_ATTACK, KIND_FALL, KIND_NOTE}, {KIND_SLUR, KIND_FALL, KIND_NOTE}};
       break;
-    }
     case REST_PREFIX:
-      attack[0] = slur[0] = KIND_REST;
-      count = 1;
+      shape = {1, {KIND_REST}, {KIND_REST}};
       break;
     case TRILL_PREFIX:
-      attack[0] = KIND_ATTACK;
-      slur[0] = KIND_SLUR;
-      attack[1] = slur[1] = KIND_FALL;
-      count = 2;
+      shape = {2, {KIND_ATTACK, KIND_FALL}, {KIND_SLUR, KIND_FALL}};
       break;
     default:
       return;
   }
-  if (attack_side) m->prefix[ATTACK_EXIT] = prefix_side(note, attack, count, false, &m->prefix[ATTACK_ENTRY]);
-  if (slur_side) m->prefix[SLUR_EXIT] = prefix_side(note, slur, count, false, &m->prefix[SLUR_ENTRY]);
-  if (kind == TRILL_PREFIX && slur_side)
-    m->prefix[SLUR2_EXIT] = prefix_side(note, slur, count, true, &m->prefix[SLUR2_ENTRY]);
+  if (prev.chain[REST_EXIT] != NO_STATE)
+    m->prefix[ATTACK_EXIT] =
+        prefix_side(note, shape.attack, shape.count, false, &m->prefix[ATTACK_ENTRY]);
+  if (prev.chain[NOTE_EXIT] != NO_STATE) {
+    m->prefix[SLUR_EXIT] =
+        prefix_side(note, shape.slur, shape.count, false, &m->prefix[SLUR_ENTRY]);
+    // A trill may also be entered on its upper pitch.
+    if (kind == TRILL_PREFIX)
+      m->prefix[SLUR2_EXIT] =
+          prefix_side(note, shape.slur, shape.count, true, &m->prefix[SLUR2_ENTRY]);
+  }
 }
 
 void build_chain(CHAIN_KIND kind, int note, int L, int n, double p, NOTE_MODEL* m) {
@@ -161,4 +165,3 @@ void build_short_prefix(int note, bool repeat, const NOTE_MODEL& prev, NOTE_MODE
   m->chain[NOTE_EXIT] = note_tail;
   m->chain[REST_EXIT] = rest_tail;
 }
-

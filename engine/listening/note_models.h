@@ -5,11 +5,20 @@
 
 #include "engine/listening/graph.h"
 
-enum PREFIX_KIND { REPEAT_PREFIX = 0, FALL_PREFIX = 1, REST_PREFIX = 2, SHORT_PREFIX = 3,
-                   TRILL_PREFIX = 4 };
-enum CHAIN_KIND { NOTE_CHAIN = 0, REST_CHAIN = 1, NOTE_AND_REST_CHAIN = 2, TRILL_CHAIN = 4,
-                  NO_CHAIN = -1 };
-
+enum PREFIX_KIND {
+  REPEAT_PREFIX = 0,
+  FALL_PREFIX = 1,
+  REST_PREFIX = 2,
+  SHORT_PREFIX = 3,
+  TRILL_PREFIX = 4
+};
+enum CHAIN_KIND {
+  NOTE_CHAIN = 0,
+  REST_CHAIN = 1,
+  NOTE_AND_REST_CHAIN = 2,
+  TRILL_CHAIN = 4,
+  NO_CHAIN = -1
+};
 
 // Prefix length in tokens: where the chain's first stage sits.
 int prefix_length(PREFIX_KIND kind);

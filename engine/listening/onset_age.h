@@ -14,7 +14,7 @@ struct ACCOMP_ONSETS {
   int range_first = 0;                // first accompaniment note of the range
   int range_last = -1;                // last accompaniment note of the range
   bool live = false;
-  int current = 0;                    // live: the player's current note
+  int current = 0;  // live: the player's current note
 };
 
 // Seconds from the latest accompaniment onset with a note-on to the end of

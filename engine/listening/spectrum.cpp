@@ -10,8 +10,8 @@ struct SPECTRUM_SETUP {
   bool ready = false;
   float window[FRAME_LEN];
   fftwf_plan plan = nullptr;
-  float* in = nullptr;             // FFT_LEN reals
-  fftwf_complex* out = nullptr;    // FFT_LEN / 2 + 1 bins
+  float* in = nullptr;           // FFT_LEN reals
+  fftwf_complex* out = nullptr;  // FFT_LEN / 2 + 1 bins
 };
 
 SPECTRUM_SETUP setup;

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-constexpr int WORK_RATE = 8000;   // Hz, every signal listening reads
-constexpr int TOKEN_LEN = 256;    // samples: 32 ms, 31.25 tokens per second
-constexpr int FRAME_LEN = 512;    // the analysis window: the previous token and this one
-constexpr int NUM_BINS = 512;     // bin k is centred on k * 7.8125 Hz
-constexpr int FFT_LEN = 1024;     // the window followed by 512 zeros
+constexpr int WORK_RATE = 8000;  // Hz, every signal listening reads
+constexpr int TOKEN_LEN = 256;   // samples: 32 ms, 31.25 tokens per second
+constexpr int FRAME_LEN = 512;   // the analysis window: the previous token and this one
+constexpr int NUM_BINS = 512;    // bin k is centred on k * 7.8125 Hz
+constexpr int FFT_LEN = 1024;    // the window followed by 512 zeros
 
 // The start of token x in seconds; the samples of token t end at
 // token_secs(t + 1).

@@ -80,9 +80,9 @@ TEST_F(Frames, DcOffsetLeavesTheSoloSpectrumButShowsInTheOrchestraSpectrum) {
   double x0 = std::norm(c * window_transform(0)), x512 = std::norm(c * window_transform(512));
   double total = (FFT_LEN * squares + x0 - x512) / 2;
   EXPECT_NEAR(front_end.orchestra[0], 0.25 * x0 / total, 1e-5);
-  EXPECT_EQ(std::max_element(front_end.orchestra, front_end.orchestra + NUM_BINS) -
-                front_end.orchestra,
-            0);
+  EXPECT_EQ(
+      std::max_element(front_end.orchestra, front_end.orchestra + NUM_BINS) - front_end.orchestra,
+      0);
 }
 
 TEST_F(Frames, SilentReferenceDrawsTheOrchestraSpectrumToUniform) {
@@ -98,7 +98,10 @@ TEST_F(Frames, SilentReferenceDrawsTheOrchestraSpectrumToUniform) {
 TEST_F(Frames, EnergyFeatureIsWindowEnergyAndHighBand) {
   const double a = 6000;
   float values[2];
-  struct Case { double freq; bool high; };
+  struct Case {
+    double freq;
+    bool high;
+  };
   for (Case c : {Case{1000, false}, Case{3000, true}}) {
     auto tone = render_tone(c.freq, 0.5, a);
     set_listening_signals(tone.data(), nullptr, tone.size());

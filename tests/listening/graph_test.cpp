@@ -1,4 +1,6 @@
 // The score graph: note classes, note models, their joins and the length model.
+#include "engine/listening/graph.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,12 +10,10 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/listening/graph.h"
 #include "engine/listening/graph_view.h"
 #include "engine/listening/length_model.h"
 #include "engine/listening/state_kinds.h"
 #include "engine/score/score_model.h"
-#include "engine/listening/length_model.h"
 #include "tests/listening/listening_fixture.h"
 
 namespace {
@@ -64,7 +64,10 @@ const NOTE_MODEL& model_of(int note) { return graph.model[note - graph.first_not
 }  // namespace
 
 TEST_F(Graph, ShortNotesGetAnExplicitLengthTable) {
-  struct Case { float mean, dev; bool short_prefix; };
+  struct Case {
+    float mean, dev;
+    bool short_prefix;
+  };
   for (Case c : {Case{4, 1, true}, Case{16, 2, true}, Case{20, 5, false}, Case{40, 4, false}}) {
     score_reset();
     add_test_note({60}, 30, 3);
@@ -96,7 +99,8 @@ TEST_F(Graph, CumulativeDistributionFitsOrFails) {
   EXPECT_FALSE(create_cum_dist(15.5, 1, 0, cum));
   EXPECT_FALSE(create_cum_dist(5, 1, 16, cum));
   EXPECT_FALSE(create_cum_dist(2, 30, 0, cum));  // the spread cannot fit in 15 tokens
-  EXPECT_EQ(stop_message([&] { create_cum_dist(0, 0.1, 15, cum); }), "problem in create_cum_dist\n");
+  EXPECT_EQ(stop_message([&] { create_cum_dist(0, 0.1, 15, cum); }),
+            "problem in create_cum_dist\n");
 }
 
 TEST_F(Graph, FirstNoteOfARangeIsEnteredThroughTheFallPrefix) {
@@ -131,7 +135,11 @@ TEST_F(Graph, NoteBeforeAMarkedRestOrAtTheEndCannotBeReleased) {
   add_test_note({62}, 40, 4);
   add_test_note({62}, 40, 4);  // repeats, last of the score
   build_graph(0, 4);
-  struct Case { int note; int cls; bool rests; };
+  struct Case {
+    int note;
+    int cls;
+    bool rests;
+  };
   for (Case c : {Case{0, 1, true}, Case{1, 5, false}, Case{2, 0, true}, Case{3, 1, true},
                  Case{4, 5, false}}) {
     EXPECT_EQ(graph.note_class[c.note], c.cls) << c.note;
@@ -177,8 +185,8 @@ TEST_F(Graph, TrillsAreLeftOnlyIntoTheNextNotesSlurSide) {
 }
 
 TEST_F(Graph, ChainParametersMatchTheLengthModel) {
-  add_test_note({60}, 2, 1);   // shorter than its 3-token prefix
-  add_test_note({62}, 6, 4);   // more variable than any chain of one stage
+  add_test_note({60}, 2, 1);  // shorter than its 3-token prefix
+  add_test_note({62}, 6, 4);  // more variable than any chain of one stage
   add_test_note({64}, 33, 4);
   int n;
   double p;
@@ -191,7 +199,8 @@ TEST_F(Graph, ChainParametersMatchTheLengthModel) {
   log_capture_end();
   // m = 3, v = 16: one stage with p = 1/3 has variance only 6.
   EXPECT_EQ(n, 1);
-  EXPECT_NE(log.find("m = 3.000000 mhat = 3.000000 v = 16.000000 vhat = 6.000000"), std::string::npos);
+  EXPECT_NE(log.find("m = 3.000000 mhat = 3.000000 v = 16.000000 vhat = 6.000000"),
+            std::string::npos);
   EXPECT_NE(log.find("problem matching desired distribution"), std::string::npos);
   EXPECT_NE(log.find("note is solo_1"), std::string::npos);
   // m = 30, v = 16: n = trunc(30 / (16/30 + 1)) = 19, capped at 11; p = 11/30.
@@ -205,7 +214,7 @@ TEST_F(Graph, ChainParametersMatchTheLengthModel) {
 }
 
 TEST_F(Graph, EveryClassTogetherKeepsProbabilityWhole) {
-  add_test_note({}, 20, 3);            // a rest opens the range
+  add_test_note({}, 20, 3);  // a rest opens the range
   add_test_note({60}, 12, 2);
   add_test_note({60}, 12, 2);          // repeat
   add_test_note({62, 65}, 5, 1);       // short chord
@@ -215,7 +224,7 @@ TEST_F(Graph, EveryClassTogetherKeepsProbabilityWhole) {
   add_test_note({67}, 60, 3);
   add_test_note({}, 10, 2);
   add_test_note({69}, 1, 0.2f);
-  add_test_note({}, 30, 5);            // and a rest ends it
+  add_test_note({}, 30, 5);  // and a rest ends it
   log_capture_begin();
   GRAPH_ENDS ends = build_graph(0, score.num_solo - 1);
   std::string log = log_capture_text();
@@ -256,7 +265,8 @@ TEST_F(Graph, ArcAndPoolLimitsStop) {
   add_arc(x, x, 0.4);
   make_connect(x, b, NO_STATE);
   EXPECT_FLOAT_EQ(arc_prob(x, b), 0.6f);
-  EXPECT_EQ(stop_message([&] { make_connect(b, NO_STATE, NO_STATE); }), "problem in make_connect()\n");
+  EXPECT_EQ(stop_message([&] { make_connect(b, NO_STATE, NO_STATE); }),
+            "problem in make_connect()\n");
   int32_t c = grab_gnode();
   add_arc(c, c, 1.0);
   EXPECT_EQ(stop_message([&] { make_connect(c, b, NO_STATE); }),
@@ -315,7 +325,8 @@ TEST_F(Graph, ViewShowsTheRangeBetweenTwoPositions) {
   std::string shown = view("1+3/4", "2+1/4");
   EXPECT_EQ(shown.find("solo notes 3 to 5:"), 0u) << shown;
   EXPECT_NE(shown.find("before the range\n  state 0 rest pos 0 pitch 120: (start) self 0.950000"),
-            std::string::npos) << shown;
+            std::string::npos)
+      << shown;
   EXPECT_NE(shown.find("\nnote 3 solo_3 class 1"), std::string::npos);
   EXPECT_NE(shown.find("\nafter the range\n"), std::string::npos);
   EXPECT_EQ(view("2+1/2", "1+1/4").rfind("failed: no solo notes", 0), 0u);
@@ -335,8 +346,9 @@ TEST_F(Graph, RealChoraleMelodiesKeepProbabilityWhole) {
       int n = add_test_note({notes[i].pitch});
       // One second per whole note: lengths in whole notes are the score's seconds.
       score.solo[n].meastime = 1;
-      score.solo[n].length =
-          i + 1 < notes.size() ? static_cast<float>(notes[i + 1].score_secs - notes[i].score_secs) : 0;
+      score.solo[n].length = i + 1 < notes.size()
+                                 ? static_cast<float>(notes[i + 1].score_secs - notes[i].score_secs)
+                                 : 0;
     }
     compute_length_model(nullptr, 0);
     build_graph(0, score.num_solo - 1);

@@ -17,8 +17,7 @@ void listening_setup();
 
 // Appends a solo note sounding `pitches` (all attacked; none: a rest) with
 // the given length model in tokens. Returns its index.
-int add_test_note(std::initializer_list<int> pitches, float mean_tokens = 10,
-                  float dev_tokens = 2);
+int add_test_note(std::initializer_list<int> pitches, float mean_tokens = 10, float dev_tokens = 2);
 
 // The message of the Stop that `call` throws, or "" when it returns.
 std::string stop_message(const std::function<void()>& call);

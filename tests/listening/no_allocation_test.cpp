@@ -52,7 +52,8 @@ TEST(NoAllocation, TokensLikelihoodsAndGraphBuildsAllocateNothing) {
     token_features(t);
     for (int32_t id = 0; id < graph.num_states; ++id) {
       const gnode& s = graph_state(id);
-      sum += frame_likelihood(s.position, s.note, nullptr, s.kind, s.pitch, s.prev_pitch, nullptr, 1);
+      sum +=
+          frame_likelihood(s.position, s.note, nullptr, s.kind, s.pitch, s.prev_pitch, nullptr, 1);
     }
   }
   armed = false;

@@ -69,7 +69,10 @@ TEST_F(Observation, DistributionsReadDescendAndWriteBackUnchanged) {
   ASSERT_TRUE(read_distributions(dir.file("distribution.dat").c_str()));
 
   const FEATURE& bang = features.feature[1];
-  struct Case { float values[2]; float p_class0; };
+  struct Case {
+    float values[2];
+    float p_class0;
+  };
   for (Case c : {Case{{0.1f, 5.0f}, 0.1f}, Case{{0.25f, -0.2f}, 0.01f},
                  Case{{0.9f, -0.1f}, 0.9f}}) {  // a value at the cut-off goes above
     int leaf = descend_tree(bang.tree, c.values);
@@ -85,7 +88,10 @@ TEST_F(Observation, DistributionsReadDescendAndWriteBackUnchanged) {
 
 TEST_F(Observation, MalformedDistributionsStopWithTheirMessages) {
   TempDir dir;
-  struct Case { const char* text; const char* message; };
+  struct Case {
+    const char* text;
+    const char* message;
+  };
   const Case cases[] = {
       {"splat = -1  cutoff = 0 h = 0\n", "st1 = splat\n"},
       {"split = -1  cutof = 0 h = 0\n", "training file bad2\n"},
@@ -112,7 +118,11 @@ TEST_F(Observation, QuantilesLocateValuesByInterpolation) {
   TempDir dir;
   write_text(dir.file("quant.dat"), quant_text(4));
   ASSERT_TRUE(read_quant(dir.file("quant.dat").c_str()));
-  struct Case { int row; float x; float position; };
+  struct Case {
+    int row;
+    float x;
+    float position;
+  };
   for (Case c : {Case{0, -5, 0}, Case{0, 0, 0}, Case{0, 49.5f, 49.5f / 99}, Case{3, 3099, 1},
                  Case{3, 5000, 1}, Case{2, 2010.25f, 10.25f / 99}})
     EXPECT_NEAR(quantile_position(c.row, c.x), c.position, 1e-6) << c.row << " " << c.x;
@@ -147,14 +157,19 @@ TEST_F(Observation, PlayerModelsAreReadOrReplacedByTheUniformFallback) {
 }
 
 TEST_F(Observation, ClassifiersMapStateKindsAndOnsetAge) {
-  struct Case { int kind; float age; int energy_class; int bang_class; };
-  for (Case c : {Case{KIND_NOTE, 0.1f, 1, 0}, Case{KIND_NOTE, 0.128f, 1, 0},
-                 Case{KIND_NOTE, 0.2f, 1, 1}, Case{KIND_REST, 0.05f, 0, 2},
-                 Case{KIND_REST, 100, 0, 3}, Case{KIND_FALL, 0.05f, 1, 4},
-                 Case{KIND_ATTACK, 3, 1, 5}, Case{KIND_SLUR, 0.01f, 1, 5},
-                 Case{KIND_REARTIC, 9, 1, 6}}) {
+  struct Case {
+    int kind;
+    float age;
+    int energy_class;
+    int bang_class;
+  };
+  for (Case c :
+       {Case{KIND_NOTE, 0.1f, 1, 0}, Case{KIND_NOTE, 0.128f, 1, 0}, Case{KIND_NOTE, 0.2f, 1, 1},
+        Case{KIND_REST, 0.05f, 0, 2}, Case{KIND_REST, 100, 0, 3}, Case{KIND_FALL, 0.05f, 1, 4},
+        Case{KIND_ATTACK, 3, 1, 5}, Case{KIND_SLUR, 0.01f, 1, 5}, Case{KIND_REARTIC, 9, 1, 6}}) {
     EXPECT_EQ(sa_orch_eneregy_signature(0, 0, nullptr, c.kind, 60, 60, nullptr, c.age, 0),
-              c.energy_class) << c.kind;
+              c.energy_class)
+        << c.kind;
     EXPECT_EQ(bang_signature(0, 0, nullptr, c.kind, 60, 60, nullptr, c.age, 0), c.bang_class)
         << c.kind << " " << c.age;
   }
@@ -305,7 +320,8 @@ TEST_F(Observation, FrameLikelihoodMultipliesTheLeavesWithTheSpectrum) {
   ASSERT_EQ(bang.leaf, features.node[bang.tree].below);
   for (int kind : {KIND_NOTE, KIND_REST}) {
     int c = bang_signature(5, 0, nullptr, kind, 60, 120, nullptr, 100, 0);
-    double expected = std::pow(std::pow(0.1 * (c + 1), 0.1) * spectral_likelihood(5, 0, kind), 0.75);
+    double expected =
+        std::pow(std::pow(0.1 * (c + 1), 0.1) * spectral_likelihood(5, 0, kind), 0.75);
     EXPECT_NEAR(frame_likelihood(5, 0, nullptr, kind, 60, 120, nullptr, 100) / expected, 1.0, 1e-6);
   }
 }

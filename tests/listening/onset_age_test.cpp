@@ -1,8 +1,9 @@
 // The accompaniment onset age that tells the bang classifier whether the
 // accompaniment itself just struck a note.
+#include "engine/listening/onset_age.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/listening/onset_age.h"
 #include "engine/listening/tokens.h"
 #include "engine/score/score_model.h"
 
@@ -25,7 +26,11 @@ void make_accomp(std::initializer_list<bool> note_on) {
 TEST(OnsetAge, LatestStruckAccompanimentNoteBeforeTheTokensEnd) {
   const float onsets[] = {0.1f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f};
   ACCOMP_ONSETS taken{onsets, 2, 5, false, 0};
-  struct Case { bool note2_sounds; int64_t token; float age; };
+  struct Case {
+    bool note2_sounds;
+    int64_t token;
+    float age;
+  };
   // Token 40 ends at 1.312 s, token 30 at 0.992 s.
   for (Case c : {Case{true, 40, 1.312f - 1.0f}, Case{false, 40, 1.312f - 0.5f},
                  Case{true, 30, 100.0f}, Case{true, 200, 6.432f - 2.5f}}) {

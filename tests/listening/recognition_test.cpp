@@ -43,8 +43,9 @@ bool beats_neighbours(int i, std::string* report) {
     double other = spectral_likelihood(5, j, KIND_NOTE);
     if (other >= own) {
       best = false;
-      *report += " note " + std::to_string(i) + " (" + std::to_string(score.solo[i].sounding.pitch[0]) +
-                 ") lost to " + std::to_string(score.solo[j].sounding.pitch[0]);
+      *report += " note " + std::to_string(i) + " (" +
+                 std::to_string(score.solo[i].sounding.pitch[0]) + ") lost to " +
+                 std::to_string(score.solo[j].sounding.pitch[0]);
     }
   }
   return best;
@@ -89,7 +90,8 @@ TEST_F(Recognition, RenderedToneScoresHighestForItsOwnNote) {
   std::string report;
   EXPECT_TRUE(beats_neighbours(played, &report)) << report;
   // The attack of the next note (its transition template) is also less likely.
-  EXPECT_GT(spectral_likelihood(5, played, KIND_NOTE), spectral_likelihood(0, played + 1, KIND_SLUR));
+  EXPECT_GT(spectral_likelihood(5, played, KIND_NOTE),
+            spectral_likelihood(0, played + 1, KIND_SLUR));
 }
 
 TEST_F(Recognition, RecordedViolinNotesScoreHighestForTheirOwnNotes) {
