@@ -13,9 +13,13 @@
 TEST(PieceGraph, ArcsOutOfEveryStateButTheEndSumToOne) {
   listening_setup();
   install_listening_score_hooks();
-  for (const char* tag : {"sonatina", "minuet", "barcarolle"}) {
-    SCOPED_TRACE(tag);
-    std::string path = std::string(TEMBROOK_FIXTURES) + "/pieces/" + tag + "/" + tag;
+  const std::string fixtures = TEMBROOK_FIXTURES;
+  // Hand-made test pieces, a chorale imported from MIDI, and the demo piece.
+  for (std::string path :
+       {fixtures + "/pieces/sonatina/sonatina", fixtures + "/pieces/minuet/minuet",
+        fixtures + "/pieces/barcarolle/barcarolle", fixtures + "/rendered/chorale",
+        fixtures + "/../../data/demo/demo"}) {
+    SCOPED_TRACE(path);
     ASSERT_EQ(read_piece(path.c_str()), 1) << score.failure;
     // The load built the whole solo part's graph.
     ASSERT_EQ(graph.first_note, 0);
@@ -35,7 +39,7 @@ TEST(PieceGraph, ArcsOutOfEveryStateButTheEndSumToOne) {
     double total = 0;
     for (float v : score.solo[sounding].solo_template) total += v;
     EXPECT_NEAR(total, 1.0, 1e-4);
-    std::printf("%s: %d notes, %d states, classes mask %#x\n", tag, score.num_solo,
+    std::printf("%s: %d notes, %d states, classes mask %#x\n", path.c_str(), score.num_solo,
                 graph.num_states, classes_seen);
   }
   score_hooks = SCORE_HOOKS{};
