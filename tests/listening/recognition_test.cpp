@@ -15,10 +15,13 @@
 #include "engine/core/settings.h"
 #include "engine/listening/features.h"
 #include "engine/listening/likelihood.h"
+#include "engine/listening/listening_hooks.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/state_kinds.h"
 #include "engine/listening/templates.h"
 #include "engine/listening/tokens.h"
+#include "engine/score/piece.h"
+#include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
 #include "tests/listening/listening_fixture.h"
 
@@ -123,4 +126,37 @@ TEST_F(Recognition, RecordedViolinNotesScoreHighestForTheirOwnNotes) {
   // Real bowing, vibrato and room sound: at least 90 % of the notes.
   EXPECT_GE(recognised, 0.9 * tried) << recognised << " of " << tried << ":" << report;
   std::printf("recognised %d of %d recorded violin notes\n", recognised, tried);
+}
+
+TEST_F(Recognition, RenderedPieceLoadedFromItsFilesRecognisesItsNotes) {
+  // A chorale imported from MIDI with its solo rendered by a synthesiser:
+  // the templates come from the loader's sounding sets.
+  install_listening_score_hooks();
+  const std::string folder = std::string(TEMBROOK_FIXTURES) + "/rendered/";
+  ASSERT_EQ(read_piece((folder + "chorale").c_str()), 1) << score.failure;
+  score_hooks = SCORE_HOOKS{};
+  auto audio = read_at_8k(folder + "solo.flac");
+  ASSERT_FALSE(audio.empty());
+  set_listening_signals(audio.data(), nullptr, audio.size());
+
+  std::ifstream truth(folder + "solo-truth.tsv");
+  std::string line;
+  std::getline(truth, line);  // pitch, score_sec, audio_sec
+  std::vector<double> onsets;
+  while (std::getline(truth, line)) onsets.push_back(std::stod(line.substr(line.rfind('\t') + 1)));
+  int note = 0, tried = 0, recognised = 0;
+  std::string report;
+  for (size_t k = 0; k < onsets.size(); ++k, ++note) {
+    while (note < score.num_solo && score.solo[note].sounding.num == 0) ++note;
+    ASSERT_LT(note, score.num_solo);
+    if (k + 1 < onsets.size() && onsets[k + 1] < onsets[k] + 0.3) continue;
+    int64_t t = static_cast<int64_t>(secs_to_tokens(onsets[k] + 0.12));
+    token_features(t - 1);
+    token_features(t);
+    ++tried;
+    if (beats_neighbours(note, &report)) ++recognised;
+  }
+  ASSERT_GT(tried, 20);
+  EXPECT_GE(recognised, 0.9 * tried) << recognised << " of " << tried << ":" << report;
+  std::printf("recognised %d of %d rendered chorale notes\n", recognised, tried);
 }
