@@ -8,6 +8,7 @@ int cmd_piece_info(const std::vector<std::string>& words);
 int cmd_import_midi(const std::vector<std::string>& words);
 int cmd_import_take(const std::vector<std::string>& words);
 int cmd_stretch(const std::vector<std::string>& words);
+int cmd_graph(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -28,6 +29,8 @@ const std::vector<Command>& commands() {
        "make a new take of a player from a recording", cmd_import_take},
       {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
        "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
+      {"graph", "PIECE --from POS --to POS [--player NAME]",
+       "show the listening graph of a range: each note's states and arcs", cmd_graph},
   };
   return table;
 }
