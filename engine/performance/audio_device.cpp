@@ -1,0 +1,52 @@
+#include "engine/performance/audio_device.h"
+
+#include "engine/core/log.h"
+#include "engine/performance/clock.h"
+
+namespace {
+
+// Set by the thread that prepares a performance before any performance
+// thread exists; only read while one runs.
+const AUDIO_DEVICE* current_device = nullptr;
+
+const AUDIO_DEVICE& dev() { return *current_device; }
+
+}  // namespace
+
+void use_audio_device(const AUDIO_DEVICE* device) { current_device = device; }
+const AUDIO_DEVICE* audio_device() { return current_device; }
+
+bool open_output(int rate) {
+  if (current_device && dev().open_output(dev().context, rate)) return true;
+  log_line("failed in prepare_playing");
+  return false;
+}
+
+bool open_input() {
+  if (current_device && dev().open_input(dev().context)) return true;
+  log_line("failed in prepare_sampling");
+  return false;
+}
+
+bool begin_sampling() { return dev().begin_sampling(dev().context); }
+bool frame_ready(int frame) { return dev().frame_ready(dev().context, frame); }
+
+int32_t refresh_offset() {
+  const int32_t offset = dev().refresh_offset(dev().context);
+  log_line("input - output offset = %d", offset);
+  set_io_offset(offset);
+  return offset;
+}
+
+void write_channels(const float* left, const float* right, int n) {
+  dev().write_channels(dev().context, left, right, n);
+}
+void write_samples(const int16_t* interleaved, int n) {
+  dev().write_samples(dev().context, interleaved, n);
+}
+void wait_for_output_room() { dev().wait_for_output_room(dev().context); }
+int output_position() { return dev().output_position(dev().context); }
+bool output_ready(int frame) { return dev().output_ready(dev().context, frame); }
+void stop_sampling() { dev().stop_sampling(dev().context); }
+void stop_output() { dev().stop_output(dev().context); }
+bool input_ended() { return dev().input_ended && dev().input_ended(dev().context); }

@@ -1,0 +1,11 @@
+// The background worker: one long job (an alignment, an export) off the
+// thread that shows progress. Its running flag and result are in
+// `performance`.
+#pragma once
+
+// Starts `job` on its own thread; false when a job is still running.
+bool background_run(int (*job)());
+
+// Waits for the job in steps of 100 ms, calling `between` (the window's
+// message handling; may be null) at each; returns the job's result.
+int background_wait(void (*between)());

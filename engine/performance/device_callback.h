@@ -1,0 +1,68 @@
+// The callback model shared by every callback back-end (a sound card, the
+// file device): one performance callback per 1024 samples, capture first,
+// then one playback tick, then the output level check. Whatever buffer size
+// the device gives is regrouped into those 1024-sample blocks here; the
+// 1536-sample analysis frames follow from the 8 kHz write position.
+//
+// Real-time entry points (device_process, performance_callback and the
+// callback_* operations the callback thread reaches): no allocation, no
+// locks, no disk, no blocking. The callback thread is the only writer of
+// the counters; the recording and playback threads read them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/audio/audio_format.h"
+#include "engine/performance/audio_device.h"
+
+constexpr float LEVEL_LIMIT = 0.15f;
+
+struct CALLBACK_DEVICE {
+  bool records = false;  // the mode captures the soloist (live)
+  std::atomic<int64_t> output_samples{0};
+  std::atomic<int32_t> callbacks{0};
+  // Published with release once the 8 kHz samples below it are written;
+  // the recording thread loads it with acquire before reading them.
+  std::atomic<int32_t> write_pos_8k{0};
+  int32_t blocks = 0;
+  std::atomic<float> max_level{0};
+  std::atomic<int64_t> max_callback_ns{0};  // the slowest block, for reports
+
+  // Regrouping: the device's samples gather here until a block is whole;
+  // the output handed back lags by exactly one block for any buffer size.
+  int16_t in_block[VOCODER_HOP] = {};
+  float out_left[VOCODER_HOP] = {};
+  float out_right[VOCODER_HOP] = {};
+  int fill = 0;
+
+  // Where the current callback's hop goes (write channels).
+  float* hop_left = nullptr;
+  float* hop_right = nullptr;
+};
+
+extern CALLBACK_DEVICE callback_device;
+
+// Before a back-end starts: counters and regrouping cleared.
+void callback_device_reset(bool records);
+
+// The driver's buffer of any size n: mono 16-bit input (null: silence) in,
+// stereo floats out. Switches denormals off on the calling thread.
+void device_process(const int16_t* input, float* left, float* right, int n);
+
+// One block of VOCODER_HOP samples.
+void performance_callback(const int16_t* input, float* left, float* right);
+
+// The level of a block as the device layer judges it: the mean absolute step
+// between neighbouring 16-bit samples of both channels, over full scale.
+float output_level(const float* left, const float* right, int n);
+
+// The threads behind the callback have done what is due: no analysis frame
+// waits for the follower and the take's io rings are at most half full (or
+// the performance is over). A simulated device waits for this before each
+// buffer, so that its output does not depend on how fast its clock runs.
+bool performance_caught_up();
+
+// Fills the operations that every callback back-end shares (frame ready,
+// write channels and samples, output room, position and readiness).
+void fill_callback_operations(AUDIO_DEVICE* device);

@@ -1,0 +1,164 @@
+#include "engine/performance/live_performance.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "engine/audio/audio_state.h"
+#include "engine/audio/hop_routing.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
+#include "engine/core/log.h"
+#include "engine/core/log_ring.h"
+#include "engine/core/paths.h"
+#include "engine/core/settings.h"
+#include "engine/core/stop.h"
+#include "engine/performance/background_worker.h"
+#include "engine/performance/clock.h"
+#include "engine/performance/performance_state.h"
+#include "engine/performance/take_after.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/take_files.h"
+#include "engine/takes/take_state.h"
+
+namespace {
+
+struct PERFORMANCE_THREADS {
+  std::thread recording;
+  std::thread playback;
+  void (*between)() = nullptr;
+};
+
+PERFORMANCE_THREADS threads;
+
+void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
+
+// The range, the first solo note, the starting accompaniment note and the
+// orchestra's place.
+void prepare_playback(const PERFORMANCE_REQUEST& request) {
+  vocoder_reset();
+  set_performance_range(request.start_pos, request.end_pos);
+  set_accomp_range(request.start_pos, request.end_pos);
+  rate_control.first_solo_note = take.range.firstnote;
+  rate_control.cur_note = take.range.firstnote;
+  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = NAN;  // not yet played
+  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, settings.mix[0]));
+  start_playback();
+}
+
+void set_up() {
+  performance_reset();
+  set_io_offset(0);
+  rt_log_reset();
+}
+
+void start_threads(const PERFORMANCE_REQUEST& request) {
+  threads.between = request.between;
+  performance.playback_running = true;  // before stop output can wait for it
+  threads.playback = std::thread(play_thread);
+  threads.recording = std::thread(record_thread, request.hooks);
+}
+
+bool take_lock() {
+  bool expected = false;
+  if (performance.live_lock.compare_exchange_strong(expected, true)) return true;
+  log_line("live is locked");
+  return false;
+}
+
+void close_files() {
+  io_close(&audio.solo_48k);
+  io_close(&audio.orchestra_48o);
+  if (hop_routing.solo_48k.file) solo_readahead_close(&hop_routing.solo_48k);
+}
+
+}  // namespace
+
+bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
+  if (!take_lock()) return false;
+  std::this_thread::sleep_for(std::chrono::seconds(settings.delay_secs));
+  log_line("about to set cur_examp");
+  try {
+    if (!new_take_name()) stop_program("couldn't choose a take name in %s", take_folder().c_str());
+    log_line("set cur_examp to %s", take.name);
+    set_up();
+    rate_control.mode = LIVE_MODE;
+    use_audio_device(request.device);
+    make_folders(take_folder());
+    const bool ready = open_output(DEVICE_RATE) && open_input() &&
+                       (!settings.rate_48k || io_open(&audio.solo_48k, take_file("48k"), 2 * VOCODER_HOP)) &&
+                       io_open(&audio.orchestra_48o, take_file("48o"), 2 * VOCODER_HOP);
+    if (ready) {
+      prepare_playback(request);
+      if (begin_sampling()) {
+        start_threads(request);
+        return true;
+      }
+    }
+  } catch (const Stop&) {
+    // logged; the device is released below
+  }
+  if (request.device) {
+    stop_output();
+    stop_sampling();
+  }
+  close_files();
+  log_line("Couldn't access audio device.");
+  performance.live_lock = false;
+  return false;
+}
+
+bool begin_synthetic_performance(const PERFORMANCE_REQUEST& request) {
+  if (!take_lock()) return false;
+  try {
+    set_up();
+    rate_control.mode = SYNTH_MODE;
+    use_audio_device(request.device);
+    // The follower hears the take's 8 kHz recording; the room hears its ".48k".
+    if (audio.recording.frames <= 0 && read_take_audio(take_file("raw")) < 0 &&
+        convert_48k_to_8k(take_file("48k")) < 0)
+      stop_program("couldn't read take %s", take.name);
+    solo_readahead_open(&hop_routing.solo_48k, take_file("48k"));
+    if (open_output(DEVICE_RATE)) {
+      prepare_playback(request);
+      if (begin_sampling()) {
+        start_threads(request);
+        return true;
+      }
+    }
+  } catch (const Stop&) {
+  }
+  if (request.device) stop_output();
+  close_files();
+  log_line("problem in begin_live");
+  performance.live_lock = false;
+  return false;
+}
+
+PERFORMANCE_END finish_performance(bool keep_partial) {
+  PERFORMANCE_END end;
+  // The recording thread ends the performance; this thread keeps its own
+  // work going meanwhile.
+  while (threads.recording.joinable() && !performance.done_recording.load() &&
+         !performance.performance_interrupted.load()) {
+    if (threads.between) threads.between();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (threads.recording.joinable()) threads.recording.join();
+  if (threads.playback.joinable()) threads.playback.join();
+  rt_log_drain();
+
+  end.interrupted = performance.performance_interrupted.load(std::memory_order_acquire);
+  end.status = performance.status_text.load();
+  end.frames = performance.take_frames;
+  if (end.interrupted == DEVICE_PROBLEM) log_line("%s", end.status);
+  const bool live = rate_control.mode == LIVE_MODE;
+  if (live && (end.interrupted == NOT_INTERRUPTED || keep_partial)) {
+    background_run(align_after_take);
+    end.aligned = background_wait(threads.between) == 1;
+    end.kept = true;
+    if (!end.aligned) log_line("Couldn't match audio to score");
+  }
+  performance.live_lock = false;
+  return end;
+}

@@ -1,0 +1,206 @@
+#include "platform/audio/file_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "engine/audio/audio_format.h"
+#include "engine/core/log.h"
+#include "engine/performance/clock.h"
+#include "engine/performance/device_callback.h"
+#include "engine/performance/performance_state.h"
+
+namespace {
+
+FILE_DEVICE* self(void* context) { return static_cast<FILE_DEVICE*>(context); }
+
+bool ends_with(const std::string& s, const char* tail) {
+  const std::string t(tail);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+bool fd_open_output(void* context, int rate) {
+  FILE_DEVICE* d = self(context);
+  if (rate != DEVICE_RATE) return false;
+  if (!d->settings.output.empty()) {
+    SF_INFO info{};
+    info.samplerate = DEVICE_RATE;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    d->out = sf_open(d->settings.output.c_str(), SFM_WRITE, &info);
+    if (!d->out) {
+      d->error = "couldn't create " + d->settings.output;
+      log_line("%s", d->error.c_str());
+      return false;
+    }
+    sf_command(d->out, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  }
+  d->output_open = true;
+  callback_device_reset(false);
+  log_line("file device out open okay sr = %d buffer = %d", rate, d->settings.buffer_samples);
+  return true;
+}
+
+bool fd_open_input(void* context) {
+  FILE_DEVICE* d = self(context);
+  d->soloist.clear();
+  if (!d->settings.soloist.empty() && !read_soloist_file(d->settings.soloist, &d->soloist, &d->error)) {
+    log_line("%s", d->error.c_str());
+    return false;
+  }
+  const int64_t skip = std::clamp<int64_t>(d->settings.soloist_start, 0, d->soloist.size());
+  d->soloist.erase(d->soloist.begin(), d->soloist.begin() + skip);
+  d->input_open = true;
+  callback_device_reset(true);
+  log_line("file device in open okay: %s, %.2f s", d->settings.soloist.c_str(),
+           d->soloist.size() / double(DEVICE_RATE));
+  return true;
+}
+
+// The simulated sound card: one buffer at a time through the callback,
+// then to the file, the clock either paced or free.
+void run_device(FILE_DEVICE* d) {
+  const int n = d->settings.buffer_samples;
+  const int32_t delay = std::max(0, d->settings.offset);
+  std::vector<int16_t> in(n);
+  std::vector<float> left(n), right(n), frames(2 * n);
+  // Output is heard `delay` samples after its callback: the file starts with
+  // that much silence, and the soloist is mixed at the time it was played.
+  std::vector<float> lead(2 * static_cast<size_t>(delay), 0.0f);
+  if (d->out && delay > 0) sf_writef_float(d->out, lead.data(), delay);
+  const auto start = std::chrono::steady_clock::now();
+  const auto& solo = d->soloist;
+  for (int64_t k = 0; !d->stop_requested.load(std::memory_order_acquire); ++k) {
+    const int64_t pos = k * n;
+    // A sound card would not wait; waiting here makes the take the same at
+    // any clock speed, and a paced run counts the wait as lateness.
+    while (!performance_caught_up() && !d->stop_requested.load(std::memory_order_acquire))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    for (int i = 0; i < n; ++i) in[i] = pos + i < static_cast<int64_t>(solo.size()) ? solo[pos + i] : 0;
+    device_process(d->input_open ? in.data() : nullptr, left.data(), right.data(), n);
+    d->device_samples.store(pos + n, std::memory_order_release);
+    if (d->out) {
+      for (int i = 0; i < n; ++i) {
+        const int64_t heard = pos + i + delay;
+        const float s = d->settings.mix_soloist && heard < static_cast<int64_t>(solo.size())
+                            ? sample_to_float(solo[heard])
+                            : 0.0f;
+        // Engine samples are full scale at 0.5; the file's floats at 1.0.
+        frames[2 * i] = 2 * (left[i] + s);
+        frames[2 * i + 1] = 2 * (right[i] + s);
+      }
+      sf_writef_float(d->out, frames.data(), n);
+    }
+    if (d->settings.paced) {
+      const auto due = start + std::chrono::nanoseconds((pos + n) * 1000000000LL / DEVICE_RATE);
+      if (std::chrono::steady_clock::now() > due) d->late_buffers.fetch_add(1, std::memory_order_relaxed);
+      std::this_thread::sleep_until(due);
+    }
+  }
+}
+
+bool fd_begin_sampling(void* context) {
+  FILE_DEVICE* d = self(context);
+  if (!d->output_open || d->thread.joinable()) return false;
+  d->stop_requested = false;
+  d->device_samples = 0;
+  d->late_buffers = 0;
+  start_clock();
+  d->thread = std::thread(run_device, d);
+  return true;
+}
+
+int32_t fd_refresh_offset(void* context) { return std::max(0, self(context)->settings.offset); }
+
+void end_thread(FILE_DEVICE* d) {
+  d->stop_requested.store(true, std::memory_order_release);
+  if (d->thread.joinable()) d->thread.join();
+}
+
+void fd_stop_sampling(void* context) {
+  FILE_DEVICE* d = self(context);
+  performance.done_recording = true;
+  if (!d->output_open) end_thread(d);
+  d->input_open = false;
+  log_line("closing sampling");
+}
+
+void fd_stop_output(void* context) {
+  FILE_DEVICE* d = self(context);
+  while (performance.playback_running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  end_thread(d);
+  if (d->out) sf_close(d->out);
+  d->out = nullptr;
+  d->output_open = false;
+}
+
+bool fd_input_ended(void* context) {
+  FILE_DEVICE* d = self(context);
+  const int64_t tail = static_cast<int64_t>(d->settings.tail_secs * DEVICE_RATE);
+  return d->device_samples.load(std::memory_order_acquire) >= static_cast<int64_t>(d->soloist.size()) + tail;
+}
+
+}  // namespace
+
+bool read_soloist_file(const std::string& path, std::vector<int16_t>* samples, std::string* error) {
+  samples->clear();
+  if (ends_with(path, ".48k") || ends_with(path, ".raw")) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+      *error = "couldn't open " + path;
+      return false;
+    }
+    std::fseek(f, 0, SEEK_END);
+    const long bytes = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    samples->resize(bytes > 0 ? bytes / 2 : 0);
+    const size_t got = std::fread(samples->data(), 2, samples->size(), f);
+    std::fclose(f);
+    samples->resize(got);
+    return true;
+  }
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) {
+    *error = "couldn't open " + path + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  if (info.samplerate != DEVICE_RATE) {
+    sf_close(f);
+    *error = path + " is at " + std::to_string(info.samplerate) + " Hz, not 48000";
+    return false;
+  }
+  std::vector<float> frames(static_cast<size_t>(info.frames) * info.channels);
+  const sf_count_t got = sf_readf_float(f, frames.data(), info.frames);
+  sf_close(f);
+  samples->resize(got);
+  for (sf_count_t i = 0; i < got; ++i) {
+    float sum = 0;
+    for (int c = 0; c < info.channels; ++c) sum += frames[i * info.channels + c];
+    (*samples)[i] = float_to_sample(sum / info.channels / 2);  // to the engine's full scale of 0.5
+  }
+  return true;
+}
+
+void file_device_init(FILE_DEVICE* device, const FILE_DEVICE_SETTINGS& settings) {
+  device->settings = settings;
+  if (device->settings.buffer_samples < 1) device->settings.buffer_samples = 1024;
+  AUDIO_DEVICE& ops = device->ops;
+  ops = AUDIO_DEVICE{};
+  ops.context = device;
+  fill_callback_operations(&ops);
+  ops.open_output = fd_open_output;
+  ops.open_input = fd_open_input;
+  ops.begin_sampling = fd_begin_sampling;
+  ops.refresh_offset = fd_refresh_offset;
+  ops.stop_sampling = fd_stop_sampling;
+  ops.stop_output = fd_stop_output;
+  ops.input_ended = fd_input_ended;
+}
+
+void file_device_close(FILE_DEVICE* device) {
+  end_thread(device);
+  if (device->out) sf_close(device->out);
+  device->out = nullptr;
+  device->output_open = device->input_open = false;
+}

@@ -1,0 +1,56 @@
+// The file device: a callback back-end without a sound card. The soloist is
+// read from a take's ".48k" (or any 48 kHz file libsndfile reads) as if it
+// came from a microphone, and what the device plays goes to a stereo WAV.
+// Its clock is simulated: buffer after buffer, either paced like a sound
+// card or as fast as the machine goes, on the same code path. It keeps the
+// callback back-end's rules: 48 kHz, the 1024-sample callback behind any
+// device buffer size, the first buffer's input dropped, the output level
+// check, the offset it is told to simulate.
+#pragma once
+
+#include <sndfile.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/performance/audio_device.h"
+
+struct FILE_DEVICE_SETTINGS {
+  std::string soloist;          // ".48k" or a WAV; empty: silence
+  int64_t soloist_start = 0;    // samples of the file skipped before the device starts
+  std::string output;           // stereo WAV of what was heard; empty: none
+  bool mix_soloist = true;      // the WAV holds the soloist too, as in the room
+  bool paced = false;           // like a sound card, else as fast as possible
+  int buffer_samples = 1024;    // the device's buffer, regrouped into 1024s
+  // Input minus output, in 48 kHz samples: how much later than the callback
+  // the output is heard. Zero or more.
+  int32_t offset = 2048;
+  float tail_secs = 1.0f;       // silence after the soloist's end before the input ends
+};
+
+struct FILE_DEVICE {
+  FILE_DEVICE_SETTINGS settings;
+  AUDIO_DEVICE ops;
+  std::vector<int16_t> soloist;  // read whole when the input opens
+  SNDFILE* out = nullptr;
+  bool output_open = false;
+  bool input_open = false;
+  std::thread thread;
+  std::atomic<bool> stop_requested{false};
+  std::atomic<int64_t> device_samples{0};  // samples the device has run
+  std::atomic<int64_t> late_buffers{0};    // paced: buffers finished after their time
+  std::string error;             // why an open failed
+};
+
+// Fills the operation table; nothing is opened yet.
+void file_device_init(FILE_DEVICE* device, const FILE_DEVICE_SETTINGS& settings);
+
+// Reads a soloist file whole: a headerless ".48k"/".raw" at 48 kHz, or
+// anything libsndfile reads at 48 kHz (mixed to mono). False with `error`.
+bool read_soloist_file(const std::string& path, std::vector<int16_t>* samples, std::string* error);
+
+// Ends the device thread and closes the output, whatever state it is in.
+void file_device_close(FILE_DEVICE* device);
