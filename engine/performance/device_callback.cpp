@@ -135,7 +135,7 @@ bool ring_half_full(const IO_BUFF& io) {
 }  // namespace
 
 bool performance_caught_up() {
-  if (performance.done_recording.load() || performance.performance_interrupted.load()) return true;
+  if (performance.done_recording.load() || performance.performance_interrupted.load()) return false;
   if (ring_half_full(audio.solo_48k) || ring_half_full(audio.orchestra_48o)) return false;
   return !frame_ready(performance.current_frame.load());
 }

@@ -58,9 +58,10 @@ void performance_callback(const int16_t* input, float* left, float* right);
 float output_level(const float* left, const float* right, int n);
 
 // The threads behind the callback have done what is due: no analysis frame
-// waits for the follower and the take's io rings are at most half full (or
-// the performance is over). A simulated device waits for this before each
-// buffer, so that its output does not depend on how fast its clock runs.
+// waits for the follower and the take's io rings are at most half full. A
+// simulated device waits for this before each buffer, so that its output
+// does not depend on how fast its clock runs. Never true once the
+// performance is over: the device then idles until it is stopped.
 bool performance_caught_up();
 
 // Fills the operations that every callback back-end shares (frame ready,

@@ -76,6 +76,7 @@ void run_device(FILE_DEVICE* d) {
     // any clock speed, and a paced run counts the wait as lateness.
     while (!performance_caught_up() && !d->stop_requested.load(std::memory_order_acquire))
       std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (d->stop_requested.load(std::memory_order_acquire)) break;
     for (int i = 0; i < n; ++i) in[i] = pos + i < static_cast<int64_t>(solo.size()) ? solo[pos + i] : 0;
     device_process(d->input_open ? in.data() : nullptr, left.data(), right.data(), n);
     d->device_samples.store(pos + n, std::memory_order_release);

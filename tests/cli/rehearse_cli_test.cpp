@@ -1,0 +1,125 @@
+// tembrook-cli rehearse on the demo piece: a whole rehearsal on the file
+// device writes a take that reads back and ends with the report line; the
+// clock's speed does not change the take; the user's stop keeps it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Rehearse : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new TempDataRoot;
+    const std::string log = root_->root() + "install.txt";
+    const std::string command = std::string("TEMBROOK_CLI=") + TEMBROOK_CLI_PATH + " " + TEMBROOK_SOURCE_DIR +
+                                "/tools/install-demo " + root_->root() + " > " + log + " 2>&1";
+    installed_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(installed_); }
+
+  static std::string take(const std::string& name, const char* ext) {
+    return root_->root() + "audio/default/demo/" + name + "." + ext;
+  }
+  // The take a run wrote, from its "take NAME: N frames" line.
+  static std::string take_of(const std::string& out, int* frames) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"(take (demo\.\d{3}): (\d+) frames)"))) return "";
+    *frames = std::stoi(m[2]);
+    return m[1];
+  }
+
+  static TempDataRoot* root_;
+  static bool installed_;
+};
+
+TempDataRoot* Rehearse::root_ = nullptr;
+bool Rehearse::installed_ = false;
+
+TEST_F(Rehearse, TheDemoRehearsalWritesATakeThatReadsBack) {
+  const std::string wav = root_->root() + "demo.wav";
+  const CliRun run = run_cli("rehearse demo --soloist demo.000 --out " + wav);
+  ASSERT_EQ(run.status, 0) << run.out;
+  int frames = 0;
+  const std::string name = take_of(run.out, &frames);
+  ASSERT_FALSE(name.empty()) << run.out;
+  // The demo's soloist plays 22.7 s; the device listens a second longer.
+  EXPECT_NEAR(frames * 0.032, 23.7, 0.2);
+  EXPECT_EQ(fs::file_size(take(name, "raw")), frames * 512u);
+  EXPECT_EQ(fs::file_size(take(name, "ork")), frames * 512u);
+  EXPECT_NEAR(fs::file_size(take(name, "48k")) / 3072.0, frames, 2);
+  EXPECT_NEAR(fs::file_size(take(name, "48o")) / 3072.0, frames, 2);
+  EXPECT_NE(read_text(take(name, "times")).find("start_pos = "), std::string::npos);
+  // Stereo 16-bit at 48 kHz, as long as the take.
+  EXPECT_NEAR((fs::file_size(wav) - 44) / 4.0 / 48000, frames * 0.032, 0.2);
+  const std::string last = run.out.substr(run.out.rfind("rehearse: "));
+  EXPECT_TRUE(std::regex_match(last, std::regex(R"(rehearse: coincident=\d+ median_ms=\S+ p95_ms=\S+ within50=\S+\n)")))
+      << last;
+}
+
+TEST_F(Rehearse, APacedClockAndAnyBufferSizeGiveTheSameTake) {
+  // Three seconds of the demo's soloist keep the paced run short.
+  const std::string excerpt = root_->root() + "excerpt.48k";
+  {
+    std::ifstream in(take("demo.000", "48k"), std::ios::binary);
+    std::string bytes(3 * 48000 * 2, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(excerpt, std::ios::binary).write(bytes.data(), in.gcount());
+  }
+  std::string reference;
+  for (const char* how : {"", "--paced", "--buffer 1000"}) {
+    SCOPED_TRACE(how);
+    const CliRun run = run_cli("rehearse demo --soloist " + excerpt + " " + how);
+    ASSERT_EQ(run.status, 0) << run.out;
+    int frames = 0;
+    const std::string name = take_of(run.out, &frames);
+    std::string raw = read_text(take(name, "raw")) + read_text(take(name, "48o"));
+    if (reference.empty())
+      reference = raw;
+    else if (std::string(how) == "--paced")
+      EXPECT_TRUE(raw == reference);
+    else  // another buffer size may end the take one frame apart
+      EXPECT_EQ(raw.substr(0, 4096), reference.substr(0, 4096));
+  }
+}
+
+TEST_F(Rehearse, TheUsersStopKeepsTheTakeSoFar) {
+  const CliRun run = run_cli("rehearse demo --soloist demo.000 --stop-after 3");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("stopped by the user; the take is kept"), std::string::npos) << run.out;
+  int frames = 0;
+  const std::string name = take_of(run.out, &frames);
+  EXPECT_NEAR(frames * 0.032, 3, 0.2);
+  EXPECT_EQ(fs::file_size(take(name, "raw")), frames * 512u);
+}
+
+TEST_F(Rehearse, RefusesWhatItCannotRehearse) {
+  struct Case {
+    const char* args;
+    int status;
+  };
+  const Case cases[] = {
+      {"demo", 2},                                          // no soloist
+      {"demo --soloist demo.000 --from 1+0/1", 2},          // a range needs both ends
+      {"demo --soloist demo.000 --buffer 0", 2},
+      {"demo --soloist nowhere.48k", 1},
+      {"nopiece --soloist demo.000", 1},
+      {"demo --soloist demo.000 --player ../x", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run_cli(std::string("rehearse ") + c.args).status, c.status) << c.args;
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The callback model and the performance threads on the file device, with
+// a hand-made one-note score and a synthetic orchestra: the level rule, the
+// regrouping of device buffers, the live lock, the user's stop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/audio_state.h"
+#include "engine/audio/hop_routing.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
+#include "engine/core/log.h"
+#include "engine/performance/device_callback.h"
+#include "engine/performance/live_performance.h"
+#include "engine/performance/performance_state.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/take_state.h"
+#include "platform/audio/file_device.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979;
+
+// White noise of a given peak, 16-bit, 10 s at 48 kHz.
+struct NoiseOrchestra {
+  std::vector<int16_t> samples;
+  ORCHESTRA_SOURCE source;
+  explicit NoiseOrchestra(int peak) : samples(10 * DEVICE_RATE) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> value(-peak, peak);
+    for (auto& s : samples) s = static_cast<int16_t>(value(random));
+    source.samples = samples.data();
+    source.num_samples = static_cast<int64_t>(samples.size());
+    source.num_hops = static_cast<int32_t>(samples.size() / VOCODER_HOP);
+  }
+};
+
+void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
+
+class CallbackModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool planned = false;
+    if (!planned) vocoder_init();
+    planned = true;
+    performance_reset();
+    rate_control_reset();
+    score_reset();
+    // Two accompaniment notes, 1 s and 8 s into the recording, waiting for
+    // nobody: the orchestra plays from the first.
+    score.num_accomp = 2;
+    score.accomp[0].wholerat = RAT{0, 1};
+    score.accomp[0].orchestra_time = 1.0f;
+    score.accomp[1].wholerat = RAT{1, 1};
+    score.accomp[1].orchestra_time = 8.0f;
+    fill_callback_operations(&ops);
+    use_audio_device(&ops);
+  }
+  void TearDown() override {
+    vocoder_set_source(nullptr);
+    score_reset();
+  }
+
+  // The orchestra plays at rate 1, fading in, as the phase vocoder test has it.
+  void play_freely(const ORCHESTRA_SOURCE* source, bool records) {
+    rate_control.mode = PHASE_VOCODER_MODE;
+    rate_control.cur_accomp = 0;
+    rate_control.last_accomp = 0;
+    score.accomp[0].orchestra_time = 1e6f;  // never reached
+    vocoder_reset();
+    vocoder.gain = 0;
+    vocoder_set_source(source);
+    vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, MIX_MODE{}));
+    downsampler_init(&audio.solo_downsampler);
+    callback_device_reset(records);
+  }
+
+  AUDIO_DEVICE ops;
+};
+
+TEST_F(CallbackModel, OutputLevelIsTheMeanStepOverFullScale) {
+  struct Case {
+    const char* what;
+    double amplitude;  // engine floats, full scale 0.5
+    double hz;         // 24000: alternating samples
+    double level;
+  };
+  const Case cases[] = {
+      {"silence", 0, 1000, 0},
+      // A sine's mean absolute step is 4 A f / rate.
+      {"1 kHz sine", 0.25, 1000, 4 * 16384.0 * 1000 / 48000 / 32768},
+      {"alternating", 0.1, 24000, 2 * 6553.0 * 1023 / 1024 / 32768},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> left(VOCODER_HOP), right(VOCODER_HOP);
+    for (int i = 0; i < VOCODER_HOP; ++i)
+      left[i] = right[i] = static_cast<float>(
+          c.hz == 24000 ? (i % 2 ? -c.amplitude : c.amplitude) : c.amplitude * std::sin(2 * PI * c.hz * i / 48000));
+    EXPECT_NEAR(output_level(left.data(), right.data(), VOCODER_HOP), c.level, 0.002) << c.what;
+  }
+}
+
+TEST_F(CallbackModel, TooLoudAnOutputEndsThePerformanceWithCode2) {
+  for (int peak : {800, 30000}) {
+    SCOPED_TRACE(peak);
+    performance_reset();
+    NoiseOrchestra noise(peak);
+    play_freely(&noise.source, false);
+    std::vector<float> left(VOCODER_HOP), right(VOCODER_HOP);
+    for (int hop = 0; hop < 200 && !performance.performance_interrupted; ++hop)
+      device_process(nullptr, left.data(), right.data(), VOCODER_HOP);
+    if (peak > 10000) {
+      EXPECT_EQ(performance.performance_interrupted.load(), DEVICE_PROBLEM);
+      EXPECT_STREQ(performance.status_text.load(), LEVEL_TOO_HIGH);
+    } else {
+      EXPECT_EQ(performance.performance_interrupted.load(), NOT_INTERRUPTED);
+      EXPECT_GT(callback_device.max_level.load(), 0.0f);  // it played
+    }
+  }
+}
+
+// Any device buffer size gives the same 1024-sample blocks: the same
+// captured frames and the same output, one block behind.
+TEST_F(CallbackModel, DeviceBuffersOfAnySizeGiveTheSameFramesAndOutput) {
+  NoiseOrchestra noise(3000);
+  std::vector<int16_t> mic(5 * DEVICE_RATE);
+  for (size_t i = 0; i < mic.size(); ++i)
+    mic[i] = static_cast<int16_t>(8000 * std::sin(2 * PI * (200 + 0.001 * i) * i / 48000));
+
+  struct Run {
+    std::vector<int16_t> captured;
+    std::vector<float> left;
+  };
+  auto run = [&](int buffer) {
+    play_freely(&noise.source, true);
+    Run r;
+    r.left.resize(mic.size());
+    std::vector<float> right(buffer);
+    for (size_t at = 0; at + buffer <= mic.size(); at += buffer)
+      device_process(mic.data() + at, r.left.data() + at, right.data(), buffer);
+    const int32_t written = callback_device.write_pos_8k.load();
+    r.captured.assign(audio.recording.solo, audio.recording.solo + written);
+    return r;
+  };
+  const Run reference = run(1024);
+  ASSERT_GT(reference.captured.size(), 4u * 8000 - 512);
+  for (int buffer : {64, 1000, 1536, 4096}) {
+    SCOPED_TRACE(buffer);
+    const Run other = run(buffer);
+    const size_t frames = std::min(reference.captured.size(), other.captured.size());
+    EXPECT_GT(frames, reference.captured.size() - 1000);
+    EXPECT_TRUE(std::equal(other.captured.begin(), other.captured.begin() + frames, reference.captured.begin()));
+    const size_t played = mic.size() - 4096;
+    EXPECT_TRUE(std::equal(other.left.begin(), other.left.begin() + played, reference.left.begin()));
+  }
+  // The output lags the input by exactly one block: nothing in the first.
+  for (int i = 0; i < VOCODER_HOP; ++i) ASSERT_EQ(reference.left[i], 0.0f);
+  EXPECT_NE(reference.left[mic.size() / 2], 0.0f);
+}
+
+TEST_F(CallbackModel, DenormalsAreFlushedOnTheCallbackThread) {
+  std::thread callback([] {
+    float left[16], right[16];
+    device_process(nullptr, left, right, 16);
+    volatile float tiny = 1e-38f;
+    volatile float smaller = tiny * 1e-3f;  // a denormal unless flushed
+    EXPECT_EQ(smaller, 0.0f);
+  });
+  callback.join();
+}
+
+// The whole live path on the file device: threads, lock, stop, take files.
+class FileDevicePerformance : public CallbackModel {
+ protected:
+  void SetUp() override {
+    CallbackModel::SetUp();
+    take_reset();
+    ASSERT_TRUE(select_player_piece("tester", "onenote"));
+    vocoder_set_source(&noise.source);
+  }
+  PERFORMANCE_REQUEST request(FILE_DEVICE* device) {
+    PERFORMANCE_REQUEST r;
+    r.start_pos = RAT{0, 1};
+    r.end_pos = RAT{1, 1};
+    r.device = &device->ops;
+    return r;
+  }
+  TempDataRoot root;
+  NoiseOrchestra noise{300};
+};
+
+TEST_F(FileDevicePerformance, ASecondStartWhileOneRunsOnlyLogsLiveIsLocked) {
+  FILE_DEVICE device;
+  FILE_DEVICE_SETTINGS settings;
+  settings.tail_secs = 2;  // two seconds of silence from the "microphone"
+  file_device_init(&device, settings);
+  ASSERT_TRUE(begin_live_performance(request(&device)));
+  const std::string first_take = take.name;
+  log_capture_begin();
+  EXPECT_FALSE(begin_live_performance(request(&device)));
+  EXPECT_NE(std::string(log_capture_text()).find("live is locked"), std::string::npos);
+  log_capture_end();
+  EXPECT_EQ(take.name, first_take);
+
+  const PERFORMANCE_END end = finish_performance(true);
+  file_device_close(&device);
+  EXPECT_EQ(end.interrupted, NOT_INTERRUPTED);
+  EXPECT_TRUE(end.kept);
+  EXPECT_NEAR(end.frames, 2 / 0.032, 3);
+  EXPECT_EQ(read_take_audio(take_file("raw")), end.frames);
+  for (const char* ext : {"48k", "48o", "ork", "times"})
+    EXPECT_FALSE(read_text(take_file(ext)).empty()) << ext;
+  EXPECT_FALSE(performance.live_lock.load());  // released: the next start may run
+}
+
+TEST_F(FileDevicePerformance, TheUsersStopKeepsTheTakeSoFar) {
+  FILE_DEVICE device;
+  FILE_DEVICE_SETTINGS settings;
+  settings.tail_secs = 600;  // a microphone that would play on
+  file_device_init(&device, settings);
+  ASSERT_TRUE(begin_live_performance(request(&device)));
+  while (device.device_samples.load() < 3 * DEVICE_RATE) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop_performance();
+  const PERFORMANCE_END end = finish_performance(true);
+  file_device_close(&device);
+  EXPECT_EQ(end.interrupted, STOPPED_BY_USER);
+  EXPECT_TRUE(end.kept);
+  EXPECT_GT(end.frames, 3 / 0.032 - 2);
+  EXPECT_LT(end.frames, 60 / 0.032);  // it stopped, long before the microphone would have
+  EXPECT_EQ(read_take_audio(take_file("raw")), end.frames);
+}
+
+TEST_F(FileDevicePerformance, ALoudOrchestraEndsTheRehearsalWithTheStatusText) {
+  NoiseOrchestra loud(30000);
+  vocoder_set_source(&loud.source);
+  FILE_DEVICE device;
+  FILE_DEVICE_SETTINGS settings;
+  settings.tail_secs = 20;
+  file_device_init(&device, settings);
+  ASSERT_TRUE(begin_live_performance(request(&device)));
+  const PERFORMANCE_END end = finish_performance(true);
+  file_device_close(&device);
+  EXPECT_EQ(end.interrupted, DEVICE_PROBLEM);
+  EXPECT_STREQ(end.status, LEVEL_TOO_HIGH);
+  EXPECT_TRUE(end.kept);
+  EXPECT_LT(end.frames, 10 / 0.032);
+}
+
+}  // namespace
