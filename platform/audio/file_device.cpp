@@ -137,6 +137,7 @@ void fd_stop_output(void* context) {
 
 bool fd_input_ended(void* context) {
   FILE_DEVICE* d = self(context);
+  if (!d->input_open) return false;  // nothing is being recorded
   const int64_t tail = static_cast<int64_t>(d->settings.tail_secs * DEVICE_RATE);
   return d->device_samples.load(std::memory_order_acquire) >= static_cast<int64_t>(d->soloist.size()) + tail;
 }

@@ -13,6 +13,7 @@
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
 #include "engine/performance/performance_state.h"
@@ -248,6 +249,40 @@ TEST_F(FileDevicePerformance, ALoudOrchestraEndsTheRehearsalWithTheStatusText) {
   EXPECT_STREQ(end.status, LEVEL_TOO_HIGH);
   EXPECT_TRUE(end.kept);
   EXPECT_LT(end.frames, 10 / 0.032);
+}
+
+TEST_F(FileDevicePerformance, ASyntheticPerformancePlaysAnEarlierTakeToItsEnd) {
+  // The earlier take: two seconds of a 440 Hz soloist.
+  ASSERT_TRUE(select_take("onenote.007"));
+  make_folders(take_folder());
+  std::vector<int16_t> solo(2 * DEVICE_RATE);
+  for (size_t i = 0; i < solo.size(); ++i) solo[i] = static_cast<int16_t>(4000 * std::sin(2 * PI * 440 * i / 48000));
+  write_text(take_file("48k"), std::string(reinterpret_cast<const char*>(solo.data()), solo.size() * 2));
+  audio.recording.frames = 0;
+
+  FILE_DEVICE device;
+  FILE_DEVICE_SETTINGS settings;
+  settings.output = root.root() + "synthetic.wav";
+  settings.offset = 0;
+  file_device_init(&device, settings);
+  ASSERT_TRUE(begin_synthetic_performance(request(&device)));
+  EXPECT_FALSE(begin_synthetic_performance(request(&device)));  // locked
+  const PERFORMANCE_END end = finish_performance(false);
+  file_device_close(&device);
+  EXPECT_EQ(end.interrupted, NOT_INTERRUPTED);
+  EXPECT_FALSE(end.kept);  // an earlier take is not written again
+  EXPECT_NEAR(end.frames, 2 / 0.032, 2);
+
+  // The room hears the take's soloist, one block late.
+  std::vector<int16_t> heard;
+  std::string error;
+  ASSERT_TRUE(read_soloist_file(settings.output, &heard, &error)) << error;
+  double correlation = 0, energy = 0;
+  for (size_t i = VOCODER_HOP; i < std::min(heard.size(), solo.size()); ++i) {
+    correlation += double(heard[i]) * solo[i - VOCODER_HOP];
+    energy += double(solo[i - VOCODER_HOP]) * solo[i - VOCODER_HOP];
+  }
+  EXPECT_GT(correlation / energy, 0.1);
 }
 
 }  // namespace
