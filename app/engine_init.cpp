@@ -9,6 +9,7 @@
 #include "engine/core/paths.h"
 #include "engine/listening/pitch_table.h"
 #include "engine/prediction/matrix_pools.h"
+#include "engine/prediction/prediction_hooks.h"
 
 InstanceLock::~InstanceLock() { release(); }
 
@@ -41,5 +42,6 @@ int engine_init() {
   build_pitch_table();
   alloc_matrix_buff();
   alloc_perm_matrix_buff();
+  install_prediction_hooks();
   return 1;
 }

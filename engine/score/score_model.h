@@ -11,6 +11,8 @@
 
 #include "engine/score/rat.h"
 
+struct BELIEF_NODE;
+
 constexpr int MAX_MEASURES = 2000;        // including index 0 and the closing entry
 constexpr int MAX_EVENTS = 40000;         // each of the event and sevent lists
 constexpr int MAX_SOLO_NOTES = 5000;
@@ -80,6 +82,10 @@ struct SOLO_NOTE {
   int32_t frame = 0;         // onset_frame rounded; 0 means not parsed
   float onset_secs = 0;
   int32_t fixed = 0;         // 1 when placed by hand; alignment keeps it
+
+  // Prediction: the belief network's nodes for this note.
+  BELIEF_NODE* obs_node = nullptr;    // its observed onset
+  BELIEF_NODE* bbone_node = nullptr;  // the backbone state at its position
 };
 
 struct ACCOMP_NOTE {
@@ -101,6 +107,12 @@ struct ACCOMP_NOTE {
   float orchestra_time = 0;
   int32_t orchestra_flag = 0;  // kept with the piece's parse, not interpreted
   float played_time = 0;
+
+  // Prediction: the belief network's nodes for this note, and when it
+  // should sound on the output time line (+infinity while unknown).
+  BELIEF_NODE* obs_node = nullptr;
+  BELIEF_NODE* bbone_node = nullptr;
+  float target_time = 0;
 };
 
 struct ACCOMP_VOICE_NOTE {

@@ -12,38 +12,9 @@
 #include "engine/score/score_model.h"
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/piece_arg.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The piece folder and tag for a folder path (anything with a "/") or a
-// plain tag under the data root's "scores". False with a message when
-// neither names a piece folder.
-bool resolve_piece(const std::string& word, std::string* folder, std::string* tag) {
-  if (word.find('/') == std::string::npos) {
-    if (!is_safe_name(word)) {
-      std::fprintf(stderr, "piece-info: \"%s\" is not a plain piece name\n", word.c_str());
-      return false;
-    }
-    *tag = word;
-    *folder = data_root() + "scores/" + word + "/";
-  } else {
-    std::error_code ec;
-    fs::path canonical = fs::canonical(word, ec);
-    if (ec || !fs::is_directory(canonical, ec)) {
-      std::fprintf(stderr, "piece-info: no piece folder %s\n", word.c_str());
-      return false;
-    }
-    *tag = canonical.filename().string();
-    *folder = canonical.string() + "/";
-  }
-  if (!fs::is_directory(*folder)) {
-    std::fprintf(stderr, "piece-info: no piece folder %s\n", folder->c_str());
-    return false;
-  }
-  return true;
-}
 
 std::string title_of(const std::string& folder, const std::string& tag) {
   std::ifstream in(folder + tag + ".nam");
@@ -95,7 +66,7 @@ int cmd_piece_info(const std::vector<std::string>& words) {
     return 2;
   }
   std::string folder, tag;
-  if (!resolve_piece(args.positional()[0], &folder, &tag)) return 1;
+  if (!resolve_piece("piece-info", args.positional()[0], &folder, &tag)) return 1;
   std::string player_folder;
   if (auto player = args.option("player")) {
     if (!is_safe_name(*player)) {

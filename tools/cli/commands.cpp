@@ -5,6 +5,7 @@ int cmd_export_wav(const std::vector<std::string>& words);
 int cmd_decode_orchestra(const std::vector<std::string>& words);
 int cmd_to8k(const std::vector<std::string>& words);
 int cmd_piece_info(const std::vector<std::string>& words);
+int cmd_predict(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -17,6 +18,8 @@ const std::vector<Command>& commands() {
        cmd_to8k},
       {"piece-info", "DIR_OR_TAG [--player NAME]", "load a piece and show its measures, notes and marks",
        cmd_piece_info},
+      {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]",
+       "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
   };
   return table;
 }

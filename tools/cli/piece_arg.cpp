@@ -1,0 +1,35 @@
+#include "tools/cli/piece_arg.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/names.h"
+#include "engine/core/paths.h"
+
+namespace fs = std::filesystem;
+
+bool resolve_piece(const char* command, const std::string& word, std::string* folder,
+                   std::string* tag) {
+  if (word.find('/') == std::string::npos) {
+    if (!is_safe_name(word)) {
+      std::fprintf(stderr, "%s: \"%s\" is not a plain piece name\n", command, word.c_str());
+      return false;
+    }
+    *tag = word;
+    *folder = data_root() + "scores/" + word + "/";
+  } else {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(word, ec);
+    if (ec || !fs::is_directory(canonical, ec)) {
+      std::fprintf(stderr, "%s: no piece folder %s\n", command, word.c_str());
+      return false;
+    }
+    *tag = canonical.filename().string();
+    *folder = canonical.string() + "/";
+  }
+  if (!fs::is_directory(*folder)) {
+    std::fprintf(stderr, "%s: no piece folder %s\n", command, folder->c_str());
+    return false;
+  }
+  return true;
+}
