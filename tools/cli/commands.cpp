@@ -5,6 +5,8 @@ int cmd_export_wav(const std::vector<std::string>& words);
 int cmd_decode_orchestra(const std::vector<std::string>& words);
 int cmd_to8k(const std::vector<std::string>& words);
 int cmd_piece_info(const std::vector<std::string>& words);
+int cmd_import_midi(const std::vector<std::string>& words);
+int cmd_import_take(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
@@ -18,6 +20,12 @@ const std::vector<Command>& commands() {
        cmd_to8k},
       {"piece-info", "DIR_OR_TAG [--player NAME]", "load a piece and show its measures, notes and marks",
        cmd_piece_info},
+      {"import-midi",
+       "SCORE.mid --tag TAG --solo-track N [--accomp-tracks LIST] [--title TEXT] "
+       "[--orchestra AUDIO --orchestra-times TSV] [--data-root DIR] [--replace]",
+       "make a piece folder from a Standard MIDI File", cmd_import_midi},
+      {"import-take", "PIECE AUDIO [--player NAME] [--truth TSV --truth-column NAME]",
+       "make a new take of a player from a recording", cmd_import_take},
       {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]",
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
   };

@@ -1,16 +1,19 @@
 // tembrook-cli: the engine's command line.
 //
-//   tembrook-cli [--verbose] COMMAND [ARGS...]
+//   tembrook-cli [--verbose] COMMAND [ARGS...] [--data-root DIR]
 //
-// Reads the data root from $TEMBROOK_DATA (or the XDG default). A stop of
-// the engine prints its message on standard error and exits 1.
+// Reads the data root from --data-root, else $TEMBROOK_DATA (or the XDG
+// default). A stop of the engine prints its message on standard error and
+// exits 1.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/engine_init.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "engine/core/stop.h"
 #include "tools/cli/commands.h"
 
@@ -51,6 +54,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> words(argv + first + 1, argv + argc);
+  // Any command may name its data root; it must be known before the lock.
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] != "--data-root") continue;
+    setenv("TEMBROOK_DATA", words[i + 1].c_str(), 1);
+    paths_reset();
+    words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 2);
+    break;
+  }
 
   InstanceLock lock;
   if (!lock.acquire()) {

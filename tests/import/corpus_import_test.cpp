@@ -1,0 +1,144 @@
+// The six corpus chorales import with their takes, and each piece holds
+// what its MIDI file and note table say. Skips when the corpus is absent.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string corpus_dir() {
+  const char* env = std::getenv("TEMBROOK_CORPUS");
+  return std::string(env && *env ? env : TEMBROOK_CORPUS) + "/bach10/";
+}
+
+// A piece file's note-ons as (pitch, milliseconds in the MIDI file),
+// from the positions, the one tempo and the silence dropped before the
+// pickup (the first bar's length less the pickup).
+std::vector<std::pair<int, long>> note_ons_ms(const std::string& stem, const char* ext) {
+  int pn = 0, pd = 1, bn = 0, bd = 1, index;
+  double bpm = 0;
+  std::sscanf(read_text(stem + ".bar").c_str(), "pickup = %d/%d\n%d %d/%d", &pn, &pd, &index, &bn,
+              &bd);
+  std::sscanf(read_text(stem + ".tch").c_str(), "%*d/%*d 1/4 = %lf", &bpm);
+  double lead_in_wholes = double(bn) / bd - double(pn) / pd;
+  std::vector<std::pair<int, long>> out;
+  std::ifstream in(stem + ext);
+  for (std::string line; std::getline(in, line);) {
+    int num, den, status, pitch;
+    if (std::sscanf(line.c_str(), "%*s %d/%d %x %d", &num, &den, &status, &pitch) == 4 &&
+        status == 0x90)
+      out.push_back({pitch, std::lround((double(num) / den + lead_in_wholes) * 240 / bpm * 1000)});
+  }
+  return out;
+}
+
+bool holds(const std::vector<std::pair<int, long>>& ons, int pitch, long ms) {
+  for (const auto& [p, t] : ons)
+    if (p == pitch && std::labs(t - ms) <= 1) return true;
+  return false;
+}
+
+size_t lines(const std::string& path) {
+  std::ifstream in(path);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+long frames_of(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return -1;
+  sf_close(f);
+  return static_cast<long>(info.frames);
+}
+
+}  // namespace
+
+TEST(CorpusImport, EveryChoraleBecomesAPieceThatMatchesItsScore) {
+  std::string corpus = corpus_dir();
+  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus << "; skipping";
+  TempDir root;
+  std::string command = std::string("TEMBROOK_CORPUS=") + corpus +
+                        "/.. TEMBROOK_CLI=" + TEMBROOK_CLI_PATH + " " + TEMBROOK_SOURCE_DIR +
+                        "/tools/import-corpus " + root.path() + " > " + root.file("log.txt") +
+                        " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_text(root.file("log.txt"));
+
+  int pieces = 0;
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    std::string name = entry.path().filename();
+    std::string stem = root.path() + "scores/" + name + "/" + name;
+    ASSERT_TRUE(fs::exists(stem + ".nam")) << name;
+    // Every note of the table is a note-on of its part at its time. The
+    // MIDI files hold a few repeated notes that the table merges.
+    std::vector<std::pair<int, long>> solo = note_ons_ms(stem, ".solo");
+    std::vector<std::pair<int, long>> accomp = note_ons_ms(stem, ".acc");
+    std::ifstream notes(entry.path() / "notes.tsv");
+    std::string line;
+    std::getline(notes, line);
+    size_t rows_solo = 0, rows_accomp = 0;
+    while (std::getline(notes, line)) {
+      char part[32];
+      int pitch;
+      double score_sec;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%31s %d %lf", part, &pitch, &score_sec), 3) << line;
+      bool is_solo = std::string(part) == "violin";
+      ++(is_solo ? rows_solo : rows_accomp);
+      EXPECT_TRUE(holds(is_solo ? solo : accomp, pitch, std::lround(score_sec * 1000)))
+          << name << ": " << line;
+    }
+    EXPECT_EQ(solo.size(), rows_solo) << name;
+    EXPECT_GE(accomp.size(), rows_accomp) << name;
+    EXPECT_LE(accomp.size(), rows_accomp + rows_accomp / 10) << name;
+    // The orchestra recording, already at 48 kHz, keeps every sample.
+    EXPECT_EQ(static_cast<long>(fs::file_size(stem + ".raw")) / 2,
+              frames_of((entry.path() / "accomp.flac").string()))
+        << name;
+    // The loader reads it, with one onset per violin note of the table.
+    ASSERT_EQ(read_piece(stem.c_str(), ""), 1) << name << ": " << score.failure;
+    size_t attacks = 0;
+    for (int k = 0; k < score.num_solo; ++k)
+      for (int i = 0; i < score.solo[k].sounding.num; ++i)
+        attacks += score.solo[k].sounding.attacked[i];
+    EXPECT_EQ(attacks, rows_solo) << name;
+    EXPECT_TRUE(fs::exists(stem + ".times")) << name;
+    // Three takes (as recorded, two rubato versions), each with the truth
+    // of every violin note the annotation times.
+    std::string takes = root.path() + "audio/default/" + name + "/" + name;
+    for (const char* number : {".000", ".001", ".002"}) {
+      EXPECT_TRUE(fs::exists(takes + number + ".raw")) << name << number;
+      size_t truth_lines = lines(takes + number + ".truth");
+      EXPECT_GE(truth_lines + 3, rows_solo) << name << number;
+      EXPECT_LE(truth_lines, rows_solo) << name << number;
+    }
+    ++pieces;
+  }
+  EXPECT_EQ(pieces, 6);
+  // Nearly every accompaniment note has a time of its own in the table;
+  // the others are repeated notes the table merges and note-off times.
+  std::istringstream log(read_text(root.file("log.txt")));
+  for (std::string line; std::getline(log, line);) {
+    int from_file = 0, interpolated = 0;
+    const char* form =
+        "orchestra: %*f s at 48 kHz; accompaniment onsets: %d from the note times, %d";
+    if (std::sscanf(line.c_str(), form, &from_file, &interpolated) == 2) {
+      EXPECT_LE(interpolated * 10, from_file + interpolated) << line;
+    }
+  }
+}

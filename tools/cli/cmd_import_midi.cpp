@@ -1,0 +1,93 @@
+// tembrook-cli import-midi: a piece folder from a Standard MIDI File.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/cli/args.h"
+#include "tools/cli/commands.h"
+#include "tools/import/piece_import.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: tembrook-cli import-midi SCORE.mid --tag TAG --solo-track N [--accomp-tracks LIST]\n"
+    "         [--title TEXT] [--orchestra AUDIO --orchestra-times TSV] [--data-root DIR]\n"
+    "         [--replace]\n";
+
+bool read_int(const std::string& text, int* out) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < 0 || v > 65535) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool read_list(const std::string& text, std::vector<int>* out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    int v;
+    if (!read_int(text.substr(start, comma - start), &v)) return false;
+    out->push_back(v);
+    start = comma + 1;
+  }
+  return !out->empty();
+}
+
+std::string parts_text(const std::vector<int>& parts) {
+  std::string s;
+  for (int p : parts) s += (s.empty() ? "" : ", ") + std::to_string(p);
+  return s;
+}
+
+}  // namespace
+
+int cmd_piece_info(const std::vector<std::string>& words);
+
+int cmd_import_midi(const std::vector<std::string>& words) {
+  Args args(words, {"replace"});
+  auto unknown = args.unknown(
+      {"tag", "solo-track", "accomp-tracks", "title", "orchestra", "orchestra-times", "replace"});
+  MIDI_IMPORT req;
+  auto tag = args.option("tag");
+  auto solo = args.option("solo-track");
+  if (!unknown.empty() || !args.missing_value().empty() || args.positional().size() != 1 || !tag ||
+      !solo || !read_int(*solo, &req.solo_part)) {
+    std::fprintf(stderr, "%s", USAGE);
+    return 2;
+  }
+  if (auto list = args.option("accomp-tracks"); list && !read_list(*list, &req.accomp_parts)) {
+    std::fprintf(stderr, "import-midi: --accomp-tracks wants numbers separated by commas\n");
+    return 2;
+  }
+  req.midi_path = args.positional()[0];
+  req.tag = *tag;
+  req.title = args.option("title").value_or("");
+  req.orchestra_audio = args.option("orchestra").value_or("");
+  req.orchestra_times = args.option("orchestra-times").value_or("");
+  req.replace = args.flag("replace");
+
+  MIDI_IMPORT_RESULT r = import_midi_piece(req);
+  const PIECE_LAYOUT& l = r.layout;
+  const char* part_word = r.midi.format == 0 ? "channel" : "track";
+  std::printf("imported %s (format %d, %d ticks per quarter)\n", req.midi_path.c_str(),
+              r.midi.format, r.midi.division);
+  std::printf("piece %s: \"%s\" in %s\n", req.tag.c_str(), r.title.c_str(), r.folder.c_str());
+  std::printf("solo: %s %d, %d notes; accompaniment: %ss %s, %d notes\n", part_word, l.solo_part,
+              l.num_solo_notes, part_word, parts_text(l.accomp_parts).c_str(), l.num_accomp_notes);
+  std::printf("measures: %zu, pickup %d/%d; tempo changes: %zu\n", l.bars.size(), l.pickup.num,
+              l.pickup.den, l.tempos.size());
+  if (r.midi.dropped_notes > 0)
+    std::printf("dropped %d notes released where they began\n", r.midi.dropped_notes);
+  if (r.orchestra_secs > 0) {
+    std::printf(
+        "orchestra: %.2f s at 48 kHz; accompaniment onsets: %d from the note times, %d "
+        "interpolated\n",
+        r.orchestra_secs, r.onsets_from_file, r.onsets_interpolated);
+    if (!r.wrote_ogg) std::printf("no Ogg Vorbis encoder at hand: .ogg not written\n");
+  }
+  // What the loader makes of the piece, from where it now lies.
+  std::fflush(stdout);
+  return cmd_piece_info({r.folder});
+}

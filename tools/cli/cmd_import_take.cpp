@@ -1,0 +1,33 @@
+// tembrook-cli import-take: a new take of a player from a recording.
+#include <cstdio>
+
+#include "tools/cli/args.h"
+#include "tools/cli/commands.h"
+#include "tools/import/take_import.h"
+
+int cmd_import_take(const std::vector<std::string>& words) {
+  Args args(words, {});
+  if (args.positional().size() != 2 || !args.unknown({"player", "truth", "truth-column"}).empty() ||
+      !args.missing_value().empty()) {
+    std::fprintf(stderr,
+                 "usage: tembrook-cli import-take PIECE AUDIO [--player NAME] "
+                 "[--truth TSV --truth-column NAME]\n");
+    return 2;
+  }
+  TAKE_IMPORT req;
+  req.piece = args.positional()[0];
+  req.audio = args.positional()[1];
+  req.player = args.option("player").value_or("default");
+  req.truth = args.option("truth").value_or("");
+  req.truth_column = args.option("truth-column").value_or("");
+
+  TAKE_IMPORT_RESULT r = import_take(req);
+  std::printf("take of %s on %s from %s: %.2f s, %d frames at 8 kHz\n", req.player.c_str(),
+              req.piece.c_str(), req.audio.c_str(), r.secs, r.frames);
+  if (!req.truth.empty())
+    std::printf("true onsets for %d of %d solo notes (column %s of %s)\n", r.truth_notes,
+                r.sounding_notes, req.truth_column.c_str(), req.truth.c_str());
+  std::printf("folder: %s\n", r.folder.c_str());
+  std::printf("%s\n", r.name.c_str());
+  return 0;
+}

@@ -1,0 +1,101 @@
+#include "tools/import/audio_import.h"
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/stop.h"
+
+std::vector<float> read_audio_48k_mono(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) stop_program("couldn't read %s: %s", path.c_str(), sf_strerror(nullptr));
+  if (info.channels < 1 || info.samplerate < 1 || info.frames < 1) {
+    sf_close(f);
+    stop_program("%s holds no audio", path.c_str());
+  }
+  std::vector<float> interleaved(static_cast<size_t>(info.frames) * info.channels);
+  sf_count_t got = sf_readf_float(f, interleaved.data(), info.frames);
+  sf_close(f);
+  if (got <= 0) stop_program("couldn't read %s: no samples decoded", path.c_str());
+
+  std::vector<float> mono(static_cast<size_t>(got));
+  for (sf_count_t i = 0; i < got; ++i) {
+    float sum = 0;
+    for (int c = 0; c < info.channels; ++c) sum += interleaved[i * info.channels + c];
+    mono[i] = sum / info.channels;
+  }
+  if (info.samplerate == DEVICE_RATE) return mono;
+
+  double ratio = static_cast<double>(DEVICE_RATE) / info.samplerate;
+  std::vector<float> out(static_cast<size_t>(std::ceil(mono.size() * ratio)) + 16);
+  SRC_DATA d{};
+  d.data_in = mono.data();
+  d.input_frames = static_cast<long>(mono.size());
+  d.data_out = out.data();
+  d.output_frames = static_cast<long>(out.size());
+  d.src_ratio = ratio;
+  if (int err = src_simple(&d, SRC_SINC_BEST_QUALITY, 1))
+    stop_program("couldn't convert %s to 48 kHz: %s", path.c_str(), src_strerror(err));
+  out.resize(static_cast<size_t>(d.output_frames_gen));
+  return out;
+}
+
+void write_raw16(const std::string& path, const std::vector<float>& samples) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) stop_program("couldn't write %s", path.c_str());
+  std::vector<uint8_t> bytes(samples.size() * 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    float x = std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f;
+    auto s = static_cast<int16_t>(std::lrint(x));
+    bytes[2 * i] = static_cast<uint8_t>(s & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) stop_program("couldn't write %s", path.c_str());
+}
+
+bool ogg_encoder_at_hand() {
+  SF_INFO info{};
+  info.samplerate = DEVICE_RATE;
+  info.channels = 1;
+  info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  return sf_format_check(&info) != 0;
+}
+
+void write_audio_file(const std::string& path, const std::vector<float>& samples, int rate) {
+  auto ends_with = [&](const char* ext) {
+    size_t n = std::strlen(ext);
+    return path.size() >= n && path.compare(path.size() - n, n, ext) == 0;
+  };
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  if (ends_with(".ogg"))
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  else if (ends_with(".flac"))
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  else if (ends_with(".wav"))
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  else
+    stop_program("%s: write .ogg, .flac or .wav", path.c_str());
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) stop_program("couldn't write %s: %s", path.c_str(), sf_strerror(nullptr));
+  if (ends_with(".ogg")) {
+    double quality = 0.4;  // about 100 kbit/s mono: transparent for this material
+    sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+  }
+  // Clipping, not wrapping, should a render ever exceed full scale.
+  int clip = SF_TRUE;
+  sf_command(f, SFC_SET_CLIPPING, &clip, sizeof clip);
+  sf_count_t put = sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+  int err = sf_close(f);
+  if (put != static_cast<sf_count_t>(samples.size()) || err != 0)
+    stop_program("couldn't write %s", path.c_str());
+}

@@ -1,0 +1,12 @@
+// Writing a piece's score files (".nam", ".info", ".bar", ".tch", ".solo",
+// ".acc") from its layout, in the forms the piece loader reads.
+#pragma once
+
+#include <string>
+
+#include "tools/import/piece_layout.h"
+
+// Writes `folder` + tag + extension for each file. A file that cannot be
+// written stops with "couldn't write <path>".
+void write_piece_files(const PIECE_LAYOUT& layout, const std::string& folder,
+                       const std::string& tag, const std::string& title);

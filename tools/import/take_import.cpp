@@ -1,0 +1,99 @@
+#include "tools/import/take_import.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/audio/take_audio.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/log.h"
+#include "engine/core/names.h"
+#include "engine/core/paths.h"
+#include "engine/core/stop.h"
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/take_files.h"
+#include "engine/takes/take_state.h"
+#include "tools/import/audio_import.h"
+#include "tools/import/piece_time.h"
+#include "tools/import/truth_table.h"
+
+namespace {
+
+// Removes the files written so far unless the take completes.
+class TakeFiles {
+ public:
+  ~TakeFiles() {
+    if (done_) return;
+    for (const std::string& p : paths_) std::remove(p.c_str());
+  }
+  const std::string& add(std::string path) { return paths_.emplace_back(std::move(path)); }
+  void keep() { done_ = true; }
+
+ private:
+  std::vector<std::string> paths_;
+  bool done_ = false;
+};
+
+bool starts_a_pitch(const SOLO_NOTE& note) {
+  for (int i = 0; i < note.sounding.num; ++i)
+    if (note.sounding.attacked[i]) return true;
+  return false;
+}
+
+// The true onsets as "name<TAB>seconds", one line per solo note that has one.
+void write_truth(const TAKE_IMPORT& request, const std::string& path, TAKE_IMPORT_RESULT& r) {
+  std::vector<TRUTH_ROW> rows = read_truth_table(request.truth, request.truth_column);
+  double lead_in = read_lead_in_secs(score.full_path);
+  std::vector<double> onsets;
+  for (int k = 0; k < score.num_solo; ++k)
+    onsets.push_back(position_score_secs(score.solo[k].wholerat, lead_in));
+  std::vector<double> truth = match_truth(rows, onsets);
+  AtomicFile out;
+  if (!out.open(path)) stop_program("couldn't open %s", path.c_str());
+  for (int k = 0; k < score.num_solo; ++k) {
+    if (!starts_a_pitch(score.solo[k]) || std::isnan(truth[k])) continue;
+    std::fprintf(out.file(), "%s\t%6.3f\n", score.solo[k].name, truth[k]);
+    ++r.truth_notes;
+  }
+  if (!out.commit()) stop_program("couldn't write %s", path.c_str());
+}
+
+}  // namespace
+
+TAKE_IMPORT_RESULT import_take(const TAKE_IMPORT& request) {
+  if (!is_safe_name(request.piece))
+    stop_program("\"%s\" is not a piece tag", request.piece.c_str());
+  if (!is_safe_name(request.player) || request.player.size() > 24)
+    stop_program("\"%s\" cannot be a player name", request.player.c_str());
+  if (request.truth.empty() != request.truth_column.empty())
+    stop_program("a truth table needs the name of its column, and the column its table");
+  if (!select_player_piece(request.player, request.piece))
+    stop_program("\"%s\" or \"%s\" is too long a name", request.player.c_str(),
+                 request.piece.c_str());
+  std::string player_folder = take_folder();
+  if (!read_piece(piece_path().c_str(), player_folder.c_str()))
+    stop_program("Couldn't read score %s: %s", piece_path().c_str(), score.failure);
+
+  std::vector<float> samples = read_audio_48k_mono(request.audio);
+  if (!make_folders(player_folder)) stop_program("couldn't create %s", player_folder.c_str());
+  if (!new_take_name()) stop_program("no free take name in %s", player_folder.c_str());
+
+  TAKE_IMPORT_RESULT r;
+  r.name = take.name;
+  r.folder = player_folder;
+  r.secs = static_cast<double>(samples.size()) / DEVICE_RATE;
+  for (int k = 0; k < score.num_solo; ++k) r.sounding_notes += starts_a_pitch(score.solo[k]);
+
+  TakeFiles files;
+  write_raw16(files.add(take_file("48k")), samples);
+  if (!request.truth.empty()) write_truth(request, files.add(take_file("truth")), r);
+  r.frames = convert_48k_to_8k(take_file("48k"));
+  if (r.frames < 0) stop_program("couldn't read back %s", take_file("48k").c_str());
+  if (!write_take_audio(files.add(take_file("raw"))))
+    stop_program("couldn't write %s", take_file("raw").c_str());
+  files.keep();
+  log_line("imported %s as take %s", request.audio.c_str(), take.name);
+  return r;
+}
