@@ -218,6 +218,12 @@ TEST(BeliefNetwork, TrainedLawsReplaceDefaultsOnlyWhereTheyFitTheScore) {
     }
     EXPECT_EQ(t, c.trained.size()) << c.name;
   }
+  // The tempo editor's lookups read the last model's phrase-start law.
+  float tempo = 0;
+  EXPECT_TRUE(trained_tempo_at(belief_network.trained, "1+0/1", &tempo));
+  EXPECT_FLOAT_EQ(tempo, 3.25f);
+  EXPECT_TRUE(trained_tempo_of(belief_network.trained, BBONE_PHRASE_START_NODE, RAT{0, 1}, &tempo));
+  EXPECT_FALSE(trained_tempo_at(belief_network.trained, "9+0/1", &tempo));
 }
 
 TEST(BeliefNetwork, ModelFilesThatDoNotReadLeaveNoLaws) {

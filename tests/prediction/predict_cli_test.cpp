@@ -48,8 +48,17 @@ TEST(PredictCommand, ATakeAtTheWrittenTempoIsPredictedToTheMillisecond) {
     parse += line;
   }
   write_text(data.root() + "take.atm", parse);
+  std::string orchestra;
+  for (int a = 0; a < score.num_accomp; ++a) {
+    char line[200];
+    std::snprintf(line, sizeof line, "%s %.4f\n", score.accomp[a].name,
+                  2.0 + written_time(score.accomp[a].time));
+    orchestra += line;
+  }
+  write_text(data.root() + "orchestra.atm", orchestra);
 
-  CliRun run = run_cli("predict minuet " + data.root() + "take.atm");
+  CliRun run = run_cli("predict minuet " + data.root() + "take.atm --accomp-truth " + data.root() +
+                       "orchestra.atm");
   ASSERT_EQ(run.status, 0) << run.out;
   int coincident = 0;
   double median = -1, p95 = -1;
@@ -62,6 +71,14 @@ TEST(PredictCommand, ATakeAtTheWrittenTempoIsPredictedToTheMillisecond) {
   EXPECT_LT(median, 1.0) << run.out;
   EXPECT_LT(p95, 1.0) << run.out;
   EXPECT_NE(run.out.find("next atm_"), std::string::npos) << run.out;
+  int with_truth = 0;
+  ASSERT_EQ(std::sscanf(run.out.substr(run.out.find("predict: accomp_truth=")).c_str(),
+                        "predict: accomp_truth=%d median_ms=%lf p95_ms=%lf", &with_truth, &median,
+                        &p95),
+            3)
+      << run.out;
+  EXPECT_GE(with_truth, score.num_accomp - 1);
+  EXPECT_LT(p95, 1.0) << run.out;
 }
 
 TEST(PredictCommand, RefusesWhatItCannotReplay) {

@@ -93,10 +93,12 @@ double percentile(std::vector<double> values, double share) {
 
 int cmd_predict(const std::vector<std::string>& words) {
   Args args(words, {});
-  if (args.positional().size() != 2 || !args.unknown({"from", "to", "player"}).empty() ||
+  if (args.positional().size() != 2 ||
+      !args.unknown({"from", "to", "player", "accomp-truth"}).empty() ||
       !args.missing_value().empty()) {
     std::fprintf(stderr,
-                 "usage: tembrook-cli predict PIECE PARSE [--from POS --to POS] [--player NAME]\n");
+                 "usage: tembrook-cli predict PIECE PARSE [--from POS --to POS] [--player NAME] "
+                 "[--accomp-truth PARSE]\n");
     return 2;
   }
   std::string folder, tag;
@@ -109,9 +111,14 @@ int cmd_predict(const std::vector<std::string>& words) {
     }
     player_folder = data_root() + "audio/" + *player + "/" + tag + "/";
   }
-  EXAMPLE parse;
+  EXAMPLE parse, accomp_truth;
   if (!read_data_observation(args.positional()[1].c_str(), &parse)) {
     std::fprintf(stderr, "predict: can't read %s\n", args.positional()[1].c_str());
+    return 1;
+  }
+  auto truth_path = args.option("accomp-truth");
+  if (truth_path && !read_data_observation(truth_path->c_str(), &accomp_truth)) {
+    std::fprintf(stderr, "predict: can't read %s\n", truth_path->c_str());
     return 1;
   }
   if (!read_piece((folder + tag).c_str(), player_folder.c_str())) {
@@ -153,6 +160,9 @@ int cmd_predict(const std::vector<std::string>& words) {
   std::vector<ONSET> onsets = onsets_of(parse, from, to, &unknown);
   if (unknown) std::printf("%d names of the parse are not notes of the piece\n", unknown);
   std::vector<double> errors_ms;
+  // Per accompaniment note, the prediction made when the solo onset before
+  // it was observed.
+  std::vector<double> predicted(score.num_accomp, NAN);
   for (const ONSET& o : onsets) {
     RAT at = o.solo >= 0 ? score.solo[o.solo].wholerat : score.accomp[o.accomp].wholerat;
     const char* name = o.solo >= 0 ? score.solo[o.solo].name : score.accomp[o.accomp].name;
@@ -172,6 +182,15 @@ int cmd_predict(const std::vector<std::string>& words) {
       observe_solo(o.solo, o.time);
     else
       observe_accomp(o.accomp, o.time);
+    if (o.solo >= 0) {
+      RAT next_solo = o.solo + 1 < score.num_solo ? score.solo[o.solo + 1].wholerat : to;
+      for (int a = cur; a <= last_accomp && rat_cmp(score.accomp[a].wholerat, next_solo) <= 0;
+           ++a) {
+        double mean = 0, variance = 0;
+        accomp_onset(a, &mean, &variance);
+        predicted[a] = std::isfinite(variance) ? mean : NAN;
+      }
+    }
     if (cur > last_accomp) {
       std::printf("%-24s %9.3f  (no accompaniment note left)\n", name, o.time);
       continue;
@@ -183,6 +202,16 @@ int cmd_predict(const std::vector<std::string>& words) {
                   score.accomp[cur].name, mean, std::sqrt(variance));
     else
       std::printf("%-24s %9.3f  next %-24s unknown\n", name, o.time, score.accomp[cur].name);
+  }
+  if (truth_path) {
+    std::vector<double> truth_ms;
+    for (int a = first_accomp; a <= last_accomp; ++a) {
+      const EXAMPLE_ENTRY* truth = find_in_example(accomp_truth, score.accomp[a].name);
+      if (truth && !std::isnan(predicted[a]))
+        truth_ms.push_back(1000.0 * std::fabs(predicted[a] - truth->time));
+    }
+    std::printf("predict: accomp_truth=%zu median_ms=%.1f p95_ms=%.1f\n", truth_ms.size(),
+                percentile(truth_ms, 0.5), percentile(truth_ms, 0.95));
   }
   std::printf("predict: coincident=%zu median_ms=%.1f p95_ms=%.1f\n", errors_ms.size(),
               percentile(errors_ms, 0.5), percentile(errors_ms, 0.95));
