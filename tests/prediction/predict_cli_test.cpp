@@ -72,10 +72,10 @@ TEST(PredictCommand, ATakeAtTheWrittenTempoIsPredictedToTheMillisecond) {
   EXPECT_LT(p95, 1.0) << run.out;
   EXPECT_NE(run.out.find("next atm_"), std::string::npos) << run.out;
   int with_truth = 0;
-  ASSERT_EQ(std::sscanf(run.out.substr(run.out.find("predict: accomp_truth=")).c_str(),
-                        "predict: accomp_truth=%d median_ms=%lf p95_ms=%lf", &with_truth, &median,
-                        &p95),
-            3)
+  ASSERT_EQ(
+      std::sscanf(run.out.substr(run.out.find("predict: accomp_truth=")).c_str(),
+                  "predict: accomp_truth=%d median_ms=%lf p95_ms=%lf", &with_truth, &median, &p95),
+      3)
       << run.out;
   EXPECT_GE(with_truth, score.num_accomp - 1);
   EXPECT_LT(p95, 1.0) << run.out;
