@@ -23,6 +23,7 @@ constexpr int MAX_ACCOMP_DIRS = 500;
 constexpr int MAX_CUE_POINTS = 100;
 constexpr int MAX_SOUNDING_NOTES = 15;
 constexpr int SCORE_TEXT = 500;           // paths and tags
+constexpr int TEMPLATE_BINS = 512;        // bins of a listening spectrum
 constexpr int MAX_TEMPO_CHANGES = 200;
 
 struct MEASURE {
@@ -83,6 +84,12 @@ struct SOLO_NOTE {
   float onset_secs = 0;
   int32_t fixed = 0;         // 1 when placed by hand; alignment keeps it
 
+  // --- Listening: the note-length model and the spectral templates ---
+  float length_mean = 0;     // tokens from this onset to the next
+  float length_dev = 0;      // tokens
+  float solo_template[TEMPLATE_BINS] = {};   // the note's predicted spectrum
+  float trans_template[TEMPLATE_BINS] = {};  // half the previous note's, half its own
+
   // Prediction: the belief network's nodes for this note.
   BELIEF_NODE* obs_node = nullptr;    // its observed onset
   BELIEF_NODE* bbone_node = nullptr;  // the backbone state at its position
@@ -102,17 +109,18 @@ struct ACCOMP_NOTE {
   int32_t num_events = 0;
   int32_t events = 0;        // index of its first event in the event list
 
-  // Times in seconds: in the orchestra recording (the piece's parse), and
-  // when it was played in the take (the take's ".acc").
+  // Times in seconds: in the orchestra recording (the piece's parse), when
+  // prediction wants it to sound, and when it was played (in a performance,
+  // or in the take's ".acc"), on the output time line.
   float orchestra_time = 0;
   int32_t orchestra_flag = 0;  // kept with the piece's parse, not interpreted
+  float target_time = 0;
   float played_time = 0;
 
-  // Prediction: the belief network's nodes for this note, and when it
-  // should sound on the output time line (+infinity while unknown).
+  // Prediction: the belief network's nodes for this note. (Its target_time,
+  // above, is +infinity while prediction has no finite time for it.)
   BELIEF_NODE* obs_node = nullptr;
   BELIEF_NODE* bbone_node = nullptr;
-  float target_time = 0;
 };
 
 struct ACCOMP_VOICE_NOTE {

@@ -1,7 +1,6 @@
 // tembrook-cli piece-info: loads a piece and shows what the loader made of
 // it: measures, tempi, note counts, cues, exchange points and gates.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 

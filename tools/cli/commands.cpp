@@ -7,6 +7,8 @@ int cmd_to8k(const std::vector<std::string>& words);
 int cmd_piece_info(const std::vector<std::string>& words);
 int cmd_import_midi(const std::vector<std::string>& words);
 int cmd_import_take(const std::vector<std::string>& words);
+int cmd_stretch(const std::vector<std::string>& words);
+int cmd_graph(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
@@ -26,7 +28,12 @@ const std::vector<Command>& commands() {
        "make a piece folder from a Standard MIDI File", cmd_import_midi},
       {"import-take", "PIECE AUDIO [--player NAME] [--truth TSV --truth-column NAME]",
        "make a new take of a player from a recording", cmd_import_take},
-      {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]",
+      {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
+       "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
+      {"graph", "PIECE --from POS --to POS [--player NAME]",
+       "show the listening graph of a range: each note's states and arcs", cmd_graph},
+      {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]"
+       " [--accomp-truth PARSE]",
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
   };
   return table;

@@ -1,10 +1,11 @@
-// Naming a piece on the command line: a folder path, or a plain tag under
-// the data root's "scores".
+// The PIECE argument of the commands that load a piece: a folder path
+// (anything with a "/") or a plain tag under the data root's "scores".
 #pragma once
 
 #include <string>
 
-// The piece folder (ending with "/") and its tag. False, with a message
-// that begins with `command`, when the word names no piece folder.
+// Sets the piece folder (ending with "/") and tag. False, with a message
+// on standard error that begins with `command`, when neither names a
+// piece folder.
 bool resolve_piece(const char* command, const std::string& word, std::string* folder,
                    std::string* tag);

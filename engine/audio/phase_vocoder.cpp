@@ -1,0 +1,135 @@
+#include "engine/audio/phase_vocoder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/audio/fast_trig.h"
+#include "engine/audio/audio_format.h"
+#include "engine/core/settings.h"
+
+VOCODER vocoder;
+
+void vocoder_init() {
+  real_fft_init();
+  // Periodic Hann centred on the frame, with 2 pi as 6.28318 like the stored frames.
+  for (int i = 0; i < FFT_SIZE; ++i)
+    vocoder.window[i] = (std::cos(6.28318f * (i - 2048) / 4096.0f) + 1.0f) / 2.0f;
+  std::memset(&vocoder.frame_a, 0, sizeof vocoder.frame_a);
+  std::memset(&vocoder.frame_b, 0, sizeof vocoder.frame_b);
+  vocoder_reset();
+}
+
+void vocoder_clear_output() {
+  std::memset(vocoder.ring, 0, sizeof vocoder.ring);
+  std::memset(vocoder.syn_phase, 0, sizeof vocoder.syn_phase);
+  vocoder.phases_cold = true;
+}
+
+void vocoder_reset() {
+  vocoder_clear_output();
+  vocoder.hop_counter.store(0, std::memory_order_relaxed);
+  vocoder.orchestra_time.store(0, std::memory_order_relaxed);
+  vocoder.rate.store(1, std::memory_order_relaxed);
+  vocoder.tuning = settings.tuning;  // the soloist's A as set now
+}
+
+void vocoder_set_source(const ORCHESTRA_SOURCE* source) { vocoder.source = source; }
+void vocoder_set_sink(HOP_SINK sink) { vocoder.sink = sink; }
+
+namespace {
+
+bool from_voc(const ORCHESTRA_SOURCE& source) { return source.samples == nullptr; }
+
+// Fills frames A and B for position x and returns the weights of A and B.
+void get_frames(const ORCHESTRA_SOURCE& source, float x, bool locked, float* weight_a,
+                float* weight_b) {
+  const int q = static_cast<int>(x);
+  const float f = x - q;
+  *weight_a = 1 - f;
+  *weight_b = f;
+  if (from_voc(source)) {
+    // Clamped only for recordings shorter than the end margin.
+    const int last = source.num_hops - 2;
+    const int at = q < 0 ? 0 : (q > last ? (last < 0 ? 0 : last) : q);
+    load_voc_frame(source, at, &vocoder.frame_a);
+    load_voc_frame(source, at + 1 < source.num_hops ? at + 1 : at, &vocoder.frame_b);
+    return;
+  }
+  if (near_tap(source, x)) return;  // a tap's attack: keep the previous frames
+  analyse_at(source, x, vocoder.tuning, vocoder.window, &vocoder.analysis, &vocoder.frame_a,
+             &vocoder.frame_b);
+  if (locked) {
+    // The analysis is already at the exact position.
+    *weight_a = 1;
+    *weight_b = 0;
+  }
+}
+
+void build_spectrum(const float* mag, const float* phase, float* re, float* im) {
+  for (int k = 1; k < FFT_BINS; ++k) {
+    float s, c;
+    sin_cos(phase[k], &s, &c);
+    re[k] = mag[k] * s;
+    im[k] = mag[k] * c;
+  }
+  re[0] = mag[0];
+  im[0] = 0;
+}
+
+void overlap_add(int32_t hop, float gain) {
+  const int base = (hop & 3) * VOCODER_HOP;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    float* dst = vocoder.ring + ((base + quarter * VOCODER_HOP) & (FFT_SIZE - 1));
+    const float* y = vocoder.frame_out + quarter * VOCODER_HOP;
+    const float* w = vocoder.window + quarter * VOCODER_HOP;
+    for (int i = 0; i < VOCODER_HOP; ++i) dst[i] += gain * w[i] * y[i];
+  }
+  float* out = vocoder.ring + base;
+  for (int i = 0; i < VOCODER_HOP; ++i) vocoder.hop16[i] = float_to_sample(out[i]);
+  std::memset(out, 0, sizeof(float) * VOCODER_HOP);
+}
+
+}  // namespace
+
+void render_one_hop() {
+  const ORCHESTRA_SOURCE& source = *vocoder.source;
+  const float rate = vocoder.rate.load(std::memory_order_relaxed);
+  const float time = vocoder.orchestra_time.load(std::memory_order_relaxed) + rate * HOP_SECS;
+  vocoder.orchestra_time.store(time, std::memory_order_relaxed);
+
+  float x = time / HOP_SECS;
+  const int end = source.num_hops - END_MARGIN_HOPS;
+  if (static_cast<int>(x) >= end) x = static_cast<float>(end);
+
+  const bool locked = rate >= PHASE_LOCK_MIN_RATE;
+  if (locked && x < PHASE_LOCK_MIN_HOPS) x = PHASE_LOCK_MIN_HOPS;
+  vocoder.last_position_hops = x;
+  vocoder.last_phase_locked = locked;
+
+  float weight_a, weight_b;
+  get_frames(source, x, locked, &weight_a, &weight_b);
+  const ANALYSIS_FRAME& a = vocoder.frame_a;
+  const ANALYSIS_FRAME& b = vocoder.frame_b;
+  for (int k = 0; k < FFT_BINS; ++k) vocoder.mag[k] = weight_a * a.mag[k] + weight_b * b.mag[k];
+
+  if (locked) {
+    lock_phases(vocoder.mag, a.phase, b.phase, vocoder.syn_phase, &vocoder.lock);
+    build_spectrum(vocoder.mag, vocoder.syn_phase, vocoder.out_re, vocoder.out_im);
+  } else {
+    // The plain rule keeps whatever relation the bins' phases have, and zeros
+    // put a steady partial's lobe at the frame's edges, where the window
+    // silences it; start from the recording's own phases instead.
+    if (vocoder.phases_cold) std::memcpy(vocoder.syn_phase, a.phase, sizeof vocoder.syn_phase);
+    // This hop sounds with the phases so far; the next one moves on by B - A.
+    build_spectrum(vocoder.mag, vocoder.syn_phase, vocoder.out_re, vocoder.out_im);
+    advance_phases_plain(a.phase, b.phase, vocoder.syn_phase);
+  }
+  vocoder.phases_cold = false;
+  real_fft_inverse(vocoder.out_re, vocoder.out_im, vocoder.frame_out);
+
+  const int32_t hop = vocoder.hop_counter.load(std::memory_order_relaxed);
+  overlap_add(hop, vocoder.gain);
+  if (vocoder.sink.orchestra_hop)
+    vocoder.sink.orchestra_hop(vocoder.sink.context, vocoder.hop16, VOCODER_HOP);
+  vocoder.hop_counter.store(hop + 1, std::memory_order_relaxed);
+}

@@ -1,0 +1,78 @@
+// The phase vocoder: renders the orchestra recording one hop of 1024 samples
+// at a time, at the playback rate, without changing its pitch (or moved to
+// the soloist's tuning).
+//
+// Real-time entry points (render_one_hop, output_time): no allocation, no
+// locks, no disk, no blocking.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/audio/hop_sink.h"
+#include "engine/audio/orchestra_source.h"
+#include "engine/audio/phase_rules.h"
+#include "engine/audio/vocoder_analysis.h"
+
+constexpr float HOP_SECS = 0.021333333f;  // 1024 / 48000, as the clocks count it
+constexpr int END_MARGIN_HOPS = 20;       // keeps every read inside the recording
+constexpr float PHASE_LOCK_MIN_RATE = 0.3f;
+constexpr float PHASE_LOCK_MIN_HOPS = 4.0f;
+
+struct VOCODER {
+  // Written by the rate control on another thread too; the last writer wins.
+  std::atomic<float> orchestra_time{0};  // seconds into the recording
+  std::atomic<float> rate{1};            // recording seconds per output second
+  float gain = 0;                        // 0..1, set before each hop
+  std::atomic<int32_t> hop_counter{0};   // hops rendered since the reset
+  float tuning = 440;                    // Hz, the soloist's A
+
+  const ORCHESTRA_SOURCE* source = nullptr;
+  HOP_SINK sink;
+
+  // What the last hop did, for displays and tests.
+  float last_position_hops = 0;
+  bool last_phase_locked = false;
+
+  alignas(32) float window[FFT_SIZE];
+  alignas(32) float ring[FFT_SIZE];       // pending output, indexed modulo 4096
+  alignas(32) float syn_phase[FFT_BINS];  // running output phase per bin
+  bool phases_cold = true;                // cleared, no hop rendered since
+  ANALYSIS_FRAME frame_a, frame_b;        // kept between hops for the tap test
+
+  // Per-hop working memory.
+  ANALYSIS_SCRATCH analysis;
+  PHASE_LOCK_SCRATCH lock;
+  alignas(32) float mag[FFT_BINS];
+  alignas(32) float out_re[FFT_BINS];
+  alignas(32) float out_im[FFT_BINS];
+  alignas(32) float frame_out[FFT_SIZE];
+  int16_t hop16[VOCODER_HOP];
+};
+
+extern VOCODER vocoder;
+
+// Start-up: windows, transforms, a cleared ring and phase, orchestra time 0,
+// rate 1.
+void vocoder_init();
+
+// Before a performance: clears the ring and the synthesis phase, hop counter
+// and orchestra time 0, rate 1, tuning from the settings. The source's taps
+// are read afresh each hop.
+void vocoder_reset();
+
+// Empties the overlap-add ring and the synthesis phases.
+void vocoder_clear_output();
+
+// Selects what the next hops read and where they go (a piece load, a caller).
+void vocoder_set_source(const ORCHESTRA_SOURCE* source);
+void vocoder_set_sink(HOP_SINK sink);
+
+// Advances the orchestra by rate x one hop, renders, overlap-adds and sends
+// the finished 1024 samples to the sink.
+void render_one_hop();
+
+// Seconds of output rendered so far: hop counter x 1024 / 48000.
+inline float output_time() {
+  return static_cast<float>(vocoder.hop_counter.load(std::memory_order_relaxed) * 1024.0 / 48000.0);
+}

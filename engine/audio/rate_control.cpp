@@ -1,0 +1,199 @@
+#include "engine/audio/rate_control.h"
+
+#include <cmath>
+
+#include "engine/audio/audio_state.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/core/log.h"
+#include "engine/core/log_ring.h"
+#include "engine/core/stop.h"
+#include "engine/score/score_model.h"
+#include "engine/score/tempo.h"
+
+RATE_CONTROL rate_control;
+
+namespace {
+
+// The orchestra stops this far before a note that waits.
+constexpr float HOLD_LEAD_SECS = 0.1f;
+// Within this of that stopping point the hold takes over from prediction.
+constexpr float HOLD_RANGE_SECS = 0.3f;
+constexpr float MAX_RATE = 3.0f;
+
+float distance(RAT from, RAT to) { return rat_to_float(rat_sub(to, from)); }
+
+// The note waits for the soloist (or lies beyond the range) and the orchestra
+// is near where it must stop for it.
+bool holding_for(int accomp) {
+  if (accomp >= score.num_accomp) return false;
+  const bool waits = rate_control.cur_note.load(std::memory_order_relaxed) <= score.accomp[accomp].gate ||
+                     accomp > rate_control.last_accomp;
+  if (!waits) return false;
+  const float stop_at = score.accomp[accomp].orchestra_time - HOLD_LEAD_SECS;
+  return stop_at - vocoder.orchestra_time.load(std::memory_order_relaxed) < HOLD_RANGE_SECS;
+}
+
+// A rate in seconds: the orchestra glides exponentially to the stopping point
+// (and back to it if it has passed), and the plain rule sustains the sound.
+void apply_hold_rule() {
+  const int accomp = rate_control.cur_accomp.load(std::memory_order_relaxed);
+  if (!holding_for(accomp)) return;
+  vocoder.rate.store(score.accomp[accomp].orchestra_time - HOLD_LEAD_SECS -
+                         vocoder.orchestra_time.load(std::memory_order_relaxed),
+                     std::memory_order_relaxed);
+}
+
+void detect_played_note() {
+  const int accomp = rate_control.cur_accomp.load(std::memory_order_relaxed);
+  const float rate = vocoder.rate.load(std::memory_order_relaxed);
+  if (accomp > rate_control.last_accomp || rate == 0) return;
+  ACCOMP_NOTE& note = score.accomp[accomp];
+  const float past = vocoder.orchestra_time.load(std::memory_order_relaxed) - note.orchestra_time;
+  if (past < 0) return;
+  const float played = output_time() - past / rate;
+  rt_log_line("detected %s at %f late by %f", note.name, played, played - note.target_time);
+  if (accomp == rate_control.last_accomp) {
+    rt_log_line("just played last note (%s)", note.name);
+    vocoder.rate.store(1, std::memory_order_relaxed);
+  }
+  note.played_time = played;
+  rate_control.cur_accomp.store(accomp + 1, std::memory_order_relaxed);
+  if (rate_control.mode != PHASE_VOCODER_MODE && rate_control.observe_accomp)
+    rate_control.observe_accomp(accomp, played);
+}
+
+}  // namespace
+
+void apply_gain_rule() {
+  const PERFORMANCE_MODE mode = rate_control.mode;
+  const bool performing = mode == LIVE_MODE || mode == SYNTH_MODE;
+  if (performing && rate_control.cur_note.load(std::memory_order_relaxed) == rate_control.first_solo_note &&
+      !rate_control.orchestra_first)
+    return;  // silent until the soloist has begun
+  float& gain = vocoder.gain;
+  if (rate_control.cur_accomp.load(std::memory_order_relaxed) > rate_control.last_accomp)
+    gain *= 0.95f;  // about 1 s to -20 dB
+  else if (gain > 0.999f)
+    gain = 1;
+  else
+    gain += (1 - gain) * 0.05f;
+}
+
+void rate_control_reset() {
+  rate_control.mode = LIVE_MODE;
+  rate_control.cur_accomp = 0;
+  rate_control.last_accomp = -1;
+  rate_control.first_accomp = 0;
+  rate_control.cur_note = 0;
+  rate_control.first_solo_note = 0;
+  rate_control.start_pos = RAT{};
+  rate_control.orchestra_first = false;
+  rate_control.progress = 0;
+  rate_control.observe_accomp = nullptr;
+}
+
+void set_accomp_range(RAT start_pos, RAT end_pos) {
+  int first = 0;
+  while (first < score.num_accomp && rat_cmp(score.accomp[first].wholerat, start_pos) < 0) ++first;
+  if (first == score.num_accomp) stop_program("couldn't find starting pos");
+  int last = first - 1;
+  while (last + 1 < score.num_accomp && rat_cmp(score.accomp[last + 1].wholerat, end_pos) <= 0) ++last;
+  rate_control.start_pos = start_pos;
+  rate_control.first_accomp = first;
+  rate_control.last_accomp = last;
+  rate_control.cur_accomp = first;
+}
+
+bool orchestra_plays_first() {
+  int solo = rate_control.first_solo_note;
+  while (solo < score.num_solo && score.solo[solo].sounding.num == 0) ++solo;
+  if (solo >= score.num_solo) return true;
+  const RAT accomp_pos = score.accomp[rate_control.first_accomp].wholerat;
+  return distance(accomp_pos, score.solo[solo].wholerat) * tempo_at(accomp_pos) > 1;
+}
+
+float starting_position() {
+  const int cur = rate_control.cur_accomp.load(std::memory_order_relaxed);
+  const RAT start = rate_control.start_pos;
+  const float entry = score.accomp[cur].orchestra_time;
+  const float before = cur > 0 ? score.accomp[cur - 1].orchestra_time : 0;
+  if (entry - before > 20) {
+    // A long orchestral rest: count back from the entry at the nominal tempo.
+    const float pos = entry - distance(start, score.accomp[cur].wholerat) * tempo_at(start);
+    return pos < before + 0.1f ? before + 0.1f : pos;
+  }
+  const int k = cur > 0 ? cur - 1 : 0;
+  if (k + 1 >= score.num_accomp) return score.accomp[k].orchestra_time;
+  const ACCOMP_NOTE& a = score.accomp[k];
+  const ACCOMP_NOTE& b = score.accomp[k + 1];
+  const float f = distance(a.wholerat, start) / distance(a.wholerat, b.wholerat);
+  return f * b.orchestra_time + (1 - f) * a.orchestra_time;
+}
+
+void start_playback() {
+  vocoder.gain = 0;
+  orchestra_copy_reset(&audio.orchestra_copy);
+  vocoder_clear_output();
+  rate_control.orchestra_first = orchestra_plays_first();
+  float time;
+  float rate;
+  if (rate_control.orchestra_first) {
+    time = score.accomp[rate_control.cur_accomp].orchestra_time - HOLD_LEAD_SECS;
+    rate = 1;
+  } else {
+    time = starting_position();
+    rate = 0;  // waits for the soloist
+  }
+  if (time < 0) time = 0;
+  vocoder.orchestra_time = time;
+  vocoder.rate = rate;
+  log_line("rate = %f", rate);
+}
+
+void playback_tick() {
+  apply_gain_rule();
+  if (rate_control.mode != PHASE_VOCODER_MODE) apply_hold_rule();
+  render_one_hop();
+  detect_played_note();
+}
+
+void set_rate() {
+  const int accomp = rate_control.cur_accomp.load(std::memory_order_relaxed);
+  if (rate_control.mode != ORACLE_MODE && holding_for(accomp)) {
+    const int solo = rate_control.cur_note.load(std::memory_order_relaxed);
+    log_line("holding up on queing %s (cur_note = %s)", score.accomp[accomp].name,
+             solo >= 0 && solo < score.num_solo ? score.solo[solo].name : "none");
+    return;
+  }
+  if (accomp > rate_control.last_accomp) return;
+  const ACCOMP_NOTE& note = score.accomp[accomp];
+  if (!std::isfinite(note.target_time)) return;  // prediction sets rate 1 itself
+
+  const float now = output_time();
+  const float position = vocoder.orchestra_time.load(std::memory_order_relaxed);
+  const float t_real = note.target_time - now;
+  const float t_orch = note.orchestra_time - position;
+  log_line("t_real = %f t_orch = %f ideal = %f next = %f", t_real, t_orch, note.target_time, now);
+
+  if (t_real < 0) {
+    // Already due: jump to where the orchestra would be had it sounded on time.
+    const float jumped = note.orchestra_time - t_real;
+    log_line("resetting orch file pos to %f --- cur accomp = %s ideal next orch = %f next_frame_time = %f",
+             jumped, note.name, note.target_time, now);
+    vocoder.orchestra_time = jumped;
+    vocoder.rate = 1;
+    return;
+  }
+  float rate = t_orch / t_real;
+  if (rate > 0) {
+    if (rate > MAX_RATE) rate = MAX_RATE;
+    log_line("cur_accomp = %d last_accomp = %d t_orch = %f t_real = %f mollified rate = %f", accomp,
+             rate_control.last_accomp, t_orch, t_real, rate);
+    vocoder.rate = rate;
+    return;
+  }
+  // The orchestra has already passed the note: keep going as it is.
+  log_line("tried to set bad rate (%f) t_orch = %f t_real = %f", rate, t_orch, t_real);
+  log_line("next orch secs = %f file_pos_secs = %f", note.orchestra_time, position);
+  log_line("cur_accomp = %s orch secs = %f file_pos_secs = %f", note.name, note.orchestra_time, position);
+}

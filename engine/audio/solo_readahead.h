@@ -1,0 +1,39 @@
+// The soloist of a synthetic performance, read ahead from the take's ".48k"
+// so that the hop that mixes it in never waits for the disk: a ring of 20
+// hops, filled when the performance is prepared and topped up by a thread
+// that may block.
+//
+// Real-time entry point (solo_readahead_take): no allocation, no locks, no
+// disk. One thread takes, one refills.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/audio/audio_format.h"
+
+constexpr int SOLO_READAHEAD_HOPS = 20;
+
+struct SOLO_READAHEAD {
+  FILE* file = nullptr;
+  int16_t hop[SOLO_READAHEAD_HOPS][VOCODER_HOP];
+  // Counters only grow; a slot is index % SOLO_READAHEAD_HOPS. The refill
+  // publishes with a release store of `filled`, the taker frees with a
+  // release store of `taken`; each loads the other's with acquire.
+  std::atomic<uint32_t> filled{0};
+  std::atomic<uint32_t> taken{0};
+};
+
+// Opens the ".48k" and fills the ring; false when it cannot be opened.
+bool solo_readahead_open(SOLO_READAHEAD* r, const std::string& path);
+
+// Reads into every free slot; past the file's end the soloist is silent.
+void solo_readahead_refill(SOLO_READAHEAD* r);
+
+// The next hop of the soloist; silence when the ring has run dry (the
+// refill fell behind), which returns false.
+bool solo_readahead_take(SOLO_READAHEAD* r, float* out);
+
+void solo_readahead_close(SOLO_READAHEAD* r);

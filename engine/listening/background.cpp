@@ -1,0 +1,26 @@
+#include "engine/listening/background.h"
+
+#include <cstdio>
+
+#include "engine/core/log.h"
+
+float background_spectrum[NUM_BINS];
+
+void set_background_preset() {
+  for (int k = 0; k < NUM_BINS; ++k)
+    background_spectrum[k] = 0.5f / NUM_BINS + (k < 40 ? 0.0125f : 0.0f);
+}
+
+void load_background(const char* path) {
+  FILE* f = std::fopen(path, "r");
+  if (!f) {
+    log_line("couldn't open %s (using preset)\n", path);
+    return;
+  }
+  for (int k = 0; k < NUM_BINS; ++k) {
+    float v;
+    if (std::fscanf(f, "%f", &v) != 1) break;
+    background_spectrum[k] = v;
+  }
+  std::fclose(f);
+}

@@ -1,0 +1,20 @@
+// How long the player holds each solo note, in tokens: a prior from the
+// note's nominal length, sharpened by the player's past performances.
+#pragma once
+
+// One past performance of a range of solo notes: onset_tokens[i - first_note]
+// is note i's onset token, -1 when unknown.
+struct LENGTH_EXAMPLE {
+  int first_note = 0;
+  int last_note = -1;
+  const float* onset_tokens = nullptr;
+};
+
+// The nominal length of solo note i in tokens, from its length in whole
+// notes and the tempo in force at it.
+double nominal_length_tokens(int note);
+
+// Sets length_mean and length_dev of every solo note. `examples` are in the
+// order they were made, oldest first; at most the ten newest that cover a
+// note count for it. Called at a score load and when the examples change.
+void compute_length_model(const LENGTH_EXAMPLE* examples, int num_examples);

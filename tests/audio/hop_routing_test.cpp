@@ -1,0 +1,118 @@
+// Where each hop goes, mode by mode: the output, the 8 kHz copy and ".48o".
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/audio/audio_state.h"
+#include "engine/audio/hop_routing.h"
+#include "engine/audio/rate_control.h"
+#include "tests/audio/vocoder_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct HeardOutput {
+  std::vector<float> left, right;
+  HOP_OUTPUT output() {
+    return HOP_OUTPUT{this, [](void* self, const float* l, const float* r, int n) {
+                        auto* h = static_cast<HeardOutput*>(self);
+                        h->left.insert(h->left.end(), l, l + n);
+                        h->right.insert(h->right.end(), r, r + n);
+                      }};
+  }
+};
+
+}  // namespace
+
+TEST(HopRouting, SendsEachHopWhereItsModeWantsIt) {
+  const TestRecording recording = sine_recording(440, 0.2, 4);
+  struct Case {
+    PERFORMANCE_MODE mode;
+    bool heard, copied;
+  } cases[] = {{LIVE_MODE, true, true}, {PHASE_VOCODER_MODE, true, false}, {ORACLE_MODE, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempDir dir;
+    audio_reset();
+    rate_control_reset();
+    rate_control.mode = c.mode;
+    ASSERT_TRUE(io_open(&audio.orchestra_48o, dir.file("take.48o"), 2 * VOCODER_HOP));
+    HeardOutput heard;
+    const MIX_MODE mix{0.8f, 0.5f, 0.5f};  // volume, balance, pan
+    CapturedOutput unused;
+    prepare_vocoder(recording.source, &unused, 1.0f, 1.0f);
+    vocoder_set_sink(performance_hop_sink(heard.output(), mix));
+    render_hops(12);
+    ASSERT_TRUE(io_close(&audio.orchestra_48o));
+
+    // ".48o" has every hop as 16-bit samples, whatever the mode.
+    const std::string bytes = read_text(dir.file("take.48o"));
+    ASSERT_EQ(bytes.size(), 12u * 2 * VOCODER_HOP);
+    std::vector<int16_t> written(12 * VOCODER_HOP);
+    std::memcpy(written.data(), bytes.data(), bytes.size());
+
+    ASSERT_EQ(heard.left.size(), c.heard ? written.size() : 0u);
+    for (size_t i = 0; i < heard.left.size(); i += 97) {
+      ASSERT_FLOAT_EQ(heard.left[i], 0.8f * sample_to_float(written[i])) << i;  // both halves at 0.5 of 0.8
+      ASSERT_EQ(heard.left[i], heard.right[i]);
+    }
+    EXPECT_EQ(audio.orchestra_copy.stored, c.copied ? 12 * VOCODER_HOP / 6 : 0);
+    if (c.copied)
+      for (int j = 0; j < 12 * VOCODER_HOP / 6; j += 41) {
+        int sum = 0;
+        for (int k = 0; k < 6; ++k) sum += written[6 * j + k];
+        ASSERT_EQ(audio.recording.orchestra[j], sum / 6) << j;
+      }
+  }
+  audio_reset();
+}
+
+// The synthetic performance puts the take's soloist on the left and the
+// orchestra on the right (placement 1): from the ".48k" read ahead, or from
+// the 8 kHz recording when there is none; past the ".48k"'s end, silence.
+TEST(HopRouting, MixesTheTakesSoloistIntoASyntheticPerformance) {
+  const TestRecording recording = sine_recording(440, 0.2, 4);
+  TempDir dir;
+  std::string solo_bytes;
+  for (int i = 0; i < 30 * VOCODER_HOP; ++i) {  // a 48 kHz ramp, 30 hops long
+    const auto s = static_cast<int16_t>(i % 20000);
+    solo_bytes += char(s & 0xff);
+    solo_bytes += char((s >> 8) & 0xff);
+  }
+  write_text(dir.file("take.48k"), solo_bytes);
+
+  for (bool from_48k : {true, false}) {
+    SCOPED_TRACE(from_48k ? "from .48k" : "from 8 kHz");
+    audio_reset();
+    rate_control_reset();
+    rate_control.mode = SYNTH_MODE;
+    audio.recording.frames = 10;
+    for (int i = 0; i < 10 * 256; ++i) audio.recording.solo[i] = static_cast<int16_t>(12 * i);
+    HeardOutput heard;
+    CapturedOutput unused;
+    prepare_vocoder(recording.source, &unused, 1.0f, 1.0f);
+    vocoder_set_sink(performance_hop_sink(heard.output(), MIX_MODE{1.0f, 0.5f, 1.0f}));
+    if (from_48k) {
+      ASSERT_TRUE(solo_readahead_open(&hop_routing.solo_48k, dir.file("take.48k")));
+    }
+    for (int hop = 0; hop < 40; ++hop) {
+      render_one_hop();
+      if (from_48k) solo_readahead_refill(&hop_routing.solo_48k);
+    }
+    solo_readahead_close(&hop_routing.solo_48k);
+
+    ASSERT_EQ(heard.left.size(), 40u * VOCODER_HOP);
+    for (int i = 0; i < 40 * VOCODER_HOP; i += 113) {
+      float solo;
+      if (from_48k)
+        solo = i < 30 * VOCODER_HOP ? sample_to_float(static_cast<int16_t>(i % 20000)) : 0.0f;
+      else
+        solo = i / 6 + 1 < 10 * 256 ? (12 * (i / 6) + 12 * (i % 6) / 6.0f) / 65536.0f : heard.left[i];
+      ASSERT_NEAR(heard.left[i], solo, 1e-6) << i;
+    }
+    EXPECT_NEAR(measured_hz(heard.right, 8 * VOCODER_HOP, heard.right.size()), 440, 0.5);  // the orchestra
+    EXPECT_NEAR(measured_amplitude(heard.right, 8 * VOCODER_HOP, heard.right.size()), 0.75 * 0.2, 0.003);
+  }
+  audio_reset();
+}

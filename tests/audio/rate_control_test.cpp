@@ -1,0 +1,286 @@
+// The rate control over a small score: a quarter-note accompaniment whose
+// recording places note i at 2 + i seconds (4 s per whole note, 1 s per
+// quarter), played from a silent recording so that only timing matters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/audio_state.h"
+#include "engine/audio/oracle_render.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
+#include "engine/core/log.h"
+#include "engine/core/log_ring.h"
+#include "engine/score/score_model.h"
+#include "engine/score/tempo.h"
+#include "tests/audio/vocoder_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr int NOTES = 8;
+
+std::vector<std::pair<int, float>> reported;  // observe_accomp calls
+
+void record_observation(int accomp, float played) { reported.emplace_back(accomp, played); }
+
+class RateControl : public testing::Test {
+ protected:
+  void SetUp() override {
+    score_reset();
+    score.num_accomp = NOTES;
+    for (int i = 0; i < NOTES; ++i) {
+      ACCOMP_NOTE& a = score.accomp[i];
+      a.wholerat = rat_make(i, 4);
+      a.orchestra_time = 2.0f + i;
+      a.target_time = 1e9f;
+      std::snprintf(a.name, sizeof a.name, "atm_%d", i);
+    }
+    rate_control_reset();
+    rt_log_reset();
+    rate_control.observe_accomp = record_observation;
+    tempo_list_set(rat_make(0, 1), 4.0f, rat_make(1, 4), 60, 0);  // 4 s per whole note
+    reported.clear();
+    prepare_vocoder(silence_.source, &out_, 1.0f);
+    log_capture_begin();
+  }
+  void TearDown() override { log_capture_end(); }
+
+  // Solo notes at the given positions (quarters); a negative one is a rest.
+  void solo_at(std::vector<int> quarters) {
+    score.num_solo = static_cast<int>(quarters.size());
+    for (size_t i = 0; i < quarters.size(); ++i) {
+      score.solo[i].wholerat = rat_make(std::abs(quarters[i]), 4);
+      score.solo[i].sounding.num = quarters[i] >= 0;
+      std::snprintf(score.solo[i].name, sizeof score.solo[i].name, "solo_%zu", i);
+    }
+  }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) playback_tick();
+  }
+  std::string logged() const {
+    rt_log_drain();
+    return log_capture_text();
+  }
+
+  TestRecording silence_ = sine_recording(440, 0, 60);
+  CapturedOutput out_;
+};
+
+}  // namespace
+
+TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
+  struct Case {
+    const char* what;
+    std::vector<int> solo_quarters;
+    RAT start;
+    float second_note_time;  // orchestra time of accompaniment note 1
+    bool orchestra_first;
+    float time, rate;
+  } cases[] = {
+      {"soloist 3 s after the orchestra", {3, 4}, rat_make(0, 1), 3, true, 1.9f, 1},
+      {"only rests for the soloist", {-3}, rat_make(0, 1), 3, true, 1.9f, 1},
+      {"soloist at once: between notes 0 and 1", {0, 1}, rat_make(1, 8), 3, false, 2.5f, 0},
+      {"soloist 1 s after: not more than 1 s", {1}, rat_make(0, 1), 3, false, 2.0f, 0},
+      // A 28 s orchestral rest: count back from the entry at the nominal tempo.
+      {"long rest before the entry", {1}, rat_make(1, 8), 30, false, 29.5f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    score.accomp[1].orchestra_time = c.second_note_time;
+    solo_at(c.solo_quarters);
+    set_accomp_range(c.start, rat_make(NOTES, 4));
+    audio.orchestra_copy.stored = 1234;  // left from an earlier take
+    start_playback();
+    EXPECT_EQ(audio.orchestra_copy.stored, 0);
+    EXPECT_EQ(rate_control.orchestra_first, c.orchestra_first);
+    EXPECT_NEAR(vocoder.orchestra_time, c.time, 1e-4);
+    EXPECT_EQ(vocoder.rate, c.rate);
+    EXPECT_EQ(vocoder.gain, 0.0f);
+  }
+}
+
+// The soloist leads: the orchestra stays silent and still until a prediction
+// sets a rate; once the soloist has begun it fades in.
+TEST_F(RateControl, WaitsSilentlyForTheSoloist) {
+  solo_at({0, 1, 2});
+  set_accomp_range(rat_make(0, 1), rat_make(NOTES, 4));
+  start_playback();
+  const float start = vocoder.orchestra_time;
+  ticks(20);
+  EXPECT_EQ(vocoder.gain, 0.0f);
+  EXPECT_EQ(vocoder.orchestra_time, start);
+  for (float v : out_.samples) ASSERT_EQ(v, 0.0f);
+
+  rate_control.cur_note = 1;
+  ticks(2);
+  EXPECT_NEAR(vocoder.gain, 1 - 0.95f * 0.95f, 1e-6);
+}
+
+TEST_F(RateControl, AimsAtEachTargetWithinItsLimits) {
+  set_accomp_range(rat_make(0, 1), rat_make(NOTES, 4));
+  vocoder.hop_counter = 47;  // output time 1.0027 s
+  const float now = output_time();
+  struct Case {
+    const char* what;
+    float position, target;
+    float rate, new_position;
+    const char* message;
+  } cases[] = {
+      {"on its way", 1.0f, now + 2.0f, 0.5f, 1.0f, "mollified rate = 0.500000"},
+      {"rate 5 becomes 3", 1.0f, now + 0.2f, 3.0f, 1.0f, "mollified rate = 3.000000"},
+      // Already due 0.25 s ago: jump to where it would be, at rate 1.
+      {"late", 1.0f, now - 0.25f, 1.0f, 2.25f, "resetting orch file pos to 2.250000"},
+      // Past the note, which is still ahead: keep the rate it had.
+      {"past the note", 2.5f, now + 1.0f, 0.7f, 2.5f, "tried to set bad rate (-0.500000)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_capture_end();
+    log_capture_begin();
+    vocoder.orchestra_time = c.position;
+    vocoder.rate = 0.7f;
+    score.accomp[0].target_time = c.target;
+    set_rate();
+    EXPECT_NEAR(vocoder.rate, c.rate, 1e-4);
+    EXPECT_NEAR(vocoder.orchestra_time, c.new_position, 1e-4);
+    EXPECT_NE(logged().find(c.message), std::string::npos) << logged();
+  }
+}
+
+// Each note is noticed in the hop that passes it, reported with the output
+// time at which the orchestra was exactly on it; the vocoder test reports
+// nothing.
+TEST_F(RateControl, ReportsEachNoteWhenTheOrchestraPlaysIt) {
+  for (PERFORMANCE_MODE mode : {LIVE_MODE, PHASE_VOCODER_MODE}) {
+    SCOPED_TRACE(mode);
+    SetUp();
+    rate_control.mode = mode;
+    solo_at({6});
+    set_accomp_range(rat_make(0, 1), rat_make(NOTES, 4));
+    start_playback();  // orchestra first: from 1.9 s at rate 1
+    vocoder.rate = 1.5f;
+    ticks(60);  // 1.28 s at 1.5: past notes 0 (2 s) and 1 (3 s)
+    ASSERT_EQ(rate_control.cur_accomp, 2);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_NEAR(score.accomp[i].played_time, (score.accomp[i].orchestra_time - 1.9f) / 1.5f, 1e-3);
+    EXPECT_NE(logged().find("detected atm_1 at"), std::string::npos);
+    if (mode == LIVE_MODE) {
+      ASSERT_EQ(reported.size(), 2u);
+      EXPECT_EQ(reported[1].first, 1);
+      EXPECT_EQ(reported[1].second, score.accomp[1].played_time);
+    } else {
+      EXPECT_TRUE(reported.empty());
+    }
+  }
+}
+
+// A note that waits for solo note 3: the orchestra glides to a stop 0.1 s
+// before it and ignores predictions meanwhile; once the soloist gets there it
+// may go on.
+TEST_F(RateControl, HoldsBeforeANoteThatWaitsForTheSoloist) {
+  solo_at({0, 1, 2, 3});
+  score.accomp[1].gate = 3;
+  set_accomp_range(rat_make(0, 1), rat_make(NOTES, 4));
+  start_playback();
+  rate_control.cur_note = 1;
+  vocoder.rate = 1;
+  ticks(300);  // about 6 s
+  EXPECT_EQ(rate_control.cur_accomp, 1);
+  EXPECT_NEAR(vocoder.orchestra_time, 3.0f - 0.1f, 1e-3);
+  EXPECT_LT(vocoder.rate, 0.3f);  // the plain rule sustains the held sound
+
+  score.accomp[1].target_time = output_time() + 0.5f;
+  set_rate();
+  EXPECT_NE(logged().find("holding up on queing atm_1 (cur_note = solo_1)"), std::string::npos);
+  EXPECT_LT(vocoder.rate, 0.3f);
+
+  rate_control.cur_note = 4;
+  set_rate();
+  EXPECT_NEAR(vocoder.rate, 0.1f / 0.5f, 1e-2);
+}
+
+// After the range's last note the orchestra plays on at rate 1 and fades.
+TEST_F(RateControl, FadesOutAfterTheLastNote) {
+  solo_at({6});
+  set_accomp_range(rat_make(0, 1), rat_make(1, 4));  // notes 0 and 1
+  start_playback();
+  vocoder.gain = 1;
+  vocoder.rate = 2.0f;
+  int hops = 0;
+  while (rate_control.cur_accomp <= rate_control.last_accomp && hops < 200) playback_tick(), ++hops;
+  EXPECT_NE(logged().find("just played last note (atm_1)"), std::string::npos);
+  EXPECT_EQ(vocoder.rate, 1.0f);
+  const float gain = vocoder.gain;
+  ticks(3);
+  EXPECT_NEAR(vocoder.gain, gain * 0.95f * 0.95f * 0.95f, 1e-6);
+}
+
+// The oracle renders the whole take into its sink, steering between targets
+// without reports, and ends with progress 1.
+TEST_F(RateControl, RendersATakeByTheOracle) {
+  const float targets[] = {1.0f, 2.5f, 3.5f, 4.0f};
+  for (int i = 0; i < 4; ++i) score.accomp[i].target_time = targets[i];
+  struct Seen {
+    int hops = 0;
+    float rate_at_2s = 0;
+  } seen;
+  HOP_SINK sink{&seen, [](void* self, const int16_t*, int) {
+                  auto* s = static_cast<Seen*>(self);
+                  if (++s->hops == 94) s->rate_at_2s = vocoder.rate;
+                }};
+  oracle_render(rat_make(0, 1), rat_make(3, 4), 5.0f, sink);
+  EXPECT_EQ(seen.hops, static_cast<int>(std::ceil(5.0 / (1024 / 48000.0))));
+  EXPECT_NEAR(seen.rate_at_2s, 1.0f / 1.5f, 0.02f);  // note 0 to note 1: 1 s of recording in 1.5 s
+  EXPECT_EQ(rate_control.cur_accomp, 4);
+  EXPECT_EQ(rate_control.progress, 1.0f);
+  EXPECT_TRUE(reported.empty());
+  EXPECT_NE(logged().find("pos = "), std::string::npos);
+}
+
+// What a listener hears: notes whose recording has them 1 s apart come out
+// 1.5, 1 and 0.5 s apart, as their targets ask, to within two hops.
+TEST_F(RateControl, TheOraclePlaysEachNoteAtItsTarget) {
+  TestRecording bursts;
+  bursts.samples.assign(10 * 48000, 0);
+  for (int note = 0; note < 4; ++note)
+    for (int i = 0; i < 48000 / 20; ++i)  // 50 ms of 1 kHz at each note's time
+      bursts.samples[(2 + note) * 48000 + i] = static_cast<int16_t>(10000 * std::sin(2 * M_PI * 1000 * i / 48000.0));
+  bursts.finish();
+  vocoder_set_source(&bursts.source);
+  const float targets[] = {1.0f, 2.5f, 3.5f, 4.0f};
+  for (int i = 0; i < 4; ++i) score.accomp[i].target_time = targets[i];
+
+  CapturedOutput out;
+  oracle_render(rat_make(0, 1), rat_make(3, 4), 5.0f, out.sink());
+
+  std::vector<double> onsets;
+  bool quiet = true;
+  for (size_t hop = 0; hop + 1 < out.samples.size() / 1024; ++hop) {
+    const double level = rms(out.samples, hop * 1024, (hop + 1) * 1024);
+    if (quiet && level > 0.01) {
+      onsets.push_back(hop * 1024 / 48000.0);
+      quiet = false;
+    } else if (level < 0.002) {
+      quiet = true;
+    }
+  }
+  ASSERT_EQ(onsets.size(), 4u);
+  for (int i = 1; i < 4; ++i)
+    EXPECT_NEAR(onsets[i] - onsets[i - 1], targets[i] - targets[i - 1], 2 * HOP_SECS) << "note " << i;
+  EXPECT_NEAR(onsets[0], targets[0], 3 * HOP_SECS);  // the vocoder's own delay is two hops
+}
+
+TEST_F(RateControl, WritesTheOraclesOrchestraAsTheTakes48o) {
+  for (int i = 0; i < 4; ++i) score.accomp[i].target_time = 1.0f + i;
+  TempDir dir;
+  ASSERT_TRUE(oracle_render_48o(dir.file("take.48o"), rat_make(0, 1), rat_make(3, 4), 2.0f));
+  EXPECT_EQ(read_text(dir.file("take.48o")).size(), 94u * 2048);  // whole hops covering 2 s
+  EXPECT_FALSE(oracle_render_48o(dir.file("no/such/folder.48o"), rat_make(0, 1), rat_make(3, 4), 2.0f));
+  EXPECT_NE(logged().find("vcode couldn't open"), std::string::npos);
+}

@@ -1,0 +1,86 @@
+// tembrook-cli stretch, end to end: a raw recording in, a stereo WAV out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/paths.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+void write_raw_sine(const std::string& path, double secs) {
+  std::string bytes;
+  for (int i = 0; i < int(secs * 48000); ++i) {
+    const auto s = static_cast<int16_t>(std::lround(0.2 * 65536 * std::sin(2 * M_PI * 440 * i / 48000.0)));
+    bytes += char(s & 0xff);
+    bytes += char((s >> 8) & 0xff);
+  }
+  write_text(path, bytes);
+}
+
+uint32_t le32(const std::string& b, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+}  // namespace
+
+// A piece named by its tag (".raw"), a piece folder holding only ".voc"
+// frames, and a plain file: 140 hops each, of which the end margin leaves 120.
+TEST(StretchCommand, WritesTheRecordingAtTheRateAsStereo48kHz) {
+  TempDataRoot data;
+  TempDir dir;
+  ASSERT_TRUE(make_folders(data.root() + "scores/tagged/"));
+  write_raw_sine(data.root() + "scores/tagged/tagged.raw", 140 * 1024 / 48000.0);
+  write_text(data.root() + "scores/tagged/tagged.tap", "10 20\n");
+  ASSERT_TRUE(make_folders(dir.file("framed/")));
+  write_text(dir.file("framed/framed.voc"), std::string(140 * 426 * 8, '\0'));
+  write_raw_sine(dir.file("orchestra.raw"), 140 * 1024 / 48000.0);
+
+  for (const std::string& input : {std::string("tagged"), dir.file("framed/"), dir.file("orchestra.raw")}) {
+    SCOPED_TRACE(input);
+    const CliRun run = run_cli("stretch " + input + " --rate 2 " + dir.file("out.wav"));
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    const std::string wav = read_text(dir.file("out.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wav, 24), 48000u);
+    EXPECT_EQ(le32(wav, 20) >> 16, 2u);  // channels
+    const size_t frames = (wav.size() - 44) / 4;
+    EXPECT_NEAR(frames / 48000.0, 120 * 1024 / 48000.0 / 2, 2 * 1024 / 48000.0);
+    int16_t pair[2];
+    for (size_t i = 0; i < frames; i += 331) {
+      std::memcpy(pair, wav.data() + 44 + 4 * i, 4);
+      ASSERT_EQ(pair[0], pair[1]) << i;
+    }
+  }
+}
+
+TEST(StretchCommand, RefusesWhatItCannotPlay) {
+  TempDataRoot data;
+  TempDir dir;
+  write_raw_sine(dir.file("orchestra.raw"), 1.0);
+  ASSERT_TRUE(make_folders(data.root() + "scores/silent/"));
+  const std::string in = dir.file("orchestra.raw"), out = dir.file("out.wav");
+  struct Case {
+    std::string args;
+    int status;
+  } cases[] = {
+      {in + " " + out, 2},                          // no rate
+      {in + " --rate -1 " + out, 2},
+      {in + " --rate 0 " + out, 2},                 // would never end
+      {in + " --rate 1 --tuning 900 " + out, 2},
+      {dir.file("missing.raw") + " --rate 1 " + out, 1},
+      {dir.file("missing.flac") + " --rate 1 " + out, 1},
+      {"silent --rate 1 " + out, 1},  // a piece with neither ".raw" nor ".voc"
+  };
+  for (const Case& c : cases) EXPECT_EQ(run_cli("stretch " + c.args).status, c.status) << c.args;
+  EXPECT_EQ(run_cli("stretch " + in + " --rate 0 --seconds 0.5 " + out).status, 0);
+}

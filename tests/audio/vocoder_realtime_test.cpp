@@ -1,0 +1,108 @@
+// The vocoder's hop runs in the audio callback: it must not allocate, in
+// any of its paths (plain and locked rules, tap reuse, ".voc" frames, the
+// end margin, rate changes in between).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/audio/audio_state.h"
+#include "engine/audio/hop_routing.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
+#include "engine/core/log_ring.h"
+#include "engine/score/score_model.h"
+#include "engine/score/tempo.h"
+#include "tests/audio/vocoder_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The sanitizer build keeps its own allocator, which these would confuse;
+// there the counts stay 0 and the tests skip.
+#ifndef __SANITIZE_ADDRESS__
+// The replacements pair malloc with free; GCC cannot see that through inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#define COUNTING_ALLOCATIONS 1
+#endif
+
+TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
+#ifndef COUNTING_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted in the sanitizer build";
+#endif
+  TestRecording recording = sine_recording(440, 0.2, 4);
+  recording.source.num_taps = 1;
+  recording.source.tap_secs[0] = 1.0f;
+  std::vector<VOC_BIN> voc(200 * VOC_BINS, VOC_BIN{0.01f, 0.5f});
+  ORCHESTRA_SOURCE voc_source;
+  voc_source.voc_frames = voc.data();
+  voc_source.num_hops = 200;
+  HOP_SINK quiet{nullptr, [](void*, const int16_t*, int) {}};
+
+  vocoder_init();
+  vocoder_set_sink(quiet);
+  vocoder.gain = 1;
+  const long before = allocations.load();
+  for (const ORCHESTRA_SOURCE* source : {&recording.source, &voc_source}) {
+    vocoder_reset();
+    vocoder_set_source(source);
+    for (int hop = 0; hop < 400; ++hop) {
+      vocoder.rate = (hop / 50) % 2 ? 0.1f : 1.7f;
+      render_one_hop();
+    }
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
+}
+
+// The tick around the hop: gain and hold rules, detection with its log line
+// and its report to prediction, and the hop's routing in a live take.
+TEST(VocoderRealTime, TicksWithoutAllocating) {
+#ifndef COUNTING_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted in the sanitizer build";
+#endif
+  const TestRecording recording = sine_recording(440, 0.2, 20);
+  score_reset();
+  score.num_accomp = 100;
+  for (int i = 0; i < 100; ++i) {
+    score.accomp[i].wholerat = rat_make(i, 8);
+    score.accomp[i].orchestra_time = 0.1f * (i + 1);
+    score.accomp[i].gate = i == 60 ? 1 : -1;  // one note waits for the soloist
+  }
+  score.num_solo = 1;
+  score.solo[0].sounding.num = 1;
+  rate_control_reset();
+  rate_control.observe_accomp = [](int, float) {};
+  tempo_list_set(rat_make(0, 1), 2.0f, rat_make(1, 4), 120, 0);
+  vocoder_init();
+  vocoder_set_source(&recording.source);
+  // Routed as in a live take: the 8 kHz copy, the output and the queued ".48o".
+  TempDir dir;
+  audio_reset();
+  ASSERT_TRUE(io_open(&audio.orchestra_48o, dir.file("take.48o"), 2 * VOCODER_HOP));
+  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, [](void*, const float*, const float*, int) {}},
+                                        settings.mix[0]));
+  set_accomp_range(rat_make(0, 1), rat_make(99, 8));
+  start_playback();
+  rate_control.cur_note = 1;
+  vocoder.rate = 1.3f;
+
+  const long before = allocations.load();
+  for (int hop = 0; hop < 400; ++hop) playback_tick();
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_GT(rate_control.cur_accomp, 50);
+  EXPECT_GT(audio.orchestra_copy.stored, 0);
+  rt_log_drain();
+  audio_reset();
+}

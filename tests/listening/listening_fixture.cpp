@@ -1,0 +1,100 @@
+#include "tests/listening/listening_fixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/stop.h"
+#include "engine/listening/background.h"
+#include "engine/listening/feature_registry.h"
+#include "engine/listening/front_end.h"
+#include "engine/listening/graph.h"
+#include "engine/listening/likelihood.h"
+#include "engine/listening/pitch_table.h"
+#include "engine/listening/signals.h"
+#include "engine/listening/spectrum.h"
+#include "engine/listening/templates.h"
+#include "engine/score/score_model.h"
+
+void listening_setup() {
+  init_spectrum();
+  build_pitch_table();
+  alloc_graph_pool();
+  reset_feature_registry();
+  register_features();
+  use_uniform_trees();
+  build_rest_template();
+  set_background_preset();
+  set_template_instrument("violin");
+  score_reset();
+  front_end_reset();
+  reset_likelihood_caches();
+  set_listening_signals(nullptr, nullptr, 0);
+}
+
+int add_test_note(std::initializer_list<int> pitches, float mean_tokens, float dev_tokens) {
+  int i = score.num_solo++;
+  SOLO_NOTE& n = score.solo[i];
+  n = SOLO_NOTE{};
+  n.time = i > 0 ? score.solo[i - 1].time + 0.25f : 0.0f;
+  n.wholerat = rat_make(i, 4);
+  n.length = 0.25f;
+  n.meastime = 2.0f;
+  std::snprintf(n.name, sizeof n.name, "solo_%d", i);
+  for (int p : pitches) {
+    n.sounding.pitch[n.sounding.num] = p;
+    n.sounding.velocity[n.sounding.num] = 80;
+    n.sounding.attacked[n.sounding.num] = 1;
+    ++n.sounding.num;
+  }
+  n.length_mean = mean_tokens;
+  n.length_dev = dev_tokens;
+  return i;
+}
+
+std::string stop_message(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Stop& stop) {
+    return stop.what();
+  }
+  return "";
+}
+
+std::vector<int16_t> render_tone(double freq_hz, double seconds, double amplitude, int harmonics,
+                                 int offset) {
+  std::vector<int16_t> out(static_cast<size_t>(seconds * 8000));
+  for (size_t i = 0; i < out.size(); ++i) {
+    double v = offset;
+    for (int j = 1; j <= harmonics; ++j)
+      if (j * freq_hz < 4000) v += amplitude / j * std::sin(2 * M_PI * j * freq_hz * i / 8000.0);
+    out[i] = static_cast<int16_t>(std::lround(v));
+  }
+  return out;
+}
+
+std::string corpus_dir() {
+  const char* env = std::getenv("TEMBROOK_CORPUS");
+  return env ? env : TEMBROOK_CORPUS;
+}
+
+std::vector<CorpusNote> corpus_violin_notes(const std::string& tsv_path) {
+  std::ifstream in(tsv_path);
+  std::string line;
+  std::getline(in, line);  // header
+  std::vector<CorpusNote> notes;
+  while (std::getline(in, line)) {
+    std::stringstream row(line);
+    std::string part, pitch, score_sec, tapped, gt;
+    std::getline(row, part, '\t');
+    std::getline(row, pitch, '\t');
+    std::getline(row, score_sec, '\t');
+    std::getline(row, tapped, '\t');
+    std::getline(row, gt, '\t');
+    if (part != "violin") continue;
+    notes.push_back({std::stoi(pitch), std::stod(score_sec), gt.empty() ? -1.0 : std::stod(gt)});
+  }
+  return notes;
+}

@@ -1,0 +1,40 @@
+// What listening tests share: the start-up set-up of listening, a score
+// filled by hand, test signals and a check that a call stops the program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// The start-up set-up of listening (window, FFT plan, pitch table, state
+// pool, features with one-leaf trees, rest template, background preset),
+// and an empty score, fresh front end and caches.
+void listening_setup();
+
+// Appends a solo note sounding `pitches` (all attacked; none: a rest) with
+// the given length model in tokens. Returns its index.
+int add_test_note(std::initializer_list<int> pitches, float mean_tokens = 10, float dev_tokens = 2);
+
+// The message of the Stop that `call` throws, or "" when it returns.
+std::string stop_message(const std::function<void()>& call);
+
+// A 16-bit signal of `seconds` at 8000 Hz: the sum of `harmonics` of
+// `freq_hz` with amplitudes amplitude / j, plus `offset`.
+std::vector<int16_t> render_tone(double freq_hz, double seconds, double amplitude,
+                                 int harmonics = 1, int offset = 0);
+
+// The recordings with ground truth: $TEMBROOK_CORPUS, else the folder
+// beside the source tree.
+std::string corpus_dir();
+
+// The violin rows of a corpus notes.tsv, in order.
+struct CorpusNote {
+  int pitch;
+  double score_secs;  // onset in the score
+  double onset_secs;  // onset in the recording; -1 where unknown
+};
+std::vector<CorpusNote> corpus_violin_notes(const std::string& tsv_path);

@@ -1,0 +1,63 @@
+// The per-token path and the graph build must not allocate: every
+// allocation in this program is counted while a check is armed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/listening/features.h"
+#include "engine/listening/graph.h"
+#include "engine/listening/likelihood.h"
+#include "engine/listening/signals.h"
+#include "engine/listening/state_kinds.h"
+#include "engine/listening/templates.h"
+#include "tests/listening/listening_fixture.h"
+
+// The sanitizers bring their own allocator, which must not be replaced.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TEMBROOK_COUNT_ALLOCATIONS 0
+#else
+#define TEMBROOK_COUNT_ALLOCATIONS 1
+#endif
+
+namespace {
+std::atomic<bool> armed{false};
+std::atomic<int> allocations{0};
+}  // namespace
+
+#if TEMBROOK_COUNT_ALLOCATIONS
+void* operator new(std::size_t size) {
+  if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+TEST(NoAllocation, TokensLikelihoodsAndGraphBuildsAllocateNothing) {
+  if (!TEMBROOK_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under a sanitizer";
+  listening_setup();
+  for (int p : {60, 62, 64, 65, 67}) add_test_note({p}, 14, 3);
+  build_templates();
+  auto tone = render_tone(330, 1.0, 5000, 5);
+  set_listening_signals(tone.data(), tone.data(), tone.size());
+
+  allocations = 0;
+  armed = true;
+  GRAPH_ENDS ends = build_graph(0, 4);
+  double sum = 0;
+  for (int t = 0; t < 20; ++t) {
+    token_features(t);
+    for (int32_t id = 0; id < graph.num_states; ++id) {
+      const gnode& s = graph_state(id);
+      sum +=
+          frame_likelihood(s.position, s.note, nullptr, s.kind, s.pitch, s.prev_pitch, nullptr, 1);
+    }
+  }
+  armed = false;
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_GT(sum, 0);
+  EXPECT_NE(ends.start, ends.end);
+}

@@ -1,0 +1,41 @@
+// tembrook-cli graph: the listening graph of a range of a piece, state by
+// state, so that a person can check the note models by eye.
+#include <cstdio>
+#include <string>
+
+#include "engine/core/names.h"
+#include "engine/core/paths.h"
+#include "engine/listening/graph_view.h"
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
+#include "tools/cli/args.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/piece_arg.h"
+
+int cmd_graph(const std::vector<std::string>& words) {
+  Args args(words, {});
+  auto from = args.option("from");
+  auto to = args.option("to");
+  if (args.positional().size() != 1 || !args.unknown({"from", "to", "player"}).empty() ||
+      !args.missing_value().empty() || !from || !to) {
+    std::fprintf(stderr, "usage: tembrook-cli graph PIECE --from POS --to POS [--player NAME]\n");
+    return 2;
+  }
+  std::string folder, tag;
+  if (!resolve_piece("graph", args.positional()[0], &folder, &tag)) return 1;
+  std::string player_folder;
+  if (auto player = args.option("player")) {
+    if (!is_safe_name(*player)) {
+      std::fprintf(stderr, "graph: \"%s\" is not a plain player name\n", player->c_str());
+      return 1;
+    }
+    player_folder = data_root() + "audio/" + *player + "/" + tag + "/";
+  }
+  // The load builds the templates, the length model and the whole piece's
+  // graph; the view builds the range's own.
+  if (!read_piece((folder + tag).c_str(), player_folder.c_str())) {
+    std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
+    return 1;
+  }
+  return view_graph(stdout, from->c_str(), to->c_str()) ? 0 : 1;
+}

@@ -1,0 +1,180 @@
+// tembrook-cli stretch: an orchestra recording through the vocoder at one
+// rate, written as a 48 kHz stereo WAV.
+//
+// INPUT is a piece (its tag in the data root, or its folder), whose ".raw"
+// or ".voc" and ".tap" are read as a piece load reads them; or an audio
+// file: a headerless ".raw" (mono 16-bit at 48 kHz) or anything libsndfile
+// reads (WAV, FLAC, ...) at 48 kHz, mixed down to mono.
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_state.h"
+#include "engine/audio/orchestra_source.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/audio/stretch_render.h"
+#include "engine/core/names.h"
+#include "engine/core/paths.h"
+#include "engine/core/settings.h"
+#include "tools/cli/args.h"
+#include "tools/cli/commands.h"
+
+namespace {
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The piece path (folder + tag) that INPUT names, or "" when it names a file.
+std::string piece_path_of(std::string input) {
+  while (input.size() > 1 && input.back() == '/') input.pop_back();
+  if (is_folder(input)) return input + "/" + input.substr(input.rfind('/') + 1);
+  const std::string folder = data_root() + "scores/" + input;
+  if (is_safe_name(input) && is_folder(folder)) return folder + "/" + input;
+  return "";
+}
+
+bool read_raw(const std::string& path, std::vector<int16_t>* samples) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char pair[2];
+  while (std::fread(pair, 1, 2, f) == 2) samples->push_back(static_cast<int16_t>(pair[0] | pair[1] << 8));
+  std::fclose(f);
+  return true;
+}
+
+bool read_with_sndfile(const std::string& path, std::vector<int16_t>* samples, std::string* error) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    *error = std::string("couldn't open ") + path + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  if (info.samplerate != 48000) {
+    *error = path + " is at " + std::to_string(info.samplerate) + " Hz; the vocoder plays 48000 Hz";
+    sf_close(file);
+    return false;
+  }
+  std::vector<short> frame(static_cast<size_t>(info.channels));
+  samples->reserve(static_cast<size_t>(info.frames));
+  while (sf_readf_short(file, frame.data(), 1) == 1) {
+    long sum = 0;
+    for (short s : frame) sum += s;
+    samples->push_back(static_cast<int16_t>(sum / info.channels));
+  }
+  sf_close(file);
+  return true;
+}
+
+struct WavSink {
+  SNDFILE* file = nullptr;
+  bool failed = false;
+};
+
+void write_stereo_hop(void* context, const int16_t* hop, int n) {
+  auto* out = static_cast<WavSink*>(context);
+  short stereo[2 * 1024];
+  for (int i = 0; i < n; ++i) stereo[2 * i] = stereo[2 * i + 1] = hop[i];
+  if (sf_writef_short(out->file, stereo, n) != n) out->failed = true;
+}
+
+// The whole text is a number.
+bool parse_number(const std::string& text, float* value) {
+  char* end = nullptr;
+  *value = std::strtof(text.c_str(), &end);
+  return !text.empty() && *end == '\0';
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: tembrook-cli stretch PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav\n");
+  return 2;
+}
+
+}  // namespace
+
+int cmd_stretch(const std::vector<std::string>& words) {
+  Args args(words, {});
+  if (args.positional().size() != 2 || !args.unknown({"rate", "tuning", "seconds"}).empty() ||
+      !args.missing_value().empty() || !args.option("rate"))
+    return usage();
+  const std::string& input = args.positional()[0];
+  const std::string& output = args.positional()[1];
+  float seconds = 0;
+  if (args.option("seconds") && !(parse_number(*args.option("seconds"), &seconds) && seconds > 0)) {
+    std::fprintf(stderr, "stretch: --seconds must be above 0\n");
+    return 2;
+  }
+  float rate = 0;
+  // Rate 0 holds the first notes for ever, so it needs a length.
+  if (!parse_number(*args.option("rate"), &rate) || !(rate >= 0) || rate > 100 || (rate == 0 && seconds == 0)) {
+    std::fprintf(stderr, "stretch: the rate must be from 0 to 100 (0 only with --seconds)\n");
+    return 2;
+  }
+  float tuning = settings.tuning;
+  if (args.option("tuning") && !(parse_number(*args.option("tuning"), &tuning) && tuning >= 220 && tuning <= 700)) {
+    std::fprintf(stderr, "stretch: the tuning must be between 220 and 700 Hz\n");
+    return 2;
+  }
+
+  std::vector<int16_t> samples;
+  ORCHESTRA_SOURCE source;
+  const std::string piece = piece_path_of(input);
+  if (!piece.empty()) {
+    if (!open_orchestra_audio(piece)) {
+      std::fprintf(stderr, "stretch: neither audio format present in %s\n", input.c_str());
+      return 1;
+    }
+    source = orchestra_source_of(audio.orchestra);
+  } else {
+    std::string error;
+    bool read = false;
+    if (ends_with(input, ".raw")) {
+      read = read_raw(input, &samples);
+      if (!read) error = "couldn't read " + input;
+    } else {
+      read = read_with_sndfile(input, &samples, &error);
+    }
+    if (!read) {
+      std::fprintf(stderr, "stretch: %s\n", error.c_str());
+      return 1;
+    }
+    source.samples = samples.data();
+    source.num_samples = static_cast<int64_t>(samples.size());
+    source.num_hops = static_cast<int32_t>(samples.size() / VOCODER_HOP);
+  }
+
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  WavSink sink;
+  sink.file = sf_open(output.c_str(), SFM_WRITE, &info);
+  if (!sink.file) {
+    std::fprintf(stderr, "stretch: couldn't open %s\n", output.c_str());
+    return 1;
+  }
+  vocoder_init();  // the transforms are planned at start-up, not timed with the hops
+  const auto began = std::chrono::steady_clock::now();
+  const int hops = render_stretched(source, rate, tuning, seconds, HOP_SINK{&sink, write_stereo_hop});
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  if (sf_close(sink.file) != 0 || sink.failed) {
+    std::fprintf(stderr, "stretch: couldn't write %s\n", output.c_str());
+    std::remove(output.c_str());
+    return 1;
+  }
+  const double out_secs = hops * 1024 / 48000.0;
+  std::printf("stretched %.2f s of %s at rate %.3f, tuning %.2f Hz: %.2f s to %s\n",
+              source.num_hops * VOCODER_HOP / 48000.0, input.c_str(), rate, tuning, out_secs, output.c_str());
+  std::printf("rendered %d hops in %.3f s (%.0f x real time)\n", hops, took, took > 0 ? out_secs / took : 0.0);
+  return 0;
+}
