@@ -1,6 +1,7 @@
 // What prediction needs from playback rate control: the performance's
-// current and last accompaniment notes, and set rate. Rate control fills it;
-// until it does, prediction keeps the indices here and records the calls.
+// current and last accompaniment notes, and set rate. A performance points
+// it at rate control (connect_prediction_to_playback); unconnected, as in
+// tools and tests, prediction keeps the indices here and records the calls.
 //
 // Real-time safe: plain loads, stores and calls.
 #pragma once
