@@ -12,6 +12,7 @@
 #include "engine/prediction/trained_model.h"
 
 constexpr int MAX_COMPONENTS = 99;
+constexpr int MAX_SCOPE_DIM = 2 * MAX_POTENTIAL_NODES;
 
 struct COMPONENT {
   BELIEF_NET net;
@@ -34,6 +35,10 @@ struct BELIEF_NETWORK {
   BBONE_LIST backbone;
   TRAINED_MODEL trained;
 
+  // Heap forms of the previous build's cliques and separators, by
+  // dimension: heap storage is never freed, so a rebuild reuses it.
+  std::vector<QF> spare_forms[MAX_SCOPE_DIM + 1];
+
   int32_t next_state_number = 0;  // keeps counting across builds
   int64_t messages_sent = 0;      // flows, for tests and reports
 };
@@ -42,6 +47,9 @@ extern BELIEF_NETWORK belief_network;
 
 // Forgets the network, its trees and the trained laws, as before a load.
 void belief_network_reset();
-// Empties the stores and components for a new build; keeps the trained laws
-// and the state numbers.
+// Empties the stores and components for a new build; keeps the trained laws,
+// the state numbers and the trees' heap forms for reuse.
 void belief_network_clear_build();
+
+// Heap storage for a form of `dim` coordinates: a spare one, else new.
+QF reuse_heap_form(int dim);

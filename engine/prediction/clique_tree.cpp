@@ -157,8 +157,8 @@ void make_cliques(COMPONENT* comp, const std::vector<BELIEF_NODE*>& order) {
 void give_storage(CLIQUE_SCOPE* s) {
   int dim = scope_dim(s->members);
   if (!s->members.form.m.el) {
-    s->members.form = QFnew_heap(dim);
-    s->saved = QFnew_heap(dim);
+    s->members.form = reuse_heap_form(dim);
+    s->saved = reuse_heap_form(dim);
   }
   QFcopy_into(QFunif(dim), s->members.form);
   reset_matrix_buff();

@@ -76,6 +76,15 @@ TEST(Prediction, AnObservationArrivingWhileAnotherIsEnteredWaitsItsTurn) {
   playback_link_reset();
 }
 
+TEST(Prediction, AnEleventhWaitingObservationStopsTheProgram) {
+  TempDir dir;
+  load_small_piece(dir, eighths(4));
+  belief_queue.busy = true;  // another thread is entering
+  for (int i = 0; i < MAX_BELIEF_QUEUE; ++i) observe_solo(1, 1.0f);
+  EXPECT_EQ(stop_message([] { observe_solo(1, 1.0f); }), "out of room in add_belief_queue()\n");
+  belief_queue_reset();
+}
+
 TEST(Prediction, TargetsStayUnknownUntilTheirPhraseIsHeard) {
   TempDir dir;
   // The second phrase starts with the soloist's cue at the third beat.
