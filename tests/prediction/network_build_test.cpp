@@ -124,6 +124,18 @@ TEST(BeliefNetwork, WhileTheAccompanimentLeadsOnlyItsNotesMoveThePrediction) {
   EXPECT_GT(accomp_law(3).mean, before + 0.2);
 }
 
+TEST(BeliefNetwork, ASoloRestIsObservedWithoutInformation) {
+  TempDir dir;
+  load_small_piece(dir, {{"0/1", "1/4"}, {"0/1", "1/4", "3/8", "1/2"}});
+  const int rest = score.num_solo - 1;  // the silence after the last note
+  ASSERT_TRUE(std::isinf(score.solo[rest].obs_var_scale));
+  observe_solo(0, 10.0f);
+  const TIME_LAW before = accomp_law(3);
+  observe_solo(rest, 50.0f);
+  EXPECT_NEAR(accomp_law(3).mean, before.mean, 1e-9);
+  EXPECT_NEAR(accomp_law(3).variance, before.variance, 1e-9);
+}
+
 // A trained law that no default equals, by kind.
 QF trained_law(int kind) {
   MATRIX m = Mzeros(2, 1);
