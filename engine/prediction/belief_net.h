@@ -47,7 +47,7 @@ struct BELIEF_NODE {
   int32_t trained_found = 0;
   char tag[NODE_TAG_CHARS] = {};  // trainable nodes only
   QF* distribution = nullptr;     // the form of its one-node potential
-  QF default_law;                 // trainable nodes: the untrained law
+  QF default_law;                 // trainable nodes: the untrained law (permanent pool)
   RAT position;
   const char* note_name = nullptr;
 

@@ -49,7 +49,7 @@ struct BUILD {
   BELIEF_NODE* phrase_start(const BBONE_EVENT& e, float tempo) {
     BELIEF_NODE* x = alloc_belief_node(2, BBONE_PHRASE_START_NODE, e.position, net, 0);
     set_tag(x, "bbone_phrase_start");
-    x->default_law = QFcopy_heap(stored_default_law(x->kind, tempo, 0));
+    x->default_law = QFcopy_perm(stored_default_law(x->kind, tempo, 0));
     int i = trained_qf_index(x, trained);
     bool fixed = e.has_tempo_setting && e.tempo_fixed;
     add(make_unary_potential(x,
@@ -64,7 +64,7 @@ struct BUILD {
     BELIEF_NODE* u =
         alloc_belief_node(2, reset ? BBONE_XCHG_NODE : BBONE_UPDATE_NODE, e.position, net, length);
     set_tag(u, reset ? "bbone_xchg" : "bbone_update");
-    u->default_law = QFcopy_heap(stored_default_law(u->kind, tempo, length));
+    u->default_law = QFcopy_perm(stored_default_law(u->kind, tempo, length));
     int i = trained_qf_index(u, trained);
     bool use_trained = i >= 0;
     if (use_trained && !follows_previous(trained, i, previous_trainable)) {
@@ -183,7 +183,6 @@ void find_components() {
     if (start->visited) continue;
     if (bn.num_components >= MAX_COMPONENTS) stop_program("no more room for phrase\n");
     int c = bn.num_components++;
-    COMPONENT& comp = bn.component[c];
     stack.push_back(start);
     start->visited = 1;
     while (!stack.empty()) {
@@ -196,7 +195,6 @@ void find_components() {
           stack.push_back(n->neighbours[i]);
         }
     }
-    (void)comp;
   }
   // Each component keeps its nodes in creation order.
   for (BELIEF_NODE* n : bn.whole.node) bn.component[n->component].net.node.push_back(n);
