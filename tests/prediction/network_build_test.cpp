@@ -238,6 +238,31 @@ TEST(BeliefNetwork, TrainedLawsReplaceDefaultsOnlyWhereTheyFitTheScore) {
   EXPECT_FALSE(trained_tempo_at(belief_network.trained, "9+0/1", &tempo));
 }
 
+TEST(BeliefNetwork, APieceLoadTakesThePlayersModelBeforeTheOrchestras) {
+  TempDir dir;
+  const std::string stem = write_small_piece(dir, SMALL_PIECE({"0/1", "1/4"}, {"1/4"}));
+  const std::string player = dir.path() + "anna/";
+  std::filesystem::create_directories(player);
+  auto model_with = [](const std::string& path, int entries) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    for (int i = 0; i < entries; ++i) {
+      std::fprintf(f, "tag = bbone_update_1+%d/4\n", i);
+      QFwrite(QFpair(0.01, 0.01), f);
+    }
+    std::fclose(f);
+  };
+  install_prediction_hooks();
+  ASSERT_EQ(read_piece(stem.c_str(), player.c_str()), 1);
+  EXPECT_EQ(belief_network.trained.count(), 0);
+  model_with(dir.path() + "small/small_accomp_only.bnt", 1);
+  ASSERT_EQ(read_piece(stem.c_str(), player.c_str()), 1);
+  EXPECT_EQ(belief_network.trained.count(), 1);
+  model_with(player + "small_accomp+solo_train.bnt", 2);
+  ASSERT_EQ(read_piece(stem.c_str(), player.c_str()), 1);
+  EXPECT_EQ(belief_network.trained.count(), 2);
+  reset_matrix_buff();
+}
+
 TEST(BeliefNetwork, ModelFilesThatDoNotReadLeaveNoLaws) {
   TempDir dir;
   TRAINED_MODEL model;
