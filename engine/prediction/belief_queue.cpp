@@ -42,9 +42,17 @@ void add_belief_queue(BELIEF_NODE* node, float time) {
       }
       next = q.entry[0];
     }
-    // A note whose phrase has no tree yet (outside the range) tells nothing.
-    if (next.node && next.node->clique) enter_observation(next.node, next.time);
-    recalc();
+    try {
+      // A note whose phrase has no tree yet (outside the range) tells nothing.
+      if (next.node && next.node->clique) enter_observation(next.node, next.time);
+      recalc();
+    } catch (...) {
+      // A stop ends the performance; the next one must find the queue free.
+      std::lock_guard<std::mutex> hold(q.lock);
+      q.num = 0;
+      q.busy = false;
+      throw;
+    }
     std::lock_guard<std::mutex> hold(q.lock);
     for (int i = 1; i < q.num; ++i) q.entry[i - 1] = q.entry[i];
     --q.num;

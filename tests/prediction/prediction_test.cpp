@@ -76,13 +76,21 @@ TEST(Prediction, AnObservationArrivingWhileAnotherIsEnteredWaitsItsTurn) {
   playback_link_reset();
 }
 
-TEST(Prediction, AnEleventhWaitingObservationStopsTheProgram) {
+TEST(Prediction, AFullQueueOrAStopWhileEnteringStopsTheProgramCleanly) {
   TempDir dir;
   load_small_piece(dir, eighths(4));
   belief_queue.busy = true;  // another thread is entering
   for (int i = 0; i < MAX_BELIEF_QUEUE; ++i) observe_solo(1, 1.0f);
   EXPECT_EQ(stop_message([] { observe_solo(1, 1.0f); }), "out of room in add_belief_queue()\n");
   belief_queue_reset();
+
+  // A stop while entering leaves the queue free for the next performance.
+  playback_link.set_rate = [] { stop_program("rate control gave up\n"); };
+  playback_link.cur_accomp->store(1);
+  EXPECT_EQ(stop_message([] { observe_solo(1, 1.0f); }), "rate control gave up\n");
+  EXPECT_FALSE(belief_queue.busy);
+  EXPECT_EQ(belief_queue.num, 0);
+  playback_link_reset();
 }
 
 TEST(Prediction, TargetsStayUnknownUntilTheirPhraseIsHeard) {
