@@ -6,6 +6,7 @@
 // get_accom_mean): temporary pool only; the one lock is the queue's.
 #pragma once
 
+#include "engine/prediction/playback_link.h"
 #include "engine/score/rat.h"
 
 struct BELIEF_NODE;
@@ -15,6 +16,8 @@ void observe_accomp(int accomp_index, float time);
 
 // The target time of cur_accomp from what has been observed so far.
 void recalc();
+// The same, writing its lines with `log`.
+void recalc_logging_to(LOG_WRITER log);
 
 // Posterior mean and variance of a note's onset (+infinity while its time is
 // unconstrained). The caller has collected to the note's clique.

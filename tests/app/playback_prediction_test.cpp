@@ -7,6 +7,8 @@
 
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
+#include "engine/core/log.h"
+#include "engine/core/log_ring.h"
 #include "tests/prediction/network_helpers.h"
 
 namespace {
@@ -36,7 +38,15 @@ TEST(PlaybackPrediction, TargetTimesBecomeRatesAndPlayedNotesAreObserved) {
   // Rate control reports a played note; the next prediction moves with it.
   rate_control.cur_accomp = 2;
   const double before = accomp_law(2).mean;
+  rt_log_reset();
+  log_capture_begin();
   rate_control.observe_accomp(1, 10.9f);
+  // That thread may not write to the disk: its lines wait in the ring.
+  EXPECT_EQ(std::string(log_capture_text()).find("recalc:"), std::string::npos);
+  rt_log_drain();
+  EXPECT_NE(std::string(log_capture_text()).find("recalc: cur_accomp = atm_2+0/1"),
+            std::string::npos);
+  log_capture_end();
   EXPECT_GT(accomp_law(2).mean, before);
   EXPECT_NEAR(score.accomp[2].target_time, accomp_law(2).mean, 1e-4);
 }
