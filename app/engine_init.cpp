@@ -15,6 +15,7 @@
 #include "engine/listening/spectrum.h"
 #include "engine/listening/templates.h"
 #include "engine/prediction/matrix_pools.h"
+#include "engine/prediction/prediction_hooks.h"
 
 InstanceLock::~InstanceLock() { release(); }
 
@@ -55,5 +56,6 @@ int engine_init() {
   build_rest_template();
   set_background_preset();
   install_listening_score_hooks();
+  install_prediction_hooks();
   return 1;
 }

@@ -11,6 +11,8 @@
 
 #include "engine/score/rat.h"
 
+struct BELIEF_NODE;
+
 constexpr int MAX_MEASURES = 2000;        // including index 0 and the closing entry
 constexpr int MAX_EVENTS = 40000;         // each of the event and sevent lists
 constexpr int MAX_SOLO_NOTES = 5000;
@@ -87,6 +89,10 @@ struct SOLO_NOTE {
   float length_dev = 0;      // tokens
   float solo_template[TEMPLATE_BINS] = {};   // the note's predicted spectrum
   float trans_template[TEMPLATE_BINS] = {};  // half the previous note's, half its own
+
+  // Prediction: the belief network's nodes for this note.
+  BELIEF_NODE* obs_node = nullptr;    // its observed onset
+  BELIEF_NODE* bbone_node = nullptr;  // the backbone state at its position
 };
 
 struct ACCOMP_NOTE {
@@ -110,6 +116,11 @@ struct ACCOMP_NOTE {
   int32_t orchestra_flag = 0;  // kept with the piece's parse, not interpreted
   float target_time = 0;
   float played_time = 0;
+
+  // Prediction: the belief network's nodes for this note. (Its target_time,
+  // above, is +infinity while prediction has no finite time for it.)
+  BELIEF_NODE* obs_node = nullptr;
+  BELIEF_NODE* bbone_node = nullptr;
 };
 
 struct ACCOMP_VOICE_NOTE {

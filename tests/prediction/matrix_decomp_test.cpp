@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/core/log.h"
-
 #include "engine/prediction/matrix_solve.h"
 #include "engine/prediction/matrix_spaces.h"
 #include "tests/prediction/matrix_helpers.h"
@@ -63,7 +62,8 @@ TEST_F(Decompositions, SvdSpecialShapes) {
 TEST_F(Decompositions, SvdGivesUpAfterEightPerturbedAttempts) {
   MATRIX A = M({{NAN, 1}, {2, 3}});
   log_capture_begin();
-  EXPECT_EQ(stop_message([&] { Msvd(A); }), "didn't converge in 8 tries at singular vaule decomp\n");
+  EXPECT_EQ(stop_message([&] { Msvd(A); }),
+            "didn't converge in 8 tries at singular vaule decomp\n");
   EXPECT_NE(std::string(log_capture_text()).find("rows = 2 cols = 2"), std::string::npos)
       << "the matrix is printed";
   log_capture_end();
@@ -142,10 +142,14 @@ TEST_F(Decompositions, LuSolvesAndTreatsZeroPivotsAsTiny) {
   EXPECT_TRUE(near(Mlu_solve(Mscale(Miden(2), 1e-4), col({1, 1})), Mzeros(2, 1), 0));
   EXPECT_TRUE(near(Mlu_solve(Miden(2), col({1e-4, 0})), Mzeros(2, 1), 0));
 
-  EXPECT_EQ(stop_message([&] { Mlu_solve(M({{1, 2}, {0, 0}}), col({1, 1})); }),
+  EXPECT_EQ(stop_message([&] {
+              Mlu_solve(M({{1, 2}, {0, 0}}), col({1, 1}));
+            }),
             "Numerical Recipes run-time error...\nSingular matrix in routine dludcmp\n"
             "...now exiting to system...\n");
-  EXPECT_EQ(stop_message([&] { Minv(M({{0, 0}, {1, 2}})); }),
+  EXPECT_EQ(stop_message([&] {
+              Minv(M({{0, 0}, {1, 2}}));
+            }),
             "Numerical Recipes run-time error...\nSingular matrix in routine dludcmp\n"
             "...now exiting to system...\n");
 }

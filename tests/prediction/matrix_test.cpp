@@ -54,8 +54,15 @@ TEST_F(MatrixCore, ShapeErrorsStopWithTheirMessages) {
       {[&] { Mvcat(A, B); }, "matrices incompatible in Mvcat\n"},
       {[&] { Mcompare(A, B); }, "dimensions disagree in Mcompare\n"},
       {[&] { Minv(A); }, "matrix not invertible\n"},
-      {[&] { MATRIX into = Mnew(2, 2); Mcopy_into(MATRIX{}, into); }, "from matrix is unset\n"},
-      {[&] { MATRIX into = Mnew(2, 2); Mcopy_into(Mnew(0, 0), into); },
+      {[&] {
+         MATRIX into = Mnew(2, 2);
+         Mcopy_into(MATRIX{}, into);
+       },
+       "from matrix is unset\n"},
+      {[&] {
+         MATRIX into = Mnew(2, 2);
+         Mcopy_into(Mnew(0, 0), into);
+       },
        "trying to copy an empty matrix\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(stop_message(c.run), c.message);
@@ -88,7 +95,8 @@ TEST_F(MatrixCore, BlocksPartitionAndExpandBack) {
   EXPECT_TRUE(near(Mexpand(bands), A, 0));
 
   int wrong[] = {1, 1};
-  EXPECT_EQ(stop_message([&] { row_partition(A, wrong, 2); }), "dimension mismatch in row_partition\n");
+  EXPECT_EQ(stop_message([&] { row_partition(A, wrong, 2); }),
+            "dimension mismatch in row_partition\n");
   EXPECT_EQ(stop_message([&] { two_way_partition(Mzeros(3, 2), sizes, 2); }),
             "dimension mismatch in two_way_partition\n");
   X.el[1][1] = Mzeros(2, 1);

@@ -130,8 +130,7 @@ TEST_F(FormAlgebra, ConditionalTimesParentIsTheJointOfALinearGaussianPair) {
 
   // The prediction of the child alone.
   QF child = checked(QFtransform(joint, M({{0, 0, 1, 0}, {0, 0, 0, 1}})));
-  EXPECT_TRUE(is_gaussian(child, Madd(Mm(A_map, mean_a()), noise_mean),
-                          child_cov, 1e-10));
+  EXPECT_TRUE(is_gaussian(child, Madd(Mm(A_map, mean_a()), noise_mean), child_cov, 1e-10));
 }
 
 TEST_F(FormAlgebra, ConditionalWithAnExactlyKnownTempo) {
@@ -140,8 +139,8 @@ TEST_F(FormAlgebra, ConditionalWithAnExactlyKnownTempo) {
   QF noise = QFpair(0.01, 0);
   QF conditional = checked(QFconditional(A_map, noise));
   EXPECT_EQ(conditional.null.cols, 1);
-  QF joint = checked(QFproduct(conditional, QFpromote(QFmv(mean_a(), cov_a()),
-                                                      M({{1, 0}, {0, 1}, {0, 0}, {0, 0}}))));
+  QF joint = checked(QFproduct(
+      conditional, QFpromote(QFmv(mean_a(), cov_a()), M({{1, 0}, {0, 1}, {0, 0}, {0, 0}}))));
   QF child = checked(QFtransform(joint, M({{0, 0, 1, 0}, {0, 0, 0, 1}})));
   MATRIX child_cov = Madd(Mm(Mm(A_map, cov_a()), Mt(A_map)), M({{0.01, 0}, {0, 0}}));
   EXPECT_TRUE(near(child.m, Mm(A_map, mean_a()), 1e-10));

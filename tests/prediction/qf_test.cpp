@@ -55,8 +55,8 @@ TEST_F(QuadraticForms, ClampedCovarianceDropsNegativeAndTinyVariances) {
   QF A = checked(QFmv_clamped(col({0, 1}), C));
   EXPECT_EQ(C.el[0][0], 0) << "the caller's matrix is corrected";
   EXPECT_TRUE(same_span(A.null, col({1, 0})));
-  EXPECT_TRUE(same_span(checked(QFmv_clamped(col({0, 1}), M({{0.00005, 0}, {0, 2}}))).null,
-                        col({1, 0})));
+  EXPECT_TRUE(
+      same_span(checked(QFmv_clamped(col({0, 1}), M({{0.00005, 0}, {0, 2}}))).null, col({1, 0})));
   EXPECT_EQ(checked(QFmv(col({0, 1}), M({{0.00005, 0}, {0, 2}}))).null.cols, 0);
 }
 
@@ -67,9 +67,15 @@ TEST_F(QuadraticForms, ConstructorInputErrors) {
     const char* message;
   } cases[] = {
       {[] { QFpoint(Miden(2)); }, "m not vector in QFpoint\n"},
-      {[] { QFmv(col({0, 0}), Miden(3)); }, "bad input to QFmv\n"},
+      {[] {
+         QFmv(col({0, 0}), Miden(3));
+       },
+       "bad input to QFmv\n"},
       {[] { QFmv_clamped(Miden(2), Miden(2)); }, "bad input to QFmv\n"},
-      {[&] { QFindep(3, col({0, 0}), v); }, "problem in QFindep\n"},
+      {[&] {
+         QFindep(3, col({0, 0}), v);
+       },
+       "problem in QFindep\n"},
       {[&] { QFindep(2, Miden(2), v); }, "m not vector in QFpoint\n"},
       {[] { QFiso(Miden(2), 1); }, "m not vector in QFpoint\n"},
   };
@@ -86,11 +92,23 @@ TEST_F(QuadraticForms, CheckNamesTheBrokenInvariant) {
     QF form;
     const char* message;
   } cases[] = {
-      {"overlapping spaces", with(QFiso(col({0, 0}), 1), [](QF& A) { A.inf = col({1, 0}); }),
+      {"overlapping spaces",
+       with(QFiso(col({0, 0}), 1),
+            [](QF& A) {
+              A.inf = col({1, 0});
+            }),
        "spaces not orthogonal decomp\n"},
-      {"missing direction", with(QFiso(col({0, 0}), 1), [](QF& A) { A.fin = col({1, 0}); }),
+      {"missing direction",
+       with(QFiso(col({0, 0}), 1),
+            [](QF& A) {
+              A.fin = col({1, 0});
+            }),
        "spaces not orthogonal decomp\n"},
-      {"mean along inf", with(QFunif(2), [](QF& A) { A.m = col({0.5, 0}); }),
+      {"mean along inf",
+       with(QFunif(2),
+            [](QF& A) {
+              A.m = col({0.5, 0});
+            }),
        "quad form has mean with non-zero (0.500000) projection onto inf space (exit)\n"},
       {"cov unset", with(QFiso(col({0, 0}), 1), [](QF& A) { A.cov = MATRIX{}; }),
        "qf.cov is not set\n"},

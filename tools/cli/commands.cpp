@@ -9,6 +9,7 @@ int cmd_import_midi(const std::vector<std::string>& words);
 int cmd_import_take(const std::vector<std::string>& words);
 int cmd_stretch(const std::vector<std::string>& words);
 int cmd_graph(const std::vector<std::string>& words);
+int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
@@ -32,6 +33,9 @@ const std::vector<Command>& commands() {
        "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
       {"graph", "PIECE --from POS --to POS [--player NAME]",
        "show the listening graph of a range: each note's states and arcs", cmd_graph},
+      {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]"
+       " [--accomp-truth PARSE]",
+       "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
       {"rehearse",
        "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE]",
        "a rehearsal on the file device: the soloist's recording followed, the take written, the "

@@ -1,0 +1,165 @@
+#include "engine/prediction/prediction.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/log.h"
+#include "engine/core/stop.h"
+#include "engine/prediction/belief_network.h"
+#include "engine/prediction/belief_queue.h"
+#include "engine/prediction/belief_state.h"
+#include "engine/prediction/example.h"
+#include "engine/prediction/matrix_pools.h"
+#include "engine/prediction/playback_link.h"
+#include "engine/prediction/propagation.h"
+#include "engine/prediction/qf_ops.h"
+#include "engine/score/score_model.h"
+
+namespace {
+
+constexpr double UNKNOWN = std::numeric_limits<double>::infinity();
+
+void one_coordinate_law(const BELIEF_NODE* node, double* mean, double* variance) {
+  if (!node) stop_program("trying to compute with null belief_node\n");
+  QF law = node_marginal(node);
+  if (QFdim(law) != 1) stop_program("problem in get_accom_mean()\n");
+  law = QFcomplete(law);
+  *mean = law.m.el[0][0];
+  *variance = law.inf.cols == 0 ? law.cov.el[0][0] : UNKNOWN;
+}
+
+bool in_range(RAT p, RAT from, RAT to) { return rat_cmp(p, from) >= 0 && rat_cmp(p, to) <= 0; }
+
+}  // namespace
+
+void observe_solo(int solo_index, float time) {
+  add_belief_queue(score.solo[solo_index].obs_node, time);
+}
+
+void observe_accomp(int accomp_index, float time) {
+  add_belief_queue(score.accomp[accomp_index].obs_node, time, playback_link.playback_log);
+}
+
+void get_accom_mean(int accomp_index, double* mean, double* variance) {
+  one_coordinate_law(score.accomp[accomp_index].obs_node, mean, variance);
+}
+
+void get_solo_mean(int solo_index, double* mean, double* variance) {
+  one_coordinate_law(score.solo[solo_index].obs_node, mean, variance);
+}
+
+void node_time(BELIEF_NODE* node, double* mean, double* variance) {
+  if (!node) stop_program("trying to compute with null belief_node\n");
+  if (!node->clique) {
+    *mean = 0;
+    *variance = UNKNOWN;
+    return;
+  }
+  collect(node->clique, nullptr);
+  one_coordinate_law(node, mean, variance);
+  reset_matrix_buff();
+}
+
+void accomp_onset(int accomp_index, double* mean, double* variance) {
+  BELIEF_NODE* x = score.accomp[accomp_index].bbone_node;
+  if (!x) stop_program("trying to compute with null belief_node\n");
+  *mean = 0;
+  *variance = UNKNOWN;
+  if (!x->clique) return;
+  collect(x->clique, nullptr);
+  QF time = QFcomplete(QFtransform(node_marginal(x), Me1(1, 2)));
+  *mean = time.m.el[0][0];
+  if (time.inf.cols == 0) *variance = time.cov.el[0][0];
+  reset_matrix_buff();
+}
+
+void recalc() { recalc_logging_to(log_line); }
+
+void recalc_logging_to(LOG_WRITER log) {
+  int cur = playback_link.cur_accomp->load();
+  if (cur > *playback_link.last_accomp || cur >= score.num_accomp) return;
+  ACCOMP_NOTE& note = score.accomp[cur];
+  if (!note.obs_node || !note.obs_node->clique) return;
+  double mean = 0, variance = 0;
+  collect(note.obs_node->clique, nullptr);
+  get_accom_mean(cur, &mean, &variance);
+  collect(note.bbone_node->clique, nullptr);
+  QF state = QFcomplete(node_marginal(note.bbone_node));
+  double tempo = state.m.el[1][0];
+  log("recalc: cur_accomp = %s mean = %f  var = %f tempo = %f\n", note.name, mean, variance, tempo);
+  if (std::isfinite(variance) && tempo < 0) {
+    log("negative tempo: prepare for disater in midi mode\n");
+    log("backbone mean %f %f cov %f %f %f\n", state.m.el[0][0], tempo, state.cov.el[0][0],
+        state.cov.el[0][1], state.cov.el[1][1]);
+  }
+  reset_matrix_buff();
+  if (std::isinf(variance)) {
+    note.target_time = std::numeric_limits<float>::infinity();
+    call_set_rate_to_one();
+  } else {
+    note.target_time = static_cast<float>(mean);
+    call_set_rate();
+  }
+}
+
+void build_trees_in_range(RAT from, RAT to) {
+  BELIEF_NETWORK& bn = belief_network;
+  for (int c = 0; c < bn.num_components; ++c) {
+    COMPONENT& comp = bn.component[c];
+    if (comp.root) continue;
+    bool reaches = false;
+    for (BELIEF_NODE* n : comp.net.node)
+      if ((n->kind == SOLO_OBS_NODE || n->kind == ACCOMP_OBS_NODE) &&
+          in_range(n->position, from, to))
+        reaches = true;
+    if (!reaches) continue;
+    build_clique_tree(&comp);
+    log_line("component %d at equilibrium\n", c);
+  }
+}
+
+void oracle_targets(const char* parse_path, int first_accomp) {
+  EXAMPLE take;
+  if (!read_data_observation(parse_path, &take)) stop_program("failed reading data observation\n");
+  if (take.count() == 0) stop_program("couldn't read %s\n", parse_path);
+  BELIEF_NETWORK& bn = belief_network;
+  int last = *playback_link.last_accomp;
+  if (first_accomp < score.num_accomp && last >= first_accomp)
+    build_trees_in_range(score.accomp[first_accomp].wholerat, score.accomp[last].wholerat);
+
+  // The orchestra opens the piece when its first note hands over and the
+  // first marked solo note is a cue: its first note then sounds at 0.1 s.
+  bool orchestra_opens = false;
+  if (score.num_accomp > 0 && score.accomp[0].xchg)
+    for (int s = 0; s < score.num_solo; ++s)
+      if (score.solo[s].cue || score.solo[s].xchg) {
+        orchestra_opens = score.solo[s].cue != 0;
+        break;
+      }
+
+  bool first = true;
+  for (int c = 0; c < bn.num_components; ++c) {
+    COMPONENT& comp = bn.component[c];
+    if (!comp.root) continue;
+    recall_belief_state(&comp);
+    if (first && orchestra_opens && score.accomp[0].obs_node && score.accomp[0].obs_node->clique)
+      enter_observation(score.accomp[0].obs_node, 0.1);
+    first = false;
+    for (BELIEF_NODE* n : comp.net.node) {
+      if (!n->note_name) continue;
+      const EXAMPLE_ENTRY* seen = find_in_example(take, n->note_name);
+      if (seen) enter_observation(n, seen->time);
+    }
+    log_line("beginning eqilibrium %d\n", c);
+    equilibrium(comp.root);
+    log_line("ending eqilibrium %d\n", c);
+  }
+  for (int a = first_accomp; a <= last && a < score.num_accomp; ++a) {
+    double mean = 0, variance = 0;
+    node_time(score.accomp[a].obs_node, &mean, &variance);
+    log_line("cur_accomp = %s, time = %f\n", score.accomp[a].name, mean);
+    score.accomp[a].played_time = static_cast<float>(mean);
+    score.accomp[a].target_time = static_cast<float>(mean);
+    playback_link.cur_accomp->store(a + 1);
+  }
+}

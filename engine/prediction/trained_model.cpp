@@ -1,0 +1,120 @@
+#include "engine/prediction/trained_model.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/core/stop.h"
+#include "engine/prediction/belief_net.h"
+#include "engine/prediction/belief_network.h"
+#include "engine/prediction/matrix_pools.h"
+#include "engine/prediction/qf_io.h"
+#include "engine/score/positions.h"
+#include "engine/score/score_model.h"
+
+namespace {
+
+const char* tag_name_of(int kind) {
+  switch (kind) {
+    case BBONE_UPDATE_NODE:
+      return "bbone_update";
+    case BBONE_PHRASE_START_NODE:
+      return "bbone_phrase_start";
+    case BBONE_XCHG_NODE:
+      return "bbone_xchg";
+    default:
+      return nullptr;
+  }
+}
+
+int count_tag_words(FILE* file) {
+  char word[512];
+  int count = 0;
+  while (std::fscanf(file, "%511s", word) == 1)
+    if (std::strcmp(word, "tag") == 0) ++count;
+  return count;
+}
+
+bool tempo_of_law(const QF& law, float* tempo) {
+  if (law.m.rows < 2) return false;
+  *tempo = static_cast<float>(law.m.el[1][0]);
+  return true;
+}
+
+}  // namespace
+
+bool read_bnt(const char* path, TRAINED_MODEL* model) {
+  model->tag.clear();
+  model->law.clear();
+  FILE* file = std::fopen(path, "r");
+  if (!file) return false;
+  int count = count_tag_words(file);
+  std::rewind(file);
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    char tag[512];
+    QF law;
+    if (std::fscanf(file, " tag = %511s", tag) != 1 || !QFread(file, &law)) {
+      log_line("bad entry %d in %s\n", i, path);
+      ok = false;
+      break;
+    }
+    model->tag.emplace_back(tag);
+    model->law.push_back(QFcopy_heap(law));
+    reset_matrix_buff();
+  }
+  std::fclose(file);
+  if (!ok) {
+    model->tag.clear();
+    model->law.clear();
+  }
+  return ok;
+}
+
+void load_trained_model() {
+  std::string player_model =
+      std::string(score.player_folder) + score.piece_tag + "_accomp+solo_train.bnt";
+  std::string accomp_model = std::string(score.score_folder) + score.piece_tag + "_accomp_only.bnt";
+  TRAINED_MODEL& model = belief_network.trained;
+  if (score.player_folder[0] && read_bnt(player_model.c_str(), &model)) {
+    log_line("found c %s\n", player_model.c_str());
+  } else if (read_bnt(accomp_model.c_str(), &model)) {
+    log_line("found d %s\n", accomp_model.c_str());
+  } else {
+    log_line("no training found ... using null model\n");
+    model.tag.clear();
+    model.law.clear();
+  }
+}
+
+int trained_qf_index(BELIEF_NODE* node, const TRAINED_MODEL& model) {
+  if (node->trainable != (node->tag[0] != 0)) stop_program("probllem in trained_qf_index\n");
+  node->trained_found = 0;
+  for (int i = 0; i < model.count(); ++i)
+    if (model.tag[i] == node->tag) {
+      node->trained_found = 1;
+      return i;
+    }
+  if (model.count() > 0) log_line("substituting for %s\n", node->tag);
+  return -1;
+}
+
+bool trained_tempo_at(const TRAINED_MODEL& model, const char* position_text, float* tempo) {
+  for (int i = 0; i < model.count(); ++i) {
+    size_t cut = model.tag[i].rfind('_');
+    if (cut == std::string::npos) stop_program("bad tag %s\n", model.tag[i].c_str());
+    if (model.tag[i].compare(cut + 1, std::string::npos, position_text) == 0 &&
+        tempo_of_law(model.law[i], tempo))
+      return true;
+  }
+  return false;
+}
+
+bool trained_tempo_of(const TRAINED_MODEL& model, int kind, RAT position, float* tempo) {
+  const char* name = tag_name_of(kind);
+  if (!name) return false;
+  std::string tag = std::string(name) + "_" + pos_string(position).c_str();
+  for (int i = 0; i < model.count(); ++i)
+    if (model.tag[i] == tag) return tempo_of_law(model.law[i], tempo);
+  return false;
+}

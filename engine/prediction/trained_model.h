@@ -1,0 +1,34 @@
+// Trained laws of the timing model, matched to the network's trainable nodes
+// by tag, and the ".bnt" files they are kept in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/prediction/qf.h"
+#include "engine/score/rat.h"
+
+struct BELIEF_NODE;
+
+struct TRAINED_MODEL {
+  std::vector<std::string> tag;
+  std::vector<QF> law;  // heap copies
+  int count() const { return static_cast<int>(tag.size()); }
+};
+
+// Reads a ".bnt" file into `model` (replacing what it held). False when the
+// file cannot be opened or an entry is malformed; `model` is then empty.
+bool read_bnt(const char* path, TRAINED_MODEL* model);
+
+// The player's model, else the piece's accompaniment-only model, else an
+// empty one ("no training found ... using null model"), into the network.
+void load_trained_model();
+
+// The index of `node`'s tag among the trained tags, or -1; sets the node's
+// trained-found flag.
+int trained_qf_index(BELIEF_NODE* node, const TRAINED_MODEL& model);
+
+// The tempo mean of the first trained law whose tag ends, after its last
+// "_", with `position_text`. False when none does.
+bool trained_tempo_at(const TRAINED_MODEL& model, const char* position_text, float* tempo);
+bool trained_tempo_of(const TRAINED_MODEL& model, int kind, RAT position, float* tempo);
