@@ -17,6 +17,8 @@
 #include "engine/performance/clock.h"
 #include "engine/performance/performance_state.h"
 #include "engine/performance/take_after.h"
+#include "engine/prediction/belief_queue.h"
+#include "engine/prediction/belief_state.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_files.h"
 #include "engine/takes/take_state.h"
@@ -47,6 +49,9 @@ void prepare_playback(const PERFORMANCE_REQUEST& request) {
 }
 
 void set_up() {
+  // Prediction starts again from the network's prior.
+  recall_all_belief_states();
+  belief_queue_reset();
   performance_reset();
   set_io_offset(0);
   rt_log_reset();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/playback_prediction.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
@@ -23,6 +24,9 @@
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
 #include "engine/performance/performance_state.h"
+#include "engine/prediction/belief_network.h"
+#include "engine/prediction/network_build.h"
+#include "engine/prediction/prediction.h"
 #include "engine/score/piece.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
@@ -113,6 +117,14 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     start = string2wholerat(args.option("from")->c_str());
     end = string2wholerat(args.option("to")->c_str());
   }
+
+  // The timing model of this player and piece, over the range.
+  if (!add_composite_graph_xchg(belief_network.trained)) {
+    std::fprintf(stderr, "rehearse: the network could not be built\n");
+    return 1;
+  }
+  build_trees_in_range(start, end);
+  connect_prediction_to_playback();
 
   FILE_DEVICE_SETTINGS device_settings;
   device_settings.soloist = soloist;
