@@ -2,28 +2,25 @@
 
 #include "engine/core/log.h"
 #include "engine/performance/clock.h"
+#include "engine/performance/performance_state.h"
 
 namespace {
 
-// Set by the thread that prepares a performance before any performance
-// thread exists; only read while one runs.
-const AUDIO_DEVICE* current_device = nullptr;
-
-const AUDIO_DEVICE& dev() { return *current_device; }
+const AUDIO_DEVICE& dev() { return *performance.device; }
 
 }  // namespace
 
-void use_audio_device(const AUDIO_DEVICE* device) { current_device = device; }
-const AUDIO_DEVICE* audio_device() { return current_device; }
+void use_audio_device(const AUDIO_DEVICE* device) { performance.device = device; }
+const AUDIO_DEVICE* audio_device() { return performance.device; }
 
 bool open_output(int rate) {
-  if (current_device && dev().open_output(dev().context, rate)) return true;
+  if (performance.device && dev().open_output(dev().context, rate)) return true;
   log_line("failed in prepare_playing");
   return false;
 }
 
 bool open_input() {
-  if (current_device && dev().open_input(dev().context)) return true;
+  if (performance.device && dev().open_input(dev().context)) return true;
   log_line("failed in prepare_sampling");
   return false;
 }

@@ -7,14 +7,9 @@
 #include "engine/core/stop.h"
 #include "engine/performance/performance_state.h"
 
-namespace {
-
-std::thread worker;
-
-}  // namespace
-
 bool background_run(int (*job)()) {
   if (performance.background_running.load()) return false;
+  std::thread& worker = performance.background_thread;
   if (worker.joinable()) worker.join();
   performance.background_running = true;
   worker = std::thread([job] {
@@ -35,6 +30,6 @@ int background_wait(void (*between)()) {
     if (between) between();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (worker.joinable()) worker.join();
+  if (performance.background_thread.joinable()) performance.background_thread.join();
   return performance.background_result.load();
 }

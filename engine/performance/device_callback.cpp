@@ -42,9 +42,6 @@ void capture(const int16_t* input) {
   if (audio.solo_48k.file) io_push(&audio.solo_48k, input);
 }
 
-// Stop's message outlives the exception that carried it.
-char stop_text[256];
-
 }  // namespace
 
 void callback_device_reset(bool records) {
@@ -91,8 +88,8 @@ void performance_callback(const int16_t* input, float* left, float* right) {
     d.hop_right = right;
     if (vocoder.source) playback_tick();  // nothing loaded: silence
   } catch (const Stop& stop) {
-    std::snprintf(stop_text, sizeof stop_text, "%s", stop.what());
-    interrupt_for_device(stop_text);
+    std::snprintf(performance.callback_stop, sizeof performance.callback_stop, "%s", stop.what());
+    interrupt_for_device(performance.callback_stop);
   }
   const float level = output_level(left, right, VOCODER_HOP);
   if (level > d.max_level.load(std::memory_order_relaxed)) d.max_level.store(level, std::memory_order_relaxed);

@@ -25,14 +25,6 @@
 
 namespace {
 
-struct PERFORMANCE_THREADS {
-  std::thread recording;
-  std::thread playback;
-  void (*between)() = nullptr;
-};
-
-PERFORMANCE_THREADS threads;
-
 void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
 
 // The range, the first solo note, the starting accompaniment note and the
@@ -58,10 +50,10 @@ void set_up() {
 }
 
 void start_threads(const PERFORMANCE_REQUEST& request) {
-  threads.between = request.between;
+  performance.between = request.between;
   performance.playback_running = true;  // before stop output can wait for it
-  threads.playback = std::thread(play_thread);
-  threads.recording = std::thread(record_thread, request.hooks);
+  performance.playback_thread = std::thread(play_thread);
+  performance.recording_thread = std::thread(record_thread, request.hooks);
 }
 
 bool take_lock() {
@@ -144,13 +136,13 @@ PERFORMANCE_END finish_performance(bool keep_partial) {
   PERFORMANCE_END end;
   // The recording thread ends the performance; this thread keeps its own
   // work going meanwhile.
-  while (threads.recording.joinable() && !performance.done_recording.load() &&
+  while (performance.recording_thread.joinable() && !performance.done_recording.load() &&
          !performance.performance_interrupted.load()) {
-    if (threads.between) threads.between();
+    if (performance.between) performance.between();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (threads.recording.joinable()) threads.recording.join();
-  if (threads.playback.joinable()) threads.playback.join();
+  if (performance.recording_thread.joinable()) performance.recording_thread.join();
+  if (performance.playback_thread.joinable()) performance.playback_thread.join();
   rt_log_drain();
 
   end.interrupted = performance.performance_interrupted.load(std::memory_order_acquire);
@@ -160,7 +152,7 @@ PERFORMANCE_END finish_performance(bool keep_partial) {
   const bool live = rate_control.mode == LIVE_MODE;
   if (live && (end.interrupted == NOT_INTERRUPTED || keep_partial)) {
     background_run(align_after_take);
-    end.aligned = background_wait(threads.between) == 1;
+    end.aligned = background_wait(performance.between) == 1;
     end.kept = true;
     if (!end.aligned) log_line("Couldn't match audio to score");
   }

@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
+
+struct AUDIO_DEVICE;
 
 // How a performance was ended early.
 enum INTERRUPTION { NOT_INTERRUPTED = 0, STOPPED_BY_USER = 1, DEVICE_PROBLEM = 2 };
@@ -25,6 +28,18 @@ struct PERFORMANCE {
   std::atomic<int64_t> max_frame_ns{0};        // the slowest follower step, for reports
   std::atomic<bool> background_running{false};
   std::atomic<int> background_result{0};
+
+  // Set while no performance thread runs; only read while they do.
+  const AUDIO_DEVICE* device = nullptr;
+  int (*take_aligner)() = nullptr;  // the offline alignment, once linked in
+  void (*between)() = nullptr;      // the waiting thread's own work
+
+  std::thread recording_thread;
+  std::thread playback_thread;
+  std::thread background_thread;
+  // A Stop's message, kept for the status text: one per thread that may stop.
+  char callback_stop[256] = {};
+  char recording_stop[256] = {};
 };
 
 extern PERFORMANCE performance;

@@ -21,8 +21,6 @@ bool running() {
          !performance.performance_interrupted.load(std::memory_order_acquire);
 }
 
-char stop_text[256];
-
 void one_frame(const PERFORMANCE_HOOKS& hooks, bool live) {
   const int frame = performance.current_frame.load(std::memory_order_relaxed) + 1;
   const auto began = std::chrono::steady_clock::now();
@@ -54,8 +52,8 @@ void record_thread(PERFORMANCE_HOOKS hooks) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   } catch (const Stop& stop) {
-    std::snprintf(stop_text, sizeof stop_text, "%s", stop.what());
-    interrupt_for_device(stop_text);
+    std::snprintf(performance.recording_stop, sizeof performance.recording_stop, "%s", stop.what());
+    interrupt_for_device(performance.recording_stop);
   }
   performance.done_recording = true;
   stop_output();

@@ -7,14 +7,7 @@
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
 
-namespace {
-
-// Set at start-up by whoever links the aligner in; read by the worker.
-TAKE_ALIGNER take_aligner = nullptr;
-
-}  // namespace
-
-void set_take_aligner(TAKE_ALIGNER aligner) { take_aligner = aligner; }
+void set_take_aligner(TAKE_ALIGNER aligner) { performance.take_aligner = aligner; }
 
 int align_after_take() {
   audio.recording.frames = performance.take_frames;
@@ -25,7 +18,7 @@ int align_after_take() {
     return 0;
   }
   write_parse();
-  if (!take_aligner || !take_aligner()) return 0;
+  if (!performance.take_aligner || !performance.take_aligner()) return 0;
   write_parse();
   return 1;
 }
