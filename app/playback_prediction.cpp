@@ -2,7 +2,6 @@
 
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
-#include "engine/core/log_ring.h"
 #include "engine/prediction/playback_link.h"
 #include "engine/prediction/prediction.h"
 
@@ -18,6 +17,5 @@ void connect_prediction_to_playback() {
   playback_link.last_accomp = &rate_control.last_accomp;
   playback_link.set_rate = set_rate;
   playback_link.set_rate_to_one = play_at_rate_one;
-  playback_link.playback_log = rt_log_line;
   rate_control.observe_accomp = observe_accomp;
 }

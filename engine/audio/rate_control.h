@@ -4,8 +4,9 @@
 // for the soloist, notices each note as it is played and reports it back.
 //
 // Real-time entry point (playback_tick): no allocation, no locks, no disk;
-// its lines go through the log ring (rt_log_line), which the playback thread
-// drains. The other functions run on threads that may block and log directly.
+// its lines go through the log ring, which a thread that may block drains.
+// set_rate may run on either side: the thread that renders hops marks
+// itself (log_set_realtime_thread) so that its lines take the ring too.
 #pragma once
 
 #include <atomic>

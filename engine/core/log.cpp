@@ -1,5 +1,7 @@
 #include "engine/core/log.h"
 
+#include "engine/core/log_ring.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,23 @@ FILE* log_file = nullptr;
 bool verbose = false;
 bool capturing = false;
 std::string captured;
+thread_local bool realtime_thread = false;
+
+void write_line(const char* text) {
+  // One formatted buffer, one write: stdio's own lock keeps lines whole
+  // when several threads log at once.
+  char line[2048];
+  size_t len = std::min(std::strlen(text), sizeof line - 2);
+  std::memcpy(line, text, len);
+  if (len == 0 || line[len - 1] != '\n') line[len++] = '\n';
+  line[len] = '\0';
+
+  FILE* target = log_file ? log_file : stderr;
+  std::fputs(line, target);
+  std::fflush(target);
+  if (verbose && target != stderr) std::fputs(line, stderr);
+  if (capturing) captured += line;
+}
 
 }  // namespace
 
@@ -29,21 +48,18 @@ void log_close() {
 
 void log_set_verbose(bool on) { verbose = on; }
 
-void log_vline(const char* fmt, va_list args) {
-  // One formatted buffer, one write: stdio's own lock keeps lines whole
-  // when several threads log at once.
-  char line[2048];
-  int n = std::vsnprintf(line, sizeof line - 1, fmt, args);
-  if (n < 0) return;
-  size_t len = std::min(static_cast<size_t>(n), sizeof line - 2);
-  if (len == 0 || line[len - 1] != '\n') line[len++] = '\n';
-  line[len] = '\0';
+void log_set_realtime_thread(bool on) { realtime_thread = on; }
 
-  FILE* target = log_file ? log_file : stderr;
-  std::fputs(line, target);
-  std::fflush(target);
-  if (verbose && target != stderr) std::fputs(line, stderr);
-  if (capturing) captured += line;
+void log_line_direct(const char* text) { write_line(text); }
+
+void log_vline(const char* fmt, va_list args) {
+  if (realtime_thread) {
+    rt_log_vline(fmt, args);
+    return;
+  }
+  char line[2048];
+  if (std::vsnprintf(line, sizeof line, fmt, args) < 0) return;
+  write_line(line);
 }
 
 void log_line(const char* fmt, ...) {

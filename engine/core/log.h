@@ -18,6 +18,14 @@ void log_close();
 
 void log_set_verbose(bool on);
 
+// Marks the calling thread as one that may not write to the disk (the audio
+// callback, the thread that renders hops): its lines go into the log ring
+// instead, and a thread that may block drains them (rt_log_drain).
+void log_set_realtime_thread(bool on);
+
+// Writes one line straight to the log whatever the thread; for the drain.
+void log_line_direct(const char* text);
+
 // Writes one line; a trailing newline is added when the text has none.
 void log_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_vline(const char* fmt, va_list args);

@@ -23,17 +23,21 @@ RT_LOG rt_log;
 
 }  // namespace
 
-void rt_log_line(const char* fmt, ...) {
+void rt_log_vline(const char* fmt, va_list args) {
   const uint32_t w = rt_log.written.load(std::memory_order_relaxed);
   if (w - rt_log.read.load(std::memory_order_acquire) >= RT_LOG_LINES) {
     rt_log.lost.fetch_add(1, std::memory_order_relaxed);
     return;
   }
+  std::vsnprintf(rt_log.text[w % RT_LOG_LINES], RT_LOG_TEXT, fmt, args);
+  rt_log.written.store(w + 1, std::memory_order_release);
+}
+
+void rt_log_line(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(rt_log.text[w % RT_LOG_LINES], RT_LOG_TEXT, fmt, args);
+  rt_log_vline(fmt, args);
   va_end(args);
-  rt_log.written.store(w + 1, std::memory_order_release);
 }
 
 int rt_log_drain() {
@@ -41,11 +45,14 @@ int rt_log_drain() {
   const uint32_t w = rt_log.written.load(std::memory_order_acquire);
   int lines = 0;
   for (; r != w; ++r, ++lines) {
-    log_line("%s", rt_log.text[r % RT_LOG_LINES]);
+    log_line_direct(rt_log.text[r % RT_LOG_LINES]);
     rt_log.read.store(r + 1, std::memory_order_release);
   }
-  if (const uint32_t lost = rt_log.lost.exchange(0, std::memory_order_relaxed))
-    log_line("%u log lines lost", lost);
+  if (const uint32_t lost = rt_log.lost.exchange(0, std::memory_order_relaxed)) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%u log lines lost", lost);
+    log_line_direct(line);
+  }
   return lines;
 }
 

@@ -15,7 +15,7 @@ void belief_queue_reset() {
   belief_queue.collisions = 0;
 }
 
-void add_belief_queue(BELIEF_NODE* node, float time, LOG_WRITER log) {
+void add_belief_queue(BELIEF_NODE* node, float time) {
   BELIEF_QUEUE& q = belief_queue;
   {
     std::unique_lock<std::mutex> hold(q.lock);
@@ -27,7 +27,7 @@ void add_belief_queue(BELIEF_NODE* node, float time, LOG_WRITER log) {
     if (q.busy) {
       ++q.collisions;
       hold.unlock();
-      log("a collsion avoided\n");
+      log_line("a collsion avoided\n");
       return;
     }
     q.busy = true;
@@ -45,7 +45,7 @@ void add_belief_queue(BELIEF_NODE* node, float time, LOG_WRITER log) {
     try {
       // A note whose phrase has no tree yet (outside the range) tells nothing.
       if (next.node && next.node->clique) enter_observation(next.node, next.time);
-      recalc_logging_to(log);
+      recalc();
     } catch (...) {
       // A stop ends the performance; the next one must find the queue free.
       std::lock_guard<std::mutex> hold(q.lock);

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/prediction/playback_link.h"
-
 struct BELIEF_NODE;
 
 constexpr int MAX_BELIEF_QUEUE = 10;
@@ -33,6 +31,5 @@ extern BELIEF_QUEUE belief_queue;
 
 void belief_queue_reset();
 
-// Appends, then processes the queue unless another thread already is;
-// the calling thread's lines go to `log`.
-void add_belief_queue(BELIEF_NODE* node, float time, LOG_WRITER log = log_line);
+// Appends, then processes the queue unless another thread already is.
+void add_belief_queue(BELIEF_NODE* node, float time);

@@ -7,7 +7,6 @@ void playback_link_reset() {
   playback_link.last_accomp = &playback_link.own_last_accomp;
   playback_link.set_rate = nullptr;
   playback_link.set_rate_to_one = nullptr;
-  playback_link.playback_log = log_line;
   playback_link.own_cur_accomp = 0;
   playback_link.own_last_accomp = -1;
   playback_link.set_rate_calls = 0;

@@ -9,11 +9,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/core/log.h"
-
-// printf-like writer of log lines.
-using LOG_WRITER = void (*)(const char* fmt, ...);
-
 struct PLAYBACK_LINK {
   // The next accompaniment note not yet sounded, and the range's last.
   std::atomic<int32_t>* cur_accomp = &own_cur_accomp;
@@ -22,9 +17,6 @@ struct PLAYBACK_LINK {
   void (*set_rate)() = nullptr;
   // No finite prediction: the orchestra plays on at rate 1.
   void (*set_rate_to_one)() = nullptr;
-  // Where the lines go when the playback side enters an observation: its
-  // thread may not write to the disk.
-  LOG_WRITER playback_log = log_line;
 
   std::atomic<int32_t> own_cur_accomp{0};
   int32_t own_last_accomp = -1;

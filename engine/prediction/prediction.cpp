@@ -37,7 +37,7 @@ void observe_solo(int solo_index, float time) {
 }
 
 void observe_accomp(int accomp_index, float time) {
-  add_belief_queue(score.accomp[accomp_index].obs_node, time, playback_link.playback_log);
+  add_belief_queue(score.accomp[accomp_index].obs_node, time);
 }
 
 void get_accom_mean(int accomp_index, double* mean, double* variance) {
@@ -73,9 +73,7 @@ void accomp_onset(int accomp_index, double* mean, double* variance) {
   reset_matrix_buff();
 }
 
-void recalc() { recalc_logging_to(log_line); }
-
-void recalc_logging_to(LOG_WRITER log) {
+void recalc() {
   int cur = playback_link.cur_accomp->load();
   if (cur > *playback_link.last_accomp || cur >= score.num_accomp) return;
   ACCOMP_NOTE& note = score.accomp[cur];
@@ -86,10 +84,10 @@ void recalc_logging_to(LOG_WRITER log) {
   collect(note.bbone_node->clique, nullptr);
   QF state = QFcomplete(node_marginal(note.bbone_node));
   double tempo = state.m.el[1][0];
-  log("recalc: cur_accomp = %s mean = %f  var = %f tempo = %f\n", note.name, mean, variance, tempo);
+  log_line("recalc: cur_accomp = %s mean = %f  var = %f tempo = %f\n", note.name, mean, variance, tempo);
   if (std::isfinite(variance) && tempo < 0) {
-    log("negative tempo: prepare for disater in midi mode\n");
-    log("backbone mean %f %f cov %f %f %f\n", state.m.el[0][0], tempo, state.cov.el[0][0],
+    log_line("negative tempo: prepare for disater in midi mode\n");
+    log_line("backbone mean %f %f cov %f %f %f\n", state.m.el[0][0], tempo, state.cov.el[0][0],
         state.cov.el[0][1], state.cov.el[1][1]);
   }
   reset_matrix_buff();

@@ -16,8 +16,6 @@ void observe_accomp(int accomp_index, float time);
 
 // The target time of cur_accomp from what has been observed so far.
 void recalc();
-// The same, writing its lines with `log`.
-void recalc_logging_to(LOG_WRITER log);
 
 // Posterior mean and variance of a note's onset (+infinity while its time is
 // unconstrained). The caller has collected to the note's clique.

@@ -40,8 +40,11 @@ TEST(PlaybackPrediction, TargetTimesBecomeRatesAndPlayedNotesAreObserved) {
   const double before = accomp_law(2).mean;
   rt_log_reset();
   log_capture_begin();
+  // The thread that renders hops may not write to the disk: its lines wait
+  // in the ring.
+  log_set_realtime_thread(true);
   rate_control.observe_accomp(1, 10.9f);
-  // That thread may not write to the disk: its lines wait in the ring.
+  log_set_realtime_thread(false);
   EXPECT_EQ(std::string(log_capture_text()).find("recalc:"), std::string::npos);
   rt_log_drain();
   EXPECT_NE(std::string(log_capture_text()).find("recalc: cur_accomp = atm_2+0/1"),
