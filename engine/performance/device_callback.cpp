@@ -11,6 +11,7 @@
 #include "engine/audio/audio_state.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
+#include "engine/core/log.h"
 #include "engine/core/log_ring.h"
 #include "engine/core/stop.h"
 #include "engine/performance/performance_state.h"
@@ -104,6 +105,7 @@ void performance_callback(const int16_t* input, float* left, float* right) {
 
 void device_process(const int16_t* input, float* left, float* right, int n) {
   denormals_off();
+  log_set_realtime_thread(true);  // every line of this thread goes through the ring
   CALLBACK_DEVICE& d = callback_device;
   for (int i = 0; i < n; ++i) {
     d.in_block[d.fill] = input ? input[i] : 0;

@@ -13,6 +13,7 @@
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/log.h"
+#include "engine/core/log_ring.h"
 #include "engine/core/paths.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
@@ -163,15 +164,21 @@ TEST_F(CallbackModel, DeviceBuffersOfAnySizeGiveTheSameFramesAndOutput) {
   EXPECT_NE(reference.left[mic.size() / 2], 0.0f);
 }
 
-TEST_F(CallbackModel, DenormalsAreFlushedOnTheCallbackThread) {
+TEST_F(CallbackModel, TheCallbackThreadFlushesDenormalsAndLogsThroughTheRing) {
+  rt_log_reset();
   std::thread callback([] {
     float left[16], right[16];
     device_process(nullptr, left, right, 16);
     volatile float tiny = 1e-38f;
     volatile float smaller = tiny * 1e-3f;  // a denormal unless flushed
     EXPECT_EQ(smaller, 0.0f);
+    log_line("from the callback");
   });
   callback.join();
+  log_capture_begin();
+  EXPECT_EQ(rt_log_drain(), 1);
+  EXPECT_NE(std::string(log_capture_text()).find("from the callback"), std::string::npos);
+  log_capture_end();
 }
 
 // The whole live path on the file device: threads, lock, stop, take files.
