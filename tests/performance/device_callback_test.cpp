@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/log_ring.h"
 #include "engine/core/paths.h"
+#include "engine/performance/clock.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
 #include "engine/performance/performance_state.h"
@@ -205,6 +206,7 @@ TEST_F(FileDevicePerformance, ASecondStartWhileOneRunsOnlyLogsLiveIsLocked) {
   FILE_DEVICE device;
   FILE_DEVICE_SETTINGS settings;
   settings.tail_secs = 2;  // two seconds of silence from the "microphone"
+  settings.offset = 512;
   file_device_init(&device, settings);
   ASSERT_TRUE(begin_live_performance(request(&device)));
   const std::string first_take = take.name;
@@ -223,6 +225,7 @@ TEST_F(FileDevicePerformance, ASecondStartWhileOneRunsOnlyLogsLiveIsLocked) {
   for (const char* ext : {"48k", "48o", "ork", "times"})
     EXPECT_FALSE(read_text(take_file(ext)).empty()) << ext;
   EXPECT_FALSE(performance.live_lock.load());  // released: the next start may run
+  EXPECT_EQ(io_offset(), 512);                  // the device's offset, refreshed at frame 20
 }
 
 TEST_F(FileDevicePerformance, TheUsersStopKeepsTheTakeSoFar) {
