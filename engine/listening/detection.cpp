@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
+#include "engine/listening/detection_rule.h"
 #include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/note_report.h"
@@ -90,15 +91,6 @@ void copy_list(const HYP_LIST& from, HYP_LIST* to) {
   }
 }
 
-double share_at_or_after(const HYP_LIST& list, int note) {
-  double share = 0;
-  for (int i = 0; i < list.count; ++i) {
-    const HYP& h = list_hyp(list, i);
-    if (graph_state(h.state).note >= note) share += h.prob;
-  }
-  return share;
-}
-
 double end_state_share(const HYP_LIST& list) {
   double share = 0;
   for (int i = 0; i < list.count; ++i)
@@ -143,21 +135,6 @@ void posterior_at(int i) {
   if (sum > 0) scale_list(&b, 1 / sum);
 }
 
-// The spread of the onset over the lags, as a standard deviation in seconds.
-double lag_std_secs(const double* e, int n) {
-  double total = 0, mean = 0, square = 0;
-  for (int j = 0; j < n; ++j) {
-    total += e[j];
-    mean += j * e[j];
-    square += static_cast<double>(j) * j * e[j];
-  }
-  if (total <= 0) stop_program("problem in parse_mean_var\n");
-  mean /= total;
-  double variance = square / total - mean * mean;
-  if (variance < 0) variance = 0;
-  return token_secs(std::sqrt(variance));
-}
-
 void look_back() {
   for (int i = 0; i < RING_LEN; ++i) clear_list(&follower.back[i]);
   const HYP_LIST& current = forward_list(0);
@@ -166,8 +143,6 @@ void look_back() {
     add_hyp(&follower.back[0], s, s, 1.0f);
   }
   double e[LOOKBACK_TOKENS];
-  double entered = 0, best = 0;
-  int best_lag = 0;
   for (int i = 0; i < LOOKBACK_TOKENS; ++i) {
     step_back(i);
     posterior_at(i);
@@ -175,17 +150,10 @@ void look_back() {
     const HYP_LIST& b = follower.back[i];
     for (int j = 0; j < b.count; ++j)
       if (is_entry_of(list_hyp(b, j).state, follower.awaited)) e[i] += list_hyp(b, j).prob;
-    entered += e[i];
-    if (e[i] > best) {  // an equal later maximum is an earlier token: the first one stays
-      best = e[i];
-      best_lag = i;
-    }
-    // No later lag can gather more than what is left.
-    if (1 - entered < best) {
-      double sd = lag_std_secs(e, i + 1);
-      bool accurate = sd < MAX_STD_SECS_DETECT;
-      if (!accurate) log_line("inaccurate detect (%f > %f)\n", sd, MAX_STD_SECS_DETECT);
-      report_note(best_lag, accurate, static_cast<float>(sd));
+    ONSET_DECISION d = decide_onset(e, i + 1);
+    if (d.decided) {
+      if (!d.accurate) log_line("inaccurate detect (%f > %f)\n", d.std_secs, MAX_STD_SECS_DETECT);
+      report_note(d.lag, d.accurate, static_cast<float>(d.std_secs));
       return;
     }
     HYP_LIST& next = follower.back[i + 1];
@@ -198,6 +166,42 @@ void look_back() {
 }
 
 }  // namespace
+
+bool ready_to_decide(const HYP_LIST& forward, int awaited) {
+  double share = 0;
+  for (int i = 0; i < forward.count; ++i) {
+    const HYP& h = list_hyp(forward, i);
+    if (graph_state(h.state).note >= awaited) share += h.prob;
+  }
+  return share > (score.solo[awaited].trigger ? TRIGGER_READY_SHARE : READY_SHARE);
+}
+
+ONSET_DECISION decide_onset(const double* entered, int lags) {
+  ONSET_DECISION d;
+  double total = 0, best = 0;
+  for (int i = 0; i < lags; ++i) {
+    total += entered[i];
+    if (entered[i] > best) {  // an equal later maximum (an earlier token) does not replace it
+      best = entered[i];
+      d.lag = i;
+    }
+  }
+  // The lags still to come hold at most what has not entered yet.
+  if (!(1 - total < best)) return d;
+  d.decided = true;
+  double mean = 0, square = 0;
+  for (int i = 0; i < lags; ++i) {
+    mean += i * entered[i];
+    square += static_cast<double>(i) * i * entered[i];
+  }
+  if (total <= 0) stop_program("problem in parse_mean_var\n");
+  mean /= total;
+  double variance = square / total - mean * mean;
+  if (variance < 0) variance = 0;
+  d.std_secs = token_secs(std::sqrt(variance));
+  d.accurate = accurate_onset(d.std_secs);
+  return d;
+}
 
 int detect_step() {
   hyp_pool.token = follower.t;
@@ -221,9 +225,7 @@ int detect_step() {
                                           : end_state_share(current) > FINISHED_SHARE)
     return 1;
 
-  const SOLO_NOTE& awaited = score.solo[follower.awaited];
-  double ready = awaited.trigger ? TRIGGER_READY_SHARE : READY_SHARE;
-  if (share_at_or_after(current, follower.awaited) <= ready) return 0;
+  if (!ready_to_decide(current, follower.awaited)) return 0;
   look_back();
   return 0;
 }
