@@ -36,9 +36,9 @@ const std::vector<Command>& commands() {
        "show the listening graph of a range: each note's states and arcs", cmd_graph},
       {"follow", "PIECE TAKE [--from POS --to POS] [--player NAME]",
        "follow a recorded take at full speed: every heard and missed note", cmd_follow},
-      {"align", "PIECE TAKE [--player NAME]",
+      {"align", "PIECE TAKE [--from POS --to POS] [--player NAME]",
        "align a take to its score and write its .times and .atm", cmd_align},
-      {"evaluate", "PIECE TAKE [TRUTH] [--player NAME]",
+      {"evaluate", "PIECE TAKE [TRUTH] [--from POS --to POS] [--player NAME]",
        "follow and align a take and measure both against its true onsets", cmd_evaluate},
   };
   return table;
