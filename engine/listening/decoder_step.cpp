@@ -77,6 +77,8 @@ void dp_step() {
 }
 
 void follow_take() {
+  int first_named, last_named;
+  load_take_accomp(&first_named, &last_named);
   init_follower(FOLLOW_MODE::DETECT_TEST);
   follower.last_token = listening_signals.num_samples / TOKEN_LEN - 1;
   set_feature_replay(false);

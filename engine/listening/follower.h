@@ -107,7 +107,8 @@ void readtoken();
 // One token of the detection: 1 when the soloist is finished.
 int detect_step();
 
-// Runs the detection test mode over the loaded take to its last token.
+// Runs the detection test mode over the loaded take to its last token,
+// with the accompaniment times of the current take's ".acc".
 void follow_take();
 
 // What the follower did, to the log; the test mode compares the online
