@@ -225,8 +225,40 @@ TEST_F(Follower, AGateHoldsItsNoteUntilItsAccompanimentNoteHasSounded) {
       EXPECT_EQ(in_note, 0.0) << "step " << step;
     else
       EXPECT_GT(in_note, 0.0);
+    // Even when every path is held, the soloist is still somewhere.
+    EXPECT_NEAR(list_sum(current), 1.0, 1e-5) << "step " << step;
   }
   score.num_accomp = 0;
+}
+
+TEST_F(Follower, StepsReadTokensOnlyWhenFollowingAndLiveFollowingEndsInTime) {
+  auto tone = render_tone(330, 1.0, 6000, 5);
+  set_listening_signals(tone.data(), nullptr, static_cast<int64_t>(tone.size()));
+  struct Case {
+    FOLLOW_MODE mode;
+    int64_t t_before;
+    int64_t t_after;
+    bool stop;
+    const char* logs;
+  };
+  const Case cases[] = {
+      {FOLLOW_MODE::DETECT_TEST, 7, 7, false, "illegal mode in readtoken()"},
+      {FOLLOW_MODE::ALIGN_FORWARD, 7, 7, false, "illegal mode in readtoken()"},
+      {FOLLOW_MODE::LIVE, 7, 8, false, ""},
+      {FOLLOW_MODE::LIVE, LIVE_LAST_TOKEN - 1, LIVE_LAST_TOKEN, true, "dp finished"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    init_follower(c.mode);
+    follower.t = c.t_before;
+    log_capture_begin();
+    dp_step();
+    std::string log = log_capture_text();
+    log_capture_end();
+    EXPECT_EQ(follower.t, c.t_after);
+    EXPECT_EQ(follower.stop.load(), c.stop);
+    EXPECT_NE(log.find(c.logs), std::string::npos) << log;
+  }
 }
 
 // The detection test mode over a rendered take. Without trained feature

@@ -18,7 +18,9 @@ namespace {
 
 const std::string folder = std::string(TEMBROOK_FIXTURES) + "/rendered/";
 
-std::vector<int16_t> read_8k(const std::string& path) {
+}  // namespace
+
+std::vector<int16_t> read_soloist_8k(const std::string& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f || info.samplerate != 48000 || info.channels != 1) {
@@ -39,8 +41,6 @@ std::vector<int16_t> read_8k(const std::string& path) {
   return out;
 }
 
-}  // namespace
-
 RenderedTake load_rendered_take() {
   RenderedTake take;
   install_listening_score_hooks();
@@ -50,7 +50,7 @@ RenderedTake load_rendered_take() {
     ADD_FAILURE() << "the rendered chorale does not load: " << score.failure;
     return take;
   }
-  take.solo = read_8k(folder + "solo.flac");
+  take.solo = read_soloist_8k(folder + "solo.flac");
   if (take.solo.empty()) ADD_FAILURE() << "cannot read " << folder << "solo.flac";
   set_listening_signals(take.solo.data(), nullptr, static_cast<int64_t>(take.solo.size()));
 
