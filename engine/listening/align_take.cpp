@@ -36,7 +36,8 @@ void align_onsets() {
     double best = 0;
     int64_t onset = 0;
     for (int64_t tau = d + 1; tau < T - 1; ++tau) {
-      double w = entry_posterior(tau - 1, i) + entry_posterior(tau, i) + entry_posterior(tau + 1, i);
+      double w =
+          entry_posterior(tau - 1, i) + entry_posterior(tau, i) + entry_posterior(tau + 1, i);
       if (w > best) {
         best = w;
         onset = tau;

@@ -112,8 +112,8 @@ void step_back(int i) {
   const int32_t* klast = kernel.ref + kernel.count;
   for (int j = 0; j < b.count; ++j) {
     const HYP& h = list_hyp(b, j);
-    const int32_t* k = std::lower_bound(kfirst, klast, h.origin,
-                                        [](int32_t ref, int32_t to) { return hyp(ref).state < to; });
+    const int32_t* k = std::lower_bound(
+        kfirst, klast, h.origin, [](int32_t ref, int32_t to) { return hyp(ref).state < to; });
     for (; k < klast && hyp(*k).state == h.origin; ++k)
       add_hyp(&next, h.state, hyp(*k).origin, hyp(*k).prob * h.prob);
   }
@@ -123,7 +123,8 @@ void step_back(int i) {
 // B[i] becomes the posterior of the states of token t - i.
 void posterior_at(int i) {
   const HYP_LIST& f = forward_list(i);
-  for (int j = 0; j < f.count; ++j) follower.prob_of_state[list_hyp(f, j).state] = list_hyp(f, j).prob;
+  for (int j = 0; j < f.count; ++j)
+    follower.prob_of_state[list_hyp(f, j).state] = list_hyp(f, j).prob;
   HYP_LIST& b = follower.back[i];
   for (int j = 0; j < b.count; ++j) {
     HYP& h = list_hyp(b, j);

@@ -55,7 +55,8 @@ void log_follow_statistics() {
   }
   log_histogram("online onset after the offline one (seconds, notes):", late);
   log_histogram("online onset before the offline one (seconds, notes):", early);
-  log_line("\n\n%d missed notes, %d too low post prob to detect, and %d missed rests out of %d "
-           "notes\n",
-           missed, undecided, missed_rests, notes);
+  log_line(
+      "\n\n%d missed notes, %d too low post prob to detect, and %d missed rests out of %d "
+      "notes\n",
+      missed, undecided, missed_rests, notes);
 }

@@ -20,7 +20,7 @@ constexpr int LOOKBACK_TOKENS = 20;
 constexpr int RING_LEN = LOOKBACK_TOKENS + 1;
 constexpr int FOLLOW_BEAM = 250;
 constexpr int MAX_CLOCK_TOKENS = 125000;
-constexpr int64_t LIVE_LAST_TOKEN = 62499;   // 2000 s of input
+constexpr int64_t LIVE_LAST_TOKEN = 62499;    // 2000 s of input
 constexpr double MAX_STD_SECS_DETECT = 0.05;  // an onset less certain is not heard
 constexpr float GIVEN_UP_STD_SECS = 10.05f;
 constexpr double READY_SHARE = 0.95;          // probability at or past the awaited note
@@ -29,11 +29,11 @@ constexpr double FINISHED_SHARE = 0.95;       // probability in the end state
 
 // Where the tokens come from, and what a step does with them.
 enum class FOLLOW_MODE : int {
-  SYNTH = -2,           // a recorded take, paced by the clock
+  SYNTH = -2,  // a recorded take, paced by the clock
   ALIGN_FORWARD = -3,
   ALIGN_BACKWARD = -4,
-  LIVE = -6,            // the recording thread's buffer
-  DETECT_TEST = -8,     // a recorded take at full speed, nothing reported
+  LIVE = -6,         // the recording thread's buffer
+  DETECT_TEST = -8,  // a recorded take at full speed, nothing reported
 };
 
 struct FOLLOWER {
@@ -46,12 +46,12 @@ struct FOLLOWER {
   RAT start_pos{0, 1};
   RAT end_pos{0, 1};
 
-  std::atomic<bool> stop{false};  // read by the recording thread and the loops
-  bool end = false;               // the take is read, or the last note was heard live
-  bool lost = false;              // probability vanished (alignment)
-  int32_t input_latency_48k = 0;  // samples, set by the device layer
-  int64_t last_token = -1;        // the take's last token (synthetic, test)
-  int64_t live_tokens = 0;        // the take's length when live following ended
+  std::atomic<bool> stop{false};     // read by the recording thread and the loops
+  bool end = false;                  // the take is read, or the last note was heard live
+  bool lost = false;                 // probability vanished (alignment)
+  int32_t input_latency_48k = 0;     // samples, set by the device layer
+  int64_t last_token = -1;           // the take's last token (synthetic, test)
+  int64_t live_tokens = 0;           // the take's length when live following ended
   bool dont_follow_soloist = false;  // only cues reach prediction
 
   // The accompaniment: its range, when each note was played in the take
@@ -79,7 +79,9 @@ struct FOLLOWER {
 
 extern FOLLOWER follower;
 
-inline HYP_LIST& forward_list(int lag) { return follower.forward[(follower.head + lag) % RING_LEN]; }
+inline HYP_LIST& forward_list(int lag) {
+  return follower.forward[(follower.head + lag) % RING_LEN];
+}
 inline HYP_LIST& kernel_list(int lag) { return follower.kernel[(follower.head + lag) % RING_LEN]; }
 
 // Empties every list and frees the pool (tests, and before the first use).

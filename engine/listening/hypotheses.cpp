@@ -123,6 +123,5 @@ void prune_list(HYP_LIST* list, int beam, bool drop_zeros) {
   std::sort(refs, refs + list->count, more_probable);
   if (drop_zeros)
     while (list->count > 0 && hyp(refs[list->count - 1]).prob <= 0) free_hyp(refs[--list->count]);
-  while (list->count > 50 && hyp(refs[list->count - 1]).prob < 1e-6f)
-    free_hyp(refs[--list->count]);
+  while (list->count > 50 && hyp(refs[list->count - 1]).prob < 1e-6f) free_hyp(refs[--list->count]);
 }

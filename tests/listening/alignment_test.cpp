@@ -1,6 +1,8 @@
 // The offline alignment of a rendered take, whose onsets are known exactly:
 // with and without the take's accompaniment times, and with a note placed
 // by hand.
+#include "engine/listening/alignment.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
-#include "engine/listening/alignment.h"
 #include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/snapshot_store.h"

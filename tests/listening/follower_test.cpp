@@ -1,6 +1,8 @@
 // The score follower: its capacities, the rules that decide when a note is
 // heard, the report with its latency correction, and following a rendered
 // take whose onsets are known exactly.
+#include "engine/listening/follower.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "engine/listening/alignment.h"
 #include "engine/listening/detection_rule.h"
 #include "engine/listening/features.h"
-#include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/hypotheses.h"
 #include "engine/listening/note_report.h"
@@ -168,8 +169,8 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
       {FOLLOW_MODE::SYNTH, 1, 2, true, true, 1, 98 * 256, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(c.mode) << " cue " << c.cue
-                                      << " lag " << c.lag);
+    SCOPED_TRACE(::testing::Message()
+                 << "mode " << static_cast<int>(c.mode) << " cue " << c.cue << " lag " << c.lag);
     init_follower(c.mode);
     follower.input_latency_48k = 2048;
     follower.dont_follow_soloist = c.dont_follow;

@@ -28,9 +28,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 bool usage_ok(const Args& args, size_t min_positional, size_t max_positional,
               const std::vector<std::string>& options) {
-  return args.positional().size() >= min_positional &&
-         args.positional().size() <= max_positional && args.unknown(options).empty() &&
-         args.missing_value().empty();
+  return args.positional().size() >= min_positional && args.positional().size() <= max_positional &&
+         args.unknown(options).empty() && args.missing_value().empty();
 }
 
 // Runs the alignment and says how fast it was.
@@ -86,8 +85,8 @@ double percentile(std::vector<double> v, double p) {
 
 double share_within(const std::vector<double>& errors, size_t notes, double tolerance) {
   if (notes == 0) return 0;
-  size_t within = std::count_if(errors.begin(), errors.end(),
-                                [&](double e) { return e <= tolerance; });
+  size_t within =
+      std::count_if(errors.begin(), errors.end(), [&](double e) { return e <= tolerance; });
   return 100.0 * static_cast<double>(within) / static_cast<double>(notes);
 }
 
@@ -177,11 +176,12 @@ int cmd_evaluate(const std::vector<std::string>& words) {
   std::printf("online: heard %zu\n", online.size());
   for (const char* kind : {"online", "offline"}) {
     const std::vector<double>& e = kind[1] == 'n' ? online : offline;
-    std::printf("%-8s within 25 ms %5.1f %%  50 ms %5.1f %%  100 ms %5.1f %%  300 ms %5.1f %%  "
-                "|error| median %.1f ms  p95 %.1f ms\n",
-                kind, share_within(e, notes, 0.025), share_within(e, notes, 0.050),
-                share_within(e, notes, 0.100), share_within(e, notes, 0.300),
-                1000 * percentile(e, 0.5), 1000 * percentile(e, 0.95));
+    std::printf(
+        "%-8s within 25 ms %5.1f %%  50 ms %5.1f %%  100 ms %5.1f %%  300 ms %5.1f %%  "
+        "|error| median %.1f ms  p95 %.1f ms\n",
+        kind, share_within(e, notes, 0.025), share_within(e, notes, 0.050),
+        share_within(e, notes, 0.100), share_within(e, notes, 0.300), 1000 * percentile(e, 0.5),
+        1000 * percentile(e, 0.95));
   }
   std::printf("median detection delay %.0f ms\n", 1000 * percentile(delay, 0.5));
   std::printf("evaluate: notes=%zu online50=%.1f online100=%.1f offline50=%.1f delay_ms=%.0f\n",

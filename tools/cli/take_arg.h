@@ -10,7 +10,7 @@
 struct OPENED_TAKE {
   std::string tag;
   std::string name;
-  double secs = 0;              // of solo audio
+  double secs = 0;  // of solo audio
   int saved_accomp_on_speakers = 1;
 };
 
