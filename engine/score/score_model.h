@@ -90,6 +90,15 @@ struct SOLO_NOTE {
   float solo_template[TEMPLATE_BINS] = {};   // the note's predicted spectrum
   float trans_template[TEMPLATE_BINS] = {};  // half the previous note's, half its own
 
+  // --- Listening: the online detection of this note ---
+  float online_onset_tokens = 0;  // +inf when given up after the lookback
+  float online_onset_secs = 0;
+  int32_t detect_lag = 0;         // tokens from the onset to its detection
+  int32_t detect_token = 0;       // the token whose step detected it
+  float detect_clock = 0;         // the performance clock then, seconds
+  float onset_std_secs = 0;       // 10.05 when given up
+  int32_t heard = 0;              // reported to prediction as heard
+
   // Prediction: the belief network's nodes for this note.
   BELIEF_NODE* obs_node = nullptr;    // its observed onset
   BELIEF_NODE* bbone_node = nullptr;  // the backbone state at its position

@@ -63,16 +63,22 @@ int write_accomp_times() {
   });
 }
 
-int read_accomp_times() {
+int read_accomp_times(int* first_named, int* last_named) {
   std::string path = take_file("acc");
   std::vector<std::string> lines;
   if (!parse_text::read_lines(path, &lines)) {
     log_line("couldn't find %s", path.c_str());
     return 0;
   }
-  apply_by_name(lines, 0, [](ACCOMP_NOTE& a, const parse_text::NoteLine& n) {
+  int first = -1, last = -2;
+  apply_by_name(lines, 0, [&](ACCOMP_NOTE& a, const parse_text::NoteLine& n) {
     a.played_time = n.value;
+    int k = static_cast<int>(&a - score.accomp);
+    if (first < 0) first = k;
+    last = k;
   });
+  if (first_named) *first_named = first;
+  if (last_named) *last_named = last;
   return 1;
 }
 

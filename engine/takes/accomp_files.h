@@ -9,8 +9,10 @@
 int write_accomp_times();
 
 // Reads a ".acc" of the current take into the played times of the notes
-// it names (by name, in order). 1, or 0 after "couldn't find %s".
-int read_accomp_times();
+// it names (by name, in order). 1, or 0 after "couldn't find %s". The
+// first and last notes it names go to `first_named` and `last_named` when
+// given (-1 and -2 when it names none).
+int read_accomp_times(int* first_named = nullptr, int* last_named = nullptr);
 
 // Writes the piece's ".times" (range "unknown", firstnote 0, lastnote the
 // last accompaniment note, "%s\t%f\t%d": name, onset in analysis frames of

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <vector>
 #include <cstdlib>
 #include <new>
 
+#include "engine/listening/alignment.h"
 #include "engine/listening/features.h"
+#include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/likelihood.h"
 #include "engine/listening/signals.h"
+#include "engine/listening/state_likelihood.h"
 #include "engine/listening/state_kinds.h"
 #include "engine/listening/templates.h"
 #include "tests/listening/listening_fixture.h"
@@ -60,4 +65,36 @@ TEST(NoAllocation, TokensLikelihoodsAndGraphBuildsAllocateNothing) {
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_GT(sum, 0);
   EXPECT_NE(ends.start, ends.end);
+}
+
+TEST(NoAllocation, FollowerStepsAllocateNothing) {
+  if (!TEMBROOK_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under a sanitizer";
+  listening_setup();
+  follower_reset();
+  const int pitches[] = {60, 64, 67, 72, 67};
+  for (int p : pitches) add_test_note({p}, 12, 3);
+  build_templates();
+  // Each note 0.4 s (12.5 tokens), as the length model expects.
+  std::vector<int16_t> solo;
+  for (int p : pitches) {
+    auto tone = render_tone(440 * std::pow(2.0, (p - 69) / 12.0), 0.4, 5000, 5);
+    solo.insert(solo.end(), tone.begin(), tone.end());
+  }
+  set_listening_signals(solo.data(), nullptr, static_cast<int64_t>(solo.size()));
+  set_dp_range(score.solo[0].wholerat, score.solo[4].wholerat);
+  build_graph(0, 4);
+  init_follower(FOLLOW_MODE::DETECT_TEST);
+
+  allocations = 0;
+  armed = true;
+  const int64_t tokens = static_cast<int64_t>(solo.size()) / TOKEN_LEN;
+  for (int64_t t = 0; t < tokens; ++t) {
+    follower.t = t;
+    token_features(t);
+    new_token_likelihoods(100);
+    detect_step();
+  }
+  armed = false;
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_GT(follower.awaited, 2) << "the steps heard notes, so the lookback ran";
 }

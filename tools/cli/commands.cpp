@@ -9,6 +9,9 @@ int cmd_import_midi(const std::vector<std::string>& words);
 int cmd_import_take(const std::vector<std::string>& words);
 int cmd_stretch(const std::vector<std::string>& words);
 int cmd_graph(const std::vector<std::string>& words);
+int cmd_follow(const std::vector<std::string>& words);
+int cmd_align(const std::vector<std::string>& words);
+int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 
@@ -33,6 +36,12 @@ const std::vector<Command>& commands() {
        "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
       {"graph", "PIECE --from POS --to POS [--player NAME]",
        "show the listening graph of a range: each note's states and arcs", cmd_graph},
+      {"follow", "PIECE TAKE [--from POS --to POS] [--player NAME]",
+       "follow a recorded take at full speed: every heard and missed note", cmd_follow},
+      {"align", "PIECE TAKE [--from POS --to POS] [--player NAME]",
+       "align a take to its score and write its .times and .atm", cmd_align},
+      {"evaluate", "PIECE TAKE [TRUTH] [--from POS --to POS] [--player NAME]",
+       "follow and align a take and measure both against its true onsets", cmd_evaluate},
       {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]"
        " [--accomp-truth PARSE]",
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict},

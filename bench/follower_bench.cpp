@@ -1,0 +1,173 @@
+// The score follower on a real take: one dp step (features, kernel,
+// forward, gates, readiness and lookback) per repetition, and the offline
+// alignment of the whole take. The recorded violin of the corpus's first
+// chorale, its notes from the corpus's note list; without the corpus the
+// benchmarks say so and do nothing.
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/audio/downsample.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/listening/alignment.h"
+#include "engine/listening/background.h"
+#include "engine/listening/feature_registry.h"
+#include "engine/listening/features.h"
+#include "engine/listening/follower.h"
+#include "engine/listening/graph.h"
+#include "engine/listening/length_model.h"
+#include "engine/listening/onset_age.h"
+#include "engine/listening/pitch_table.h"
+#include "engine/listening/signals.h"
+#include "engine/listening/spectrum.h"
+#include "engine/listening/state_likelihood.h"
+#include "engine/listening/templates.h"
+#include "engine/listening/tokens.h"
+#include "engine/score/score_model.h"
+
+namespace {
+
+struct Take {
+  std::vector<int16_t> solo;  // 8 kHz
+  std::string source;
+};
+
+std::vector<int16_t> read_8k(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<short> in(static_cast<size_t>(info.frames));
+  in.resize(static_cast<size_t>(sf_readf_short(f, in.data(), info.frames)));
+  sf_close(f);
+  if (info.samplerate != 48000 || info.channels != 1) return {};
+  DOWNSAMPLER d;
+  downsampler_init(&d);
+  std::vector<int16_t> out(in.size() / 6 + 256);
+  size_t written = 0;
+  int block = 0;
+  for (size_t i = 0; i + 1536 <= in.size(); i += 1536, ++block)
+    written += filtered_downsample(&d, in.data() + i, 1536, block, out.data() + written);
+  out.resize(written);
+  return out;
+}
+
+// The piece's violin notes as solo notes, their lengths from the score's
+// timing (seconds per whole note 2), and the graph over all of them.
+Take& prepared_take() {
+  static Take take = [] {
+    Take t;
+    const char* env = std::getenv("TEMBROOK_CORPUS");
+    std::string dir = std::string(env ? env : TEMBROOK_CORPUS) + "/bach10/01-AchGottundHerr/";
+    std::ifstream tsv(dir + "notes.tsv");
+    std::string line;
+    std::getline(tsv, line);
+    std::vector<int> pitches;
+    std::vector<double> score_secs;
+    while (std::getline(tsv, line)) {
+      std::stringstream row(line);
+      std::string part, pitch, secs;
+      std::getline(row, part, '\t');
+      std::getline(row, pitch, '\t');
+      std::getline(row, secs, '\t');
+      if (part != "violin") continue;
+      pitches.push_back(std::stoi(pitch));
+      score_secs.push_back(std::stod(secs));
+    }
+    if (pitches.empty()) return t;
+    t.solo = read_8k(dir + "violin.flac");
+    if (t.solo.empty()) return t;
+    t.source = "recorded violin, " + dir;
+
+    log_open("/dev/null");  // the follower's lines would time the terminal
+    init_spectrum();
+    build_pitch_table();
+    alloc_graph_pool();
+    reset_feature_registry();
+    register_features();
+    use_uniform_trees();
+    build_rest_template();
+    set_background_preset();
+    settings.accomp_on_speakers = 0;
+    score_reset();
+    for (size_t i = 0; i < pitches.size(); ++i) {
+      SOLO_NOTE& n = score.solo[score.num_solo++];
+      n.sounding.num = 1;
+      n.sounding.pitch[0] = pitches[i];
+      n.sounding.attacked[0] = 1;
+      n.meastime = 2;
+      double next = i + 1 < pitches.size() ? score_secs[i + 1] : score_secs[i] + 1;
+      n.length = static_cast<float>((next - score_secs[i]) / 2);
+      n.wholerat = rat_make(static_cast<int>(i), 4);
+    }
+    compute_length_model(nullptr, 0);
+    build_templates();
+    set_listening_signals(t.solo.data(), nullptr, static_cast<int64_t>(t.solo.size()));
+    set_dp_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
+    build_graph(follower.first_note, follower.last_note);
+    return t;
+  }();
+  return take;
+}
+
+void BM_DpStep(benchmark::State& state) {
+  Take& take = prepared_take();
+  if (take.solo.empty()) {
+    state.SkipWithError("corpus not found (set TEMBROOK_CORPUS)");
+    return;
+  }
+  const int64_t last = static_cast<int64_t>(take.solo.size()) / TOKEN_LEN - 1;
+  for (auto _ : state) {
+    if (follower.t < 0 || follower.t >= last) init_follower(FOLLOW_MODE::DETECT_TEST);
+    auto begin = std::chrono::steady_clock::now();
+    int64_t t = ++follower.t;
+    token_features(t);
+    new_token_likelihoods(accomp_onset_age(t, follower.onsets));
+    benchmark::DoNotOptimize(detect_step());
+    auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+  }
+  state.SetLabel(take.source);
+}
+
+void BM_AlignTake(benchmark::State& state) {
+  Take& take = prepared_take();
+  if (take.solo.empty()) {
+    state.SkipWithError("corpus not found (set TEMBROOK_CORPUS)");
+    return;
+  }
+  const double audio_secs = static_cast<double>(take.solo.size()) / WORK_RATE;
+  for (auto _ : state) {
+    alignment.num_tokens = static_cast<int64_t>(take.solo.size()) / TOKEN_LEN;
+    align_forward();
+    align_backward();
+    align_onsets();
+  }
+  state.counters["x_real_time"] = benchmark::Counter(
+      audio_secs * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(take.source);
+}
+
+double percentile_99(const std::vector<double>& v) {
+  std::vector<double> sorted = v;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[static_cast<size_t>(0.99 * static_cast<double>(sorted.size() - 1))];
+}
+
+}  // namespace
+
+BENCHMARK(BM_DpStep)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(2000)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p99", percentile_99)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlignTake)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,28 @@
+// Real-time: allocates nothing, takes no lock, touches no disk.
+//
+// The rules by which the follower decides that the awaited note has begun,
+// apart from the lists they read.
+#pragma once
+
+#include "engine/listening/follower.h"
+#include "engine/listening/hypotheses.h"
+
+// Enough probability has reached the awaited note (or later) to look back
+// for its onset: more than 0.95, or 0.75 for a trigger note.
+bool ready_to_decide(const HYP_LIST& forward, int awaited);
+
+// An onset spread over less than MAX_STD_SECS_DETECT is heard; at the
+// limit it is not.
+inline bool accurate_onset(double std_secs) { return std_secs < MAX_STD_SECS_DETECT; }
+
+struct ONSET_DECISION {
+  bool decided = false;
+  int lag = 0;          // the most probable onset; of equal maxima the smaller lag
+  double std_secs = 0;  // the spread of the onset over the lags
+  bool accurate = false;
+};
+
+// entered[i] is the posterior probability that the note began i tokens
+// ago, for the lags looked at so far. Decided once the lags still to come
+// could no longer overtake the most probable one.
+ONSET_DECISION decide_onset(const double* entered, int lags);

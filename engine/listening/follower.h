@@ -1,0 +1,118 @@
+// Real-time: dp_step and detect_step allocate nothing, take no lock beyond
+// what the installed solo observer takes, and touch no disk (they log).
+//
+// The score follower: token by token a pruned forward probability over the
+// states of the score graph, and the online decision that the awaited solo
+// note has begun. One instance, `follower`; its rings and the node pool are
+// reused from performance to performance.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/listening/graph.h"
+#include "engine/listening/hypotheses.h"
+#include "engine/listening/onset_age.h"
+#include "engine/score/rat.h"
+#include "engine/score/score_model.h"
+
+constexpr int LOOKBACK_TOKENS = 20;
+constexpr int RING_LEN = LOOKBACK_TOKENS + 1;
+constexpr int FOLLOW_BEAM = 250;
+constexpr int MAX_CLOCK_TOKENS = 125000;
+constexpr int64_t LIVE_LAST_TOKEN = 62499;    // 2000 s of input
+constexpr double MAX_STD_SECS_DETECT = 0.05;  // an onset less certain is not heard
+constexpr float GIVEN_UP_STD_SECS = 10.05f;
+constexpr double READY_SHARE = 0.95;          // probability at or past the awaited note
+constexpr double TRIGGER_READY_SHARE = 0.75;  // a trigger note is reported sooner
+constexpr double FINISHED_SHARE = 0.95;       // probability in the end state
+
+// Where the tokens come from, and what a step does with them.
+enum class FOLLOW_MODE : int {
+  SYNTH = -2,  // a recorded take, paced by the clock
+  ALIGN_FORWARD = -3,
+  ALIGN_BACKWARD = -4,
+  LIVE = -6,         // the recording thread's buffer
+  DETECT_TEST = -8,  // a recorded take at full speed, nothing reported
+};
+
+struct FOLLOWER {
+  FOLLOW_MODE mode = FOLLOW_MODE::DETECT_TEST;
+  int64_t t = -1;  // the current token
+  int first_note = 0;
+  int last_note = -1;
+  int awaited = 0;  // only moves forward
+  int beam = FOLLOW_BEAM;
+  RAT start_pos{0, 1};
+  RAT end_pos{0, 1};
+
+  std::atomic<bool> stop{false};     // read by the recording thread and the loops
+  bool end = false;                  // the take is read, or the last note was heard live
+  bool lost = false;                 // probability vanished (alignment)
+  int32_t input_latency_48k = 0;     // samples, set by the device layer
+  int64_t last_token = -1;           // the take's last token (synthetic, test)
+  int64_t live_tokens = 0;           // the take's length when live following ended
+  bool dont_follow_soloist = false;  // only cues reach prediction
+
+  // The accompaniment: its range, when each note was played in the take
+  // (test mode and alignment), and in live and synthetic following the
+  // player's next note not yet sounded, written by the playback side.
+  int first_accomp = 0;
+  int last_accomp = -1;
+  float accomp_secs[MAX_ACCOMP_NOTES] = {};
+  const std::atomic<int32_t>* accomp_player_note = nullptr;
+  ACCOMP_ONSETS onsets;
+
+  float read_clock[MAX_CLOCK_TOKENS] = {};    // when each token was read
+  float finish_clock[MAX_CLOCK_TOKENS] = {};  // when its step finished
+
+  HYP_LIST forward[RING_LEN];  // ring by lag: pairs (state, origin) of token t - k
+  HYP_LIST kernel[RING_LEN];   // ring by lag: (from, to) with a(from -> to) L(to)
+  HYP_LIST back[RING_LEN];     // the lookback's lists, by lag
+  int head = 0;                // ring slot of lag 0
+
+  // Scratch of one step: where each hypothesis's arcs start in the kernel,
+  // and a forward list spread out by state.
+  int32_t kernel_first[MAX_LIST_HYPS + 1] = {};
+  float prob_of_state[MAX_GNODES] = {};
+};
+
+extern FOLLOWER follower;
+
+inline HYP_LIST& forward_list(int lag) {
+  return follower.forward[(follower.head + lag) % RING_LEN];
+}
+inline HYP_LIST& kernel_list(int lag) { return follower.kernel[(follower.head + lag) % RING_LEN]; }
+
+// Empties every list and frees the pool (tests, and before the first use).
+void follower_reset();
+
+// The range of solo notes to follow: the first at or after `start` that is
+// not a marked rest (pitch 120 or 124), the last at or before `end`; and
+// the accompaniment notes between the two positions.
+void set_dp_range(RAT start, RAT end);
+
+// Starts a performance or a test: the graph of the range must be built.
+void init_follower(FOLLOW_MODE mode);
+
+// The accompaniment as the take recorded it: every played time from the
+// take's ".acc", 0 where it names none (or has none). False when the take
+// has no ".acc"; the notes it names go to first_named ... last_named.
+// Not real-time.
+bool load_take_accomp(int* first_named, int* last_named);
+
+// One token in SYNTH or LIVE mode; the caller then reads `follower.stop`.
+void dp_step();
+// t = t + 1 and, in SYNTH mode, wait for the clock to reach the token's end.
+void readtoken();
+
+// One token of the detection: 1 when the soloist is finished.
+int detect_step();
+
+// Runs the detection test mode over the loaded take to its last token,
+// with the accompaniment times of the current take's ".acc".
+void follow_take();
+
+// What the follower did, to the log; the test mode compares the online
+// onsets with the aligned ones.
+void log_follow_statistics();

@@ -1,0 +1,70 @@
+#include "engine/listening/note_report.h"
+
+#include <limits>
+
+#include "engine/core/log.h"
+#include "engine/listening/follower.h"
+#include "engine/listening/solo_observer.h"
+#include "engine/listening/tokens.h"
+#include "engine/performance/clock.h"
+
+double onset_samples(int64_t t, int lag, bool live, int32_t latency_48k) {
+  double samples = static_cast<double>(t - lag) * TOKEN_LEN;
+  if (live) samples -= latency_48k * static_cast<double>(WORK_RATE) / 48000.0;
+  return samples;
+}
+
+namespace {
+
+bool paced() { return follower.mode == FOLLOW_MODE::LIVE || follower.mode == FOLLOW_MODE::SYNTH; }
+
+// The time of the detection: the clock when following a soloist, else the
+// end of the token's samples (the test mode runs faster than time).
+float detection_clock(int64_t t) {
+  return paced() ? now() : static_cast<float>(token_secs(static_cast<double>(t + 1)));
+}
+
+bool accompaniment_finished() {
+  if (follower.accomp_player_note == nullptr) return false;
+  return follower.accomp_player_note->load(std::memory_order_relaxed) > follower.last_accomp;
+}
+
+}  // namespace
+
+void report_note(int lag, bool accurate, float std_secs) {
+  const int64_t t = follower.t;
+  const int n = follower.awaited;
+  SOLO_NOTE& note = score.solo[n];
+  const bool live = follower.mode == FOLLOW_MODE::LIVE;
+  double samples = onset_samples(t, lag, live, follower.input_latency_48k);
+  float onset_secs = static_cast<float>(samples / WORK_RATE);
+  float clock = detection_clock(t);
+
+  bool heard = accurate || note.cue == 1 || note.cue == 2;
+  note.heard = heard ? 1 : 0;
+  note.online_onset_tokens = lag == LOOKBACK_TOKENS ? std::numeric_limits<float>::infinity()
+                                                    : static_cast<float>(samples / TOKEN_LEN);
+  note.online_onset_secs = onset_secs;
+  note.detect_lag = lag;
+  note.detect_token = static_cast<int32_t>(t);
+  note.detect_clock = clock;
+  note.onset_std_secs = std_secs;
+
+  follower.awaited = n + 1;
+  if (live && follower.awaited > follower.last_note) {
+    log_line("just recognized last solo note\n");
+    follower.end = true;
+    follower.live_tokens = t;
+  }
+  if (heard) {
+    log_line("heard note %d (%s) at %f (%d) (now = %f) lag = %d frames     late = %f\n", n,
+             note.name, onset_secs, static_cast<int>(samples / TOKEN_LEN), clock, lag,
+             clock - onset_secs);
+    if (follower.mode == FOLLOW_MODE::DETECT_TEST || accompaniment_finished()) return;
+    if (follower.dont_follow_soloist && note.cue == 0) return;
+    observe_heard_solo(n, onset_secs);
+  } else {
+    log_line("missed note %d (%s) at %f (now = %f) lag = %d frames  std_err = %f\n", n, note.name,
+             onset_secs, clock, lag, std_secs);
+  }
+}

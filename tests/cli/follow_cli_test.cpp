@@ -1,0 +1,93 @@
+// tembrook-cli follow, align and evaluate on a rendered take whose onsets
+// are known exactly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The rendered chorale installed as piece "chorale" with one take,
+// chorale.000, and its true onsets.
+void install_rendered_take(const std::string& root) {
+  const fs::path rendered = fs::path(TEMBROOK_FIXTURES) / "rendered";
+  fs::create_directories(root + "scores/chorale");
+  for (const auto& f : fs::directory_iterator(rendered))
+    if (f.path().filename().string().rfind("chorale.", 0) == 0)
+      fs::copy_file(f.path(), root + "scores/chorale/" + f.path().filename().string());
+  CliRun run = run_cli("import-take chorale " + (rendered / "solo.flac").string() + " --truth " +
+                       (rendered / "solo-truth.tsv").string() + " --truth-column audio_sec");
+  ASSERT_EQ(run.status, 0) << run.out;
+}
+
+}  // namespace
+
+TEST(FollowCli, EvaluatesAlignsAndFollowsARenderedTake) {
+  TempDataRoot data;
+  install_rendered_take(data.root());
+
+  CliRun evaluate = run_cli("evaluate chorale chorale.000");
+  ASSERT_EQ(evaluate.status, 0) << evaluate.out;
+  size_t at = evaluate.out.find("evaluate: notes=");
+  ASSERT_NE(at, std::string::npos) << evaluate.out;
+  int notes = 0;
+  double online50 = 0, online100 = 0, offline50 = 0, delay_ms = 0;
+  ASSERT_EQ(std::sscanf(evaluate.out.c_str() + at,
+                        "evaluate: notes=%d online50=%lf online100=%lf offline50=%lf delay_ms=%lf",
+                        &notes, &online50, &online100, &offline50, &delay_ms),
+            5)
+      << evaluate.out;
+  EXPECT_EQ(notes, 37);
+  // A synthesised soloist: the alignment places nearly every note within
+  // 50 ms; online, only repeated pitches go unheard (see the follower test).
+  EXPECT_GE(offline50, 90.0);
+  EXPECT_GE(online100, 75.0);
+  EXPECT_GT(delay_ms, 0);
+  EXPECT_LE(delay_ms, 100);
+
+  CliRun align = run_cli("align chorale chorale.000");
+  ASSERT_EQ(align.status, 0) << align.out;
+  const std::string take = data.root() + "audio/default/chorale/chorale.000";
+  std::string times = read_text(take + ".times");
+  EXPECT_EQ(times.rfind("start_pos = ", 0), 0u) << times;
+  EXPECT_NE(times.find("solo_1+0/1\t"), std::string::npos) << times;
+  EXPECT_NE(times.find("accomp_on_speakers = 0"), std::string::npos) << "no .ork: headphones";
+  std::string atm = read_text(take + ".atm");
+  EXPECT_NE(atm.find("solo_1+0/1\t 1.152"), std::string::npos) << atm;  // true onset 1.168
+
+  // The take's range ends early: the notes after it are not followed.
+  CliRun follow = run_cli("follow chorale chorale.000 --to 3+0/1");
+  ASSERT_EQ(follow.status, 0) << follow.out;
+  EXPECT_NE(follow.out.find("heard note 6 (solo_2+0/1)"), std::string::npos) << follow.out;
+  EXPECT_NE(follow.out.find("(solo_3+0/1)"), std::string::npos) << follow.out;
+  EXPECT_EQ(follow.out.find("(solo_3+1/4)"), std::string::npos) << "outside the range";
+}
+
+TEST(FollowCli, SaysWhatIsMissing) {
+  TempDataRoot data;
+  install_rendered_take(data.root());
+  struct Case {
+    std::string args;
+    int status;
+    std::string shows;
+  };
+  const std::vector<Case> cases = {
+      {"follow chorale", 2, "usage: tembrook-cli follow PIECE TAKE"},
+      {"align chorale chorale.007", 1, "align: no take chorale.007"},
+      {"evaluate chorale ../chorale.000", 1, "no take ../chorale.000"},
+      {"evaluate nowhere chorale.000", 1, "no piece folder"},
+      {"evaluate chorale chorale.000 " + data.root() + "none.tsv", 1, "evaluate: no true onsets"},
+      {"follow chorale chorale.000 --from 99+0/1 --to 100+0/1", 1, "no position 99+0/1"},
+  };
+  for (const Case& c : cases) {
+    CliRun run = run_cli(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.args << "\n" << run.out;
+  }
+}
