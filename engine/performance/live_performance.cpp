@@ -16,7 +16,12 @@
 #include "engine/performance/background_worker.h"
 #include "engine/performance/clock.h"
 #include "engine/performance/performance_state.h"
+#include "engine/listening/follower.h"
+#include "engine/listening/graph.h"
+#include "engine/listening/signals.h"
+#include "engine/listening/solo_observer.h"
 #include "engine/performance/take_after.h"
+#include "engine/prediction/prediction.h"
 #include "engine/prediction/belief_queue.h"
 #include "engine/prediction/belief_state.h"
 #include "engine/score/score_model.h"
@@ -40,6 +45,17 @@ void prepare_playback(const PERFORMANCE_REQUEST& request) {
   start_playback();
 }
 
+// The follower over the range's solo notes, its detections going to
+// prediction, the orchestra's progress coming back from playback.
+void prepare_follower(const PERFORMANCE_REQUEST& request, FOLLOW_MODE mode) {
+  if (!request.follow) return;
+  set_dp_range(request.start_pos, request.end_pos);
+  build_graph(follower.first_note, follower.last_note);
+  init_follower(mode);
+  follower.accomp_player_note = &rate_control.cur_accomp;
+  solo_observer.observe_solo = observe_solo;
+}
+
 void set_up() {
   // Prediction starts again from the network's prior.
   recall_all_belief_states();
@@ -53,7 +69,7 @@ void start_threads(const PERFORMANCE_REQUEST& request) {
   performance.between = request.between;
   performance.playback_running = true;  // before stop output can wait for it
   performance.playback_thread = std::thread(play_thread);
-  performance.recording_thread = std::thread(record_thread, request.hooks);
+  performance.recording_thread = std::thread(record_thread, request.follow);
 }
 
 bool take_lock() {
@@ -87,6 +103,8 @@ bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
                        io_open(&audio.orchestra_48o, take_file("48o"), 2 * VOCODER_HOP);
     if (ready) {
       prepare_playback(request);
+      set_listening_signals(audio.recording.solo, audio.recording.orchestra, 0);
+      prepare_follower(request, FOLLOW_MODE::LIVE);
       if (begin_sampling()) {
         start_threads(request);
         return true;
@@ -118,6 +136,10 @@ bool begin_synthetic_performance(const PERFORMANCE_REQUEST& request) {
     solo_readahead_open(&hop_routing.solo_48k, take_file("48k"));
     if (open_output(DEVICE_RATE)) {
       prepare_playback(request);
+      set_listening_signals(audio.recording.solo, nullptr,
+                            static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES_8K);
+      prepare_follower(request, FOLLOW_MODE::SYNTH);
+      follower.last_token = audio.recording.frames - 1;
       if (begin_sampling()) {
         start_threads(request);
         return true;

@@ -15,7 +15,7 @@ struct PERFORMANCE_REQUEST {
   RAT start_pos{0, 1};  // the range, as the take records it
   RAT end_pos{0, 1};
   const AUDIO_DEVICE* device = nullptr;
-  PERFORMANCE_HOOKS hooks;
+  bool follow = true;  // false: no solo part to listen for
   void (*between)() = nullptr;  // the waiting thread's own work (window messages)
 };
 

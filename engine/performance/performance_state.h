@@ -31,7 +31,6 @@ struct PERFORMANCE {
 
   // Set while no performance thread runs; only read while they do.
   const AUDIO_DEVICE* device = nullptr;
-  int (*take_aligner)() = nullptr;  // the offline alignment, once linked in
   void (*between)() = nullptr;      // the waiting thread's own work
 
   std::thread recording_thread;

@@ -11,7 +11,10 @@
 #include "engine/core/log_ring.h"
 #include "engine/core/stop.h"
 #include "engine/performance/audio_device.h"
+#include "engine/listening/follower.h"
+#include "engine/listening/signals.h"
 #include "engine/performance/clock.h"
+#include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
 
 namespace {
@@ -21,15 +24,29 @@ bool running() {
          !performance.performance_interrupted.load(std::memory_order_acquire);
 }
 
-void one_frame(const PERFORMANCE_HOOKS& hooks, bool live) {
+// One decoder step on the next frame; its detections reach prediction and,
+// through it, the playback rate.
+void follower_step(bool live) {
+  if (live) {
+    // The soloist captured so far; the callback publishes the position with
+    // release after writing the samples below it (and the orchestra's copy).
+    const int32_t written = callback_device.write_pos_8k.load(std::memory_order_acquire);
+    set_listening_signals(audio.recording.solo, audio.recording.orchestra, written);
+  }
+  dp_step();
+  rate_control.cur_note.store(follower.awaited, std::memory_order_relaxed);
+  if (follower.stop) performance.done_recording = true;
+}
+
+void one_frame(bool follow, bool live) {
   const int frame = performance.current_frame.load(std::memory_order_relaxed) + 1;
   const auto began = std::chrono::steady_clock::now();
-  if (hooks.follower_step) hooks.follower_step(frame);
+  if (follow) follower_step(live);
   const int64_t took = (std::chrono::steady_clock::now() - began).count();
   if (took > performance.max_frame_ns.load(std::memory_order_relaxed))
     performance.max_frame_ns.store(took, std::memory_order_relaxed);
   performance.current_frame.store(frame, std::memory_order_relaxed);
-  if (live && frame % 100 == 20) refresh_offset();
+  if (live && frame % 100 == 20) follower.input_latency_48k = refresh_offset();
   if (audio.solo_48k.file && !io_flush(&audio.solo_48k))
     interrupt_for_device(IO_DISK_STATUS);
   // A microphone plays on; a soloist from a file is over when it ends.
@@ -41,13 +58,13 @@ void one_frame(const PERFORMANCE_HOOKS& hooks, bool live) {
 
 }  // namespace
 
-void record_thread(PERFORMANCE_HOOKS hooks) {
+void record_thread(bool follow) {
   log_line("beginning record thread at %f", now());
   const bool live = rate_control.mode == LIVE_MODE;
   try {
     while (running()) {
       if (frame_ready(performance.current_frame.load(std::memory_order_relaxed)))
-        one_frame(hooks, live);
+        one_frame(follow, live);
       else
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

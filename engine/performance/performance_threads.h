@@ -6,11 +6,7 @@
 // the callback model the hops themselves are rendered in the callback.
 #pragma once
 
-struct PERFORMANCE_HOOKS {
-  // One step of the score follower on analysis frame `frame` (sets
-  // done_recording once the range is complete).
-  void (*follower_step)(int frame) = nullptr;
-};
-
-void record_thread(PERFORMANCE_HOOKS hooks);
+// `follow`: the score follower listens (a range without solo notes has
+// nothing to follow; the device's input alone then ends the performance).
+void record_thread(bool follow);
 void play_thread();

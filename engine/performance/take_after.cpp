@@ -1,13 +1,51 @@
 #include "engine/performance/take_after.h"
 
+#include <cmath>
+#include <vector>
+
 #include "engine/audio/audio_state.h"
+#include "engine/listening/alignment.h"
+#include "engine/listening/signals.h"
+#include "engine/score/score_model.h"
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
+#include "engine/performance/clock.h"
 #include "engine/performance/performance_state.h"
+#include "engine/takes/accomp_files.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
 
-void set_take_aligner(TAKE_ALIGNER aligner) { performance.take_aligner = aligner; }
+namespace {
+
+// The parse as the follower heard it live, until the alignment replaces it.
+void place_online_detections() {
+  for (int k = take.range.firstnote; k <= take.range.lastnote; ++k) {
+    SOLO_NOTE& note = score.solo[k];
+    const bool placed = note.heard && std::isfinite(note.online_onset_tokens);
+    note.onset_frame = placed ? note.online_onset_tokens : 0;
+    note.frame = placed ? static_cast<int32_t>(std::lround(note.online_onset_tokens)) : 0;
+    note.onset_secs = placed ? note.online_onset_secs : 0;
+  }
+}
+
+// The alignment reads the orchestra's times from the take's ".acc" and
+// leaves them as played times: the take records them on its own time line
+// (input time: output time moved by the offset), and the performance's
+// own values come back afterwards.
+bool align_with_played_accompaniment() {
+  std::vector<float> played(score.num_accomp);
+  const float offset_secs = io_offset() / static_cast<float>(DEVICE_RATE);
+  for (int a = 0; a < score.num_accomp; ++a) {
+    played[a] = score.accomp[a].played_time;
+    score.accomp[a].played_time = std::isfinite(played[a]) ? played[a] + offset_secs : 0;
+  }
+  write_accomp_times();
+  const bool aligned = align_take();
+  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = played[a];
+  return aligned;
+}
+
+}  // namespace
 
 int align_after_take() {
   audio.recording.frames = performance.take_frames;
@@ -17,8 +55,12 @@ int align_after_take() {
     log_line("couldn't write the audio of take %s", take.name);
     return 0;
   }
+  place_online_detections();
   write_parse();
-  if (!performance.take_aligner || !performance.take_aligner()) return 0;
+  if (take.range.lastnote < take.range.firstnote) return 0;  // no solo part to align
+  set_listening_signals(audio.recording.solo, audio.recording.orchestra,
+                        static_cast<int64_t>(performance.take_frames) * FRAME_SAMPLES_8K);
+  if (!align_with_played_accompaniment()) return 0;
   write_parse();
   return 1;
 }

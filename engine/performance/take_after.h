@@ -2,11 +2,6 @@
 // its offline alignment to the score.
 #pragma once
 
-// The offline alignment of the current take (1 aligned, 0 not); null until
-// the follower gives one.
-using TAKE_ALIGNER = int (*)();
-void set_take_aligner(TAKE_ALIGNER aligner);
-
 // The background worker's job: writes ".raw", ".ork", ".times" and ".atm"
 // from the online detections, then aligns the take and writes ".times" and
 // ".atm" again from the alignment. 1 when the take was aligned.

@@ -196,6 +196,7 @@ class FileDevicePerformance : public CallbackModel {
     r.start_pos = RAT{0, 1};
     r.end_pos = RAT{1, 1};
     r.device = &device->ops;
+    r.follow = false;  // the score has no solo part
     return r;
   }
   TempDataRoot root;

@@ -30,6 +30,7 @@
 #include "engine/score/piece.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
+#include "engine/takes/accomp_files.h"
 #include "engine/takes/take_state.h"
 #include "platform/audio/file_device.h"
 #include "tools/cli/args.h"
@@ -93,6 +94,11 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     return 1;
   }
   select_player_piece(player, tag);
+  // Where each accompaniment note lies in the orchestra recording.
+  if (!read_orchestra_parse()) {
+    std::fprintf(stderr, "rehearse: no orchestra parse for %s\n", tag.c_str());
+    return 1;
+  }
 
   // A soloist named by its take (in this player's folder) brings its truth.
   std::string soloist = *soloist_word;

@@ -56,9 +56,9 @@ void print_ensemble_report(FILE* out, const std::map<std::string, double>& truth
   for (int k = range.firstnote; k <= range.lastnote; ++k) {
     if (score.solo[k].sounding.num == 0) continue;
     ++notes;
-    if (score.solo[k].frame != 0) ++detected;
+    if (score.solo[k].heard) ++detected;
   }
-  std::fprintf(out, "follower: %d of %d solo notes placed\n", detected, notes);
+  std::fprintf(out, "follower: heard %d of %d solo notes\n", detected, notes);
 
   std::vector<double> errors;
   int played = 0;
