@@ -65,9 +65,19 @@ TEST_F(Rehearse, TheDemoRehearsalWritesATakeThatReadsBack) {
   EXPECT_NE(read_text(take(name, "times")).find("start_pos = "), std::string::npos);
   // Stereo 16-bit at 48 kHz, as long as the take.
   EXPECT_NEAR((fs::file_size(wav) - 44) / 4.0 / 48000, frames * 0.032, 0.2);
+  EXPECT_NE(run.out.find(", aligned"), std::string::npos) << run.out;
+
+  // The orchestra keeps with the rendered soloist about as a human ensemble
+  // would (20 to 50 ms): measured 24 ms median, 84 % within 50 ms.
+  std::smatch m;
   const std::string last = run.out.substr(run.out.rfind("rehearse: "));
-  EXPECT_TRUE(std::regex_match(last, std::regex(R"(rehearse: coincident=\d+ median_ms=\S+ p95_ms=\S+ within50=\S+\n)")))
+  ASSERT_TRUE(std::regex_match(
+      last, m, std::regex(R"(rehearse: coincident=(\d+) median_ms=(\S+) p95_ms=(\S+) within50=(\S+)\n)")))
       << last;
+  EXPECT_GE(std::stoi(m[1]), 30);  // of the demo's 32 shared notes
+  EXPECT_LE(std::stod(m[2]), 40.0);
+  EXPECT_LE(std::stod(m[3]), 150.0);
+  EXPECT_GE(std::stod(m[4]), 70.0);
 }
 
 TEST_F(Rehearse, APacedClockAndAnyBufferSizeGiveTheSameTake) {
