@@ -32,28 +32,34 @@ namespace {
 
 void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
 
-// The range, the first solo note, the starting accompaniment note and the
-// orchestra's place.
-void prepare_playback(const PERFORMANCE_REQUEST& request) {
-  vocoder_reset();
-  set_performance_range(request.start_pos, request.end_pos);
-  set_accomp_range(request.start_pos, request.end_pos);
-  rate_control.first_solo_note = take.range.firstnote;
-  rate_control.cur_note = take.range.firstnote;
-  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = NAN;  // not yet played
-  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, settings.mix[0]));
-  start_playback();
-}
-
 // The follower over the range's solo notes, its detections going to
 // prediction, the orchestra's progress coming back from playback.
 void prepare_follower(const PERFORMANCE_REQUEST& request, FOLLOW_MODE mode) {
-  if (!request.follow) return;
   set_dp_range(request.start_pos, request.end_pos);
   build_graph(follower.first_note, follower.last_note);
   init_follower(mode);
   follower.accomp_player_note = &rate_control.cur_accomp;
   solo_observer.observe_solo = observe_solo;
+}
+
+// The range, the first solo note, the starting accompaniment note, the
+// follower and the orchestra's place.
+void prepare_playback(const PERFORMANCE_REQUEST& request, FOLLOW_MODE mode) {
+  vocoder_reset();
+  set_performance_range(request.start_pos, request.end_pos);
+  set_accomp_range(request.start_pos, request.end_pos);
+  // The soloist begins with the first note the follower waits for (a
+  // marked rest at the range's start is not one).
+  int first = take.range.firstnote;
+  if (request.follow) {
+    prepare_follower(request, mode);
+    first = follower.first_note;
+  }
+  rate_control.first_solo_note = first;
+  rate_control.cur_note = first;
+  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = NAN;  // not yet played
+  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, settings.mix[0]));
+  start_playback();
 }
 
 void set_up() {
@@ -102,9 +108,8 @@ bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
                        (!settings.rate_48k || io_open(&audio.solo_48k, take_file("48k"), 2 * VOCODER_HOP)) &&
                        io_open(&audio.orchestra_48o, take_file("48o"), 2 * VOCODER_HOP);
     if (ready) {
-      prepare_playback(request);
       set_listening_signals(audio.recording.solo, audio.recording.orchestra, 0);
-      prepare_follower(request, FOLLOW_MODE::LIVE);
+      prepare_playback(request, FOLLOW_MODE::LIVE);
       if (begin_sampling()) {
         start_threads(request);
         return true;
@@ -135,10 +140,9 @@ bool begin_synthetic_performance(const PERFORMANCE_REQUEST& request) {
       stop_program("couldn't read take %s", take.name);
     solo_readahead_open(&hop_routing.solo_48k, take_file("48k"));
     if (open_output(DEVICE_RATE)) {
-      prepare_playback(request);
       set_listening_signals(audio.recording.solo, nullptr,
                             static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES_8K);
-      prepare_follower(request, FOLLOW_MODE::SYNTH);
+      prepare_playback(request, FOLLOW_MODE::SYNTH);
       follower.last_token = audio.recording.frames - 1;
       if (begin_sampling()) {
         start_threads(request);
