@@ -25,6 +25,14 @@ double soloist_time(int k, const std::map<std::string, double>& truth, double so
   return score.solo[k].onset_secs + VOCODER_HOP / double(DEVICE_RATE);
 }
 
+// Nearest rank; the middle pair's mean for the median of an even count.
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  if (p == 0.5 && n % 2 == 0) return (values[n / 2 - 1] + values[n / 2]) / 2;
+  return values[static_cast<size_t>(std::ceil(p * n)) - 1];
+}
+
 }  // namespace
 
 bool read_truth(const std::string& path, std::map<std::string, double>* truth) {
@@ -52,13 +60,28 @@ int64_t soloist_start_samples(RAT start, const std::map<std::string, double>& tr
 void print_ensemble_report(FILE* out, const std::map<std::string, double>& truth, double heard_after,
                            double soloist_from) {
   const PERFORMANCE_RANGE& range = take.range;
-  int detected = 0, notes = 0;
+  // The follower on the same clock: its onsets are on the output time line
+  // like the orchestra's; a note was decided when its token's samples were in.
+  int heard = 0, notes = 0;
+  std::vector<double> onset_errors, delays;
   for (int k = range.firstnote; k <= range.lastnote; ++k) {
-    if (score.solo[k].sounding.num == 0) continue;
+    const SOLO_NOTE& note = score.solo[k];
+    if (note.sounding.num == 0) continue;
     ++notes;
-    if (score.solo[k].heard) ++detected;
+    if (!note.heard) continue;
+    ++heard;
+    const double solo = soloist_time(k, truth, soloist_from);
+    if (std::isnan(solo)) continue;
+    onset_errors.push_back(1000 * std::fabs(note.online_onset_secs + heard_after - solo));
+    const double decided = (note.detect_token + 1) * FRAME_SAMPLES_8K / double(ANALYSIS_RATE) +
+                           VOCODER_HOP / double(DEVICE_RATE);
+    delays.push_back(1000 * (decided - solo));
   }
-  std::fprintf(out, "follower: heard %d of %d solo notes\n", detected, notes);
+  std::fprintf(out, "follower: heard %d of %d solo notes", heard, notes);
+  if (!onset_errors.empty())
+    std::fprintf(out, "; onset error median %.1f ms, p95 %.1f ms; decided %.0f ms after the onset (median)",
+                 percentile(onset_errors, 0.5), percentile(onset_errors, 0.95), percentile(delays, 0.5));
+  std::fprintf(out, "\n");
 
   std::vector<double> errors;
   int played = 0;
@@ -83,10 +106,9 @@ void print_ensemble_report(FILE* out, const std::map<std::string, double>& truth
     std::fprintf(out, "rehearse: coincident=0 median_ms=nan p95_ms=nan within50=nan\n");
     return;
   }
-  std::sort(errors.begin(), errors.end());
   const size_t n = errors.size();
-  const double median = n % 2 ? errors[n / 2] : (errors[n / 2 - 1] + errors[n / 2]) / 2;
-  const double p95 = errors[static_cast<size_t>(std::ceil(0.95 * n)) - 1];
+  const double median = percentile(errors, 0.5);
+  const double p95 = percentile(errors, 0.95);
   const double within = 100.0 * std::count_if(errors.begin(), errors.end(), [](double e) { return e <= 50; }) / n;
   std::fprintf(out, "rehearse: coincident=%zu median_ms=%.1f p95_ms=%.1f within50=%.1f\n", n, median, p95, within);
 }
