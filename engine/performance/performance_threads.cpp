@@ -45,15 +45,15 @@ void one_frame(bool follow, bool live) {
   const int64_t took = (std::chrono::steady_clock::now() - began).count();
   if (took > performance.max_frame_ns.load(std::memory_order_relaxed))
     performance.max_frame_ns.store(took, std::memory_order_relaxed);
-  performance.current_frame.store(frame, std::memory_order_relaxed);
   if (live && frame % 100 == 20) follower.input_latency_48k = refresh_offset();
-  if (audio.solo_48k.file && !io_flush(&audio.solo_48k))
-    interrupt_for_device(IO_DISK_STATUS);
   // A microphone plays on; a soloist from a file is over when it ends.
   if (input_ended()) performance.done_recording = true;
   // The synthetic soloist is an earlier take: over at its last frame.
   if (!live && audio.recording.frames > 0 && frame + 1 >= audio.recording.frames)
     performance.done_recording = true;
+  // Last: a simulated device waits for this frame's work, the end included.
+  performance.current_frame.store(frame, std::memory_order_release);
+  if (audio.solo_48k.file && !io_flush(&audio.solo_48k)) interrupt_for_device(IO_DISK_STATUS);
 }
 
 }  // namespace

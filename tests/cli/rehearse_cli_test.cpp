@@ -3,6 +3,8 @@
 // clock's speed does not change the take; the user's stop keeps it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,20 +91,36 @@ TEST_F(Rehearse, APacedClockAndAnyBufferSizeGiveTheSameTake) {
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::ofstream(excerpt, std::ios::binary).write(bytes.data(), in.gcount());
   }
-  std::string reference;
+  std::string reference_solo, reference_orchestra;
   for (const char* how : {"", "--paced", "--buffer 1000"}) {
     SCOPED_TRACE(how);
     const CliRun run = run_cli("rehearse demo --soloist " + excerpt + " " + how);
     ASSERT_EQ(run.status, 0) << run.out;
     int frames = 0;
     const std::string name = take_of(run.out, &frames);
-    std::string raw = read_text(take(name, "raw")) + read_text(take(name, "48o"));
-    if (reference.empty())
-      reference = raw;
-    else if (std::string(how) == "--paced")
-      EXPECT_TRUE(raw == reference);
-    else  // another buffer size may end the take one frame apart
-      EXPECT_EQ(raw.substr(0, 4096), reference.substr(0, 4096));
+    const std::string solo = read_text(take(name, "raw")) + read_text(take(name, "48k"));
+    const std::string orchestra = read_text(take(name, "48o"));
+    if (reference_solo.empty()) {
+      reference_solo = solo;
+      reference_orchestra = orchestra;
+      continue;
+    }
+    if (std::string(how) == "--paced") {
+      EXPECT_TRUE(solo == reference_solo);
+      // The vocoder's transforms are planned by measuring, so two runs may
+      // round a sample differently: one step of 16 bits at most.
+      ASSERT_EQ(orchestra.size(), reference_orchestra.size());
+      int largest = 0;
+      for (size_t i = 0; i + 1 < orchestra.size(); i += 2) {
+        const auto at = [](const std::string& s, size_t k) {
+          return static_cast<int16_t>(static_cast<uint8_t>(s[k]) | static_cast<uint8_t>(s[k + 1]) << 8);
+        };
+        largest = std::max(largest, std::abs(at(orchestra, i) - at(reference_orchestra, i)));
+      }
+      EXPECT_LE(largest, 1);
+    } else {  // another buffer size may end the take one frame apart
+      EXPECT_EQ(solo.substr(0, 4096), reference_solo.substr(0, 4096));
+    }
   }
 }
 
