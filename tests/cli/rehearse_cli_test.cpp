@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +149,36 @@ TEST_F(Rehearse, RefusesWhatItCannotRehearse) {
       {"demo --soloist demo.000 --player ../x", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(run_cli(std::string("rehearse ") + c.args).status, c.status) << c.args;
+}
+
+// The oracle renders the take's accompaniment from the take's alignment:
+// as long as the take, and sounding.
+TEST_F(Rehearse, TheOracleRendersATakesAccompanimentFromItsAlignment) {
+  const CliRun unaligned = run_cli("oracle demo demo.000");
+  EXPECT_EQ(unaligned.status, 1);
+  EXPECT_NE(unaligned.out.find("has no alignment"), std::string::npos) << unaligned.out;
+
+  ASSERT_EQ(run_cli("align demo demo.000").status, 0);
+  const CliRun run = run_cli("oracle demo demo.000");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const auto soloist_bytes = fs::file_size(take("demo.000", "48k"));
+  const auto orchestra_bytes = fs::file_size(take("demo.000", "48o"));
+  // Whole hops of 1024 samples (2048 bytes) up to the take's length.
+  EXPECT_EQ(orchestra_bytes % 2048, 0u);
+  EXPECT_LE(orchestra_bytes > soloist_bytes ? orchestra_bytes - soloist_bytes
+                                            : soloist_bytes - orchestra_bytes,
+            2048u);
+
+  std::ifstream in(take("demo.000", "48o"), std::ios::binary);
+  double sum_squares = 0;
+  int16_t sample;
+  size_t samples = 0;
+  while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+    sum_squares += double(sample) * sample;
+    ++samples;
+  }
+  // A played orchestra, not silence: RMS above -40 dB of full scale.
+  EXPECT_GT(std::sqrt(sum_squares / samples), 32768 * 0.01);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ int cmd_align(const std::vector<std::string>& words);
 int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
+int cmd_oracle(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -50,6 +51,8 @@ const std::vector<Command>& commands() {
        "a rehearsal on the file device: the soloist's recording followed, the take written, the "
        "ensemble reported",
        cmd_rehearse},
+      {"oracle", "PIECE TAKE [--player NAME]",
+       "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
   };
   return table;
 }
