@@ -3,15 +3,20 @@
 #include "engine/core/log_ring.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
 
 FILE* log_file = nullptr;
 bool verbose = false;
-bool capturing = false;
+// Tests capture while performance threads log; the lock is taken only
+// while a capture is on, never in a real run.
+std::atomic<bool> capturing{false};
+std::mutex capture_lock;
 std::string captured;
 thread_local bool realtime_thread = false;
 
@@ -28,7 +33,10 @@ void write_line(const char* text) {
   std::fputs(line, target);
   std::fflush(target);
   if (verbose && target != stderr) std::fputs(line, stderr);
-  if (capturing) captured += line;
+  if (capturing.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> hold(capture_lock);
+    captured += line;
+  }
 }
 
 }  // namespace
@@ -70,13 +78,18 @@ void log_line(const char* fmt, ...) {
 }
 
 void log_capture_begin() {
+  std::lock_guard<std::mutex> hold(capture_lock);
   captured.clear();
-  capturing = true;
+  capturing.store(true, std::memory_order_release);
 }
 
-const char* log_capture_text() { return captured.c_str(); }
+const char* log_capture_text() {
+  std::lock_guard<std::mutex> hold(capture_lock);
+  return captured.c_str();
+}
 
 void log_capture_end() {
-  capturing = false;
+  capturing.store(false, std::memory_order_release);
+  std::lock_guard<std::mutex> hold(capture_lock);
   captured.clear();
 }

@@ -31,7 +31,8 @@ void log_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_vline(const char* fmt, va_list args);
 
 // Lets tests read what was logged: every line is also appended here while a
-// capture is active. Not thread-safe against concurrent logging threads.
+// capture is active. Lines may arrive from any thread; read the text once
+// the threads that log have stopped or are quiet.
 void log_capture_begin();
 const char* log_capture_text();
 void log_capture_end();

@@ -28,19 +28,20 @@ void denormals_off() {
 #endif
 }
 
-void capture(const int16_t* input) {
+// Returns the 8 kHz position the block reaches; the caller publishes it.
+int32_t capture(const int16_t* input) {
   CALLBACK_DEVICE& d = callback_device;
   const int32_t pos = d.write_pos_8k.load(std::memory_order_relaxed);
   // 1024 samples give at most 171 at 8 kHz; a full buffer (2000 s) ends the take.
   if (pos + VOCODER_HOP / DECIMATION + 1 > RECORDING_SAMPLES) {
     performance.done_recording.store(true, std::memory_order_relaxed);
-    return;
+    return pos;
   }
   const int made = filtered_downsample(&audio.solo_downsampler, input, VOCODER_HOP, d.blocks,
                                        audio.recording.solo + pos);
-  d.write_pos_8k.store(pos + made, std::memory_order_release);
   ++d.blocks;
   if (audio.solo_48k.file) io_push(&audio.solo_48k, input);
+  return pos + made;
 }
 
 }  // namespace
@@ -82,9 +83,10 @@ void performance_callback(const int16_t* input, float* left, float* right) {
     d.output_samples.fetch_add(VOCODER_HOP, std::memory_order_release);
     return;
   }
+  int32_t captured_to = -1;
   try {
     // The first buffer's input is dropped: a driver fills it before it runs.
-    if (d.records && count > 1) capture(input);
+    if (d.records && count > 1) captured_to = capture(input);
     d.hop_left = left;
     d.hop_right = right;
     if (vocoder.source) playback_tick();  // nothing loaded: silence
@@ -92,6 +94,11 @@ void performance_callback(const int16_t* input, float* left, float* right) {
     std::snprintf(performance.callback_stop, sizeof performance.callback_stop, "%s", stop.what());
     interrupt_for_device(performance.callback_stop);
   }
+  // Published after the tick: the decoder step that the new samples wake
+  // then never steers the rate while this block's tick does, so a take does
+  // not depend on how the two threads happen to interleave. Release: the
+  // samples below the position are written.
+  if (captured_to >= 0) d.write_pos_8k.store(captured_to, std::memory_order_release);
   const float level = output_level(left, right, VOCODER_HOP);
   if (level > d.max_level.load(std::memory_order_relaxed)) d.max_level.store(level, std::memory_order_relaxed);
   if (level >= LEVEL_LIMIT) {
