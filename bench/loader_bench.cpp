@@ -9,21 +9,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/piece_events.h"
 #include "engine/core/log.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 
 namespace {
-
-void write_events(const std::string& path, int notes, int step_den, int pitch_base) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  for (int i = 0; i < notes; ++i) {
-    int pitch = pitch_base + (i * 7) % 24;
-    std::fprintf(f, "e %d/%d 90 %d 80\n", i, step_den, pitch);
-    std::fprintf(f, "e %d/%d 80 %d 0\n", i + 1, step_den, pitch);
-  }
-  std::fclose(f);
-}
 
 // 4999 solo eighths (5000 onsets with the last note-off) over 625 bars of
 // 4/4, and 14998 accompaniment notes in triplet sixteenths over the same

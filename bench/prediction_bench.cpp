@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/piece_events.h"
 #include "engine/core/log.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
@@ -24,16 +25,6 @@
 #include "engine/score/score_model.h"
 
 namespace {
-
-void write_events(const std::string& path, int notes, int step_den, int pitch_base) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  for (int i = 0; i < notes; ++i) {
-    int pitch = pitch_base + (i * 7) % 24;
-    std::fprintf(f, "e %d/%d 90 %d 80\n", i, step_den, pitch);
-    std::fprintf(f, "e %d/%d 80 %d 0\n", i + 1, step_den, pitch);
-  }
-  std::fclose(f);
-}
 
 // 1999 solo eighths (2000 onsets with the closing rest) and accompaniment
 // quarters under them, in 4/4 at 1/4 = 120: 2000 backbone events, one phrase.
