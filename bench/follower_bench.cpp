@@ -19,6 +19,7 @@
 #include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/length_model.h"
+#include "engine/listening/listening_init.h"
 #include "engine/listening/onset_age.h"
 #include "engine/listening/pitch_table.h"
 #include "engine/listening/signals.h"
@@ -55,14 +56,7 @@ Take& prepared_take() {
     t.source = "recorded violin, " + dir;
 
     log_open("/dev/null");  // the follower's lines would time the terminal
-    init_spectrum();
-    build_pitch_table();
-    alloc_graph_pool();
-    reset_feature_registry();
-    register_features();
-    use_uniform_trees();
-    build_rest_template();
-    set_background_preset();
+    init_listening();
     settings.accomp_on_speakers = 0;
     score_reset();
     for (size_t i = 0; i < pitches.size(); ++i) {

@@ -17,6 +17,7 @@
 #include "engine/listening/graph.h"
 #include "engine/listening/length_model.h"
 #include "engine/listening/likelihood.h"
+#include "engine/listening/listening_init.h"
 #include "engine/listening/pitch_table.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/spectrum.h"
@@ -72,14 +73,7 @@ void BM_ListeningToken(benchmark::State& state) {
   static Piece piece = load_piece();
   static bool ready = false;
   if (!ready) {
-    init_spectrum();
-    build_pitch_table();
-    alloc_graph_pool();
-    reset_feature_registry();
-    register_features();
-    use_uniform_trees();
-    build_rest_template();
-    set_background_preset();
+    init_listening();
     score_reset();
     for (size_t i = 0; i < piece.pitches.size(); ++i) {
       SOLO_NOTE& n = score.solo[score.num_solo++];

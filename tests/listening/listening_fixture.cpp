@@ -9,6 +9,7 @@
 #include "engine/listening/front_end.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/likelihood.h"
+#include "engine/listening/listening_init.h"
 #include "engine/listening/pitch_table.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/spectrum.h"
@@ -16,14 +17,7 @@
 #include "engine/score/score_model.h"
 
 void listening_setup() {
-  init_spectrum();
-  build_pitch_table();
-  alloc_graph_pool();
-  reset_feature_registry();
-  register_features();
-  use_uniform_trees();
-  build_rest_template();
-  set_background_preset();
+  init_listening();
   set_template_instrument("violin");
   score_reset();
   front_end_reset();
