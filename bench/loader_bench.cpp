@@ -21,12 +21,7 @@ namespace {
 // bars, at 1/4 = 120.
 std::string make_piece(const std::string& folder) {
   std::string stem = folder + "/big";
-  FILE* bar = std::fopen((stem + ".bar").c_str(), "w");
-  for (int m = 1; m <= 626; ++m) std::fprintf(bar, "%d 4/4\n", m);
-  std::fclose(bar);
-  FILE* tch = std::fopen((stem + ".tch").c_str(), "w");
-  std::fprintf(tch, "0/1\t1/4 = 120\n");
-  std::fclose(tch);
+  write_bars_and_tempo(stem, 626);
   write_events(stem + ".solo", 4999, 8, 60);
   write_events(stem + ".acc", 14998, 24, 36);
   return stem;

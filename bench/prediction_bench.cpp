@@ -34,12 +34,7 @@ std::string make_piece() {
   char folder[] = "/tmp/tembrook-bench-XXXXXX";
   if (!mkdtemp(folder)) return "";
   stem = std::string(folder) + "/chain";
-  FILE* bar = std::fopen((stem + ".bar").c_str(), "w");
-  for (int m = 1; m <= 251; ++m) std::fprintf(bar, "%d 4/4\n", m);
-  std::fclose(bar);
-  FILE* tch = std::fopen((stem + ".tch").c_str(), "w");
-  std::fprintf(tch, "0/1\t1/4 = 120\n");
-  std::fclose(tch);
+  write_bars_and_tempo(stem, 251);
   write_events(stem + ".solo", 1999, 8, 60);
   write_events(stem + ".acc", 999, 4, 36);
   return stem;
