@@ -7,13 +7,8 @@
 #include "app/settings_files.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/listening/background.h"
-#include "engine/listening/feature_registry.h"
-#include "engine/listening/graph.h"
 #include "engine/listening/listening_hooks.h"
-#include "engine/listening/pitch_table.h"
-#include "engine/listening/spectrum.h"
-#include "engine/listening/templates.h"
+#include "engine/listening/listening_init.h"
 #include "engine/prediction/matrix_pools.h"
 #include "engine/prediction/prediction_hooks.h"
 
@@ -45,16 +40,9 @@ int engine_init() {
   if (!log_open(log_path.c_str())) return 0;
   read_sound_info();
   read_mix_settings();
-  init_spectrum();  // window and FFT plan: FFTW plans only here, never per token
-  build_pitch_table();
+  init_listening();
   alloc_matrix_buff();
   alloc_perm_matrix_buff();
-  alloc_graph_pool();
-  reset_feature_registry();
-  register_features();
-  use_uniform_trees();  // until a player's models are read
-  build_rest_template();
-  set_background_preset();
   install_listening_score_hooks();
   install_prediction_hooks();
   return 1;

@@ -5,14 +5,10 @@
 #include <sndfile.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-inline std::string corpus_folder() {
-  const char* env = std::getenv("TEMBROOK_CORPUS");
-  return env ? env : TEMBROOK_CORPUS_DEFAULT;
-}
+#include "tests/support/corpus.h"
 
 // Up to `secs` seconds of mono 16-bit samples at 48 kHz from the pieces'
 // accomp.flac in order; empty when the corpus is absent.
@@ -23,7 +19,7 @@ inline std::vector<int16_t> corpus_accompaniment(double secs) {
   const size_t wanted = static_cast<size_t>(secs * 48000);
   std::vector<int16_t> out;
   for (const char* piece : pieces) {
-    const std::string path = corpus_folder() + "/bach10/" + piece + "/accomp.flac";
+    const std::string path = corpus_dir() + "/bach10/" + piece + "/accomp.flac";
     SF_INFO info{};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
     if (!f) continue;

@@ -4,17 +4,12 @@
 // chorale, its notes from the corpus's note list; without the corpus the
 // benchmarks say so and do nothing.
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/audio/downsample.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/listening/alignment.h"
@@ -24,6 +19,7 @@
 #include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/length_model.h"
+#include "engine/listening/listening_init.h"
 #include "engine/listening/onset_age.h"
 #include "engine/listening/pitch_table.h"
 #include "engine/listening/signals.h"
@@ -32,6 +28,7 @@
 #include "engine/listening/templates.h"
 #include "engine/listening/tokens.h"
 #include "engine/score/score_model.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
@@ -40,61 +37,26 @@ struct Take {
   std::string source;
 };
 
-std::vector<int16_t> read_8k(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {};
-  std::vector<short> in(static_cast<size_t>(info.frames));
-  in.resize(static_cast<size_t>(sf_readf_short(f, in.data(), info.frames)));
-  sf_close(f);
-  if (info.samplerate != 48000 || info.channels != 1) return {};
-  DOWNSAMPLER d;
-  downsampler_init(&d);
-  std::vector<int16_t> out(in.size() / 6 + 256);
-  size_t written = 0;
-  int block = 0;
-  for (size_t i = 0; i + 1536 <= in.size(); i += 1536, ++block)
-    written += filtered_downsample(&d, in.data() + i, 1536, block, out.data() + written);
-  out.resize(written);
-  return out;
-}
-
 // The piece's violin notes as solo notes, their lengths from the score's
 // timing (seconds per whole note 2), and the graph over all of them.
 Take& prepared_take() {
   static Take take = [] {
     Take t;
-    const char* env = std::getenv("TEMBROOK_CORPUS");
-    std::string dir = std::string(env ? env : TEMBROOK_CORPUS) + "/bach10/01-AchGottundHerr/";
-    std::ifstream tsv(dir + "notes.tsv");
-    std::string line;
-    std::getline(tsv, line);
+    std::string dir = corpus_dir() + "/bach10/01-AchGottundHerr/";
     std::vector<int> pitches;
     std::vector<double> score_secs;
-    while (std::getline(tsv, line)) {
-      std::stringstream row(line);
-      std::string part, pitch, secs;
-      std::getline(row, part, '\t');
-      std::getline(row, pitch, '\t');
-      std::getline(row, secs, '\t');
-      if (part != "violin") continue;
-      pitches.push_back(std::stoi(pitch));
-      score_secs.push_back(std::stod(secs));
+    for (const NoteRow& row : read_note_rows(dir + "notes.tsv")) {
+      if (row.part != "violin") continue;
+      pitches.push_back(std::stoi(row.pitch));
+      score_secs.push_back(std::stod(row.score_sec));
     }
     if (pitches.empty()) return t;
-    t.solo = read_8k(dir + "violin.flac");
+    t.solo = read_soloist_8k(dir + "violin.flac");
     if (t.solo.empty()) return t;
     t.source = "recorded violin, " + dir;
 
     log_open("/dev/null");  // the follower's lines would time the terminal
-    init_spectrum();
-    build_pitch_table();
-    alloc_graph_pool();
-    reset_feature_registry();
-    register_features();
-    use_uniform_trees();
-    build_rest_template();
-    set_background_preset();
+    init_listening();
     settings.accomp_on_speakers = 0;
     score_reset();
     for (size_t i = 0; i < pitches.size(); ++i) {

@@ -4,14 +4,10 @@
 // a rendered melody. Each repetition is one token: the median and the 99th
 // percentile over tokens are the figures to hold against the 32 ms budget.
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,12 +17,14 @@
 #include "engine/listening/graph.h"
 #include "engine/listening/length_model.h"
 #include "engine/listening/likelihood.h"
+#include "engine/listening/listening_init.h"
 #include "engine/listening/pitch_table.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/spectrum.h"
 #include "engine/listening/templates.h"
 #include "engine/listening/tokens.h"
 #include "engine/score/score_model.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
@@ -39,48 +37,15 @@ struct Piece {
   std::string source;
 };
 
-std::vector<int16_t> read_at_8k(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {};
-  std::vector<double> in(static_cast<size_t>(info.frames) * info.channels);
-  sf_readf_double(f, in.data(), info.frames);
-  sf_close(f);
-  const int taps = 121, half = taps / 2, step = info.samplerate / 8000;
-  const double cutoff = 3600.0 / info.samplerate;
-  std::vector<double> h(taps);
-  for (int n = 0; n < taps; ++n) {
-    double x = n - half;
-    h[n] = (x == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x)) *
-           (0.54 - 0.46 * std::cos(2 * M_PI * n / (taps - 1)));
-  }
-  std::vector<int16_t> out;
-  for (sf_count_t i = half; i + half < info.frames; i += step) {
-    double acc = 0;
-    for (int n = 0; n < taps; ++n) acc += h[n] * in[(i - half + n) * info.channels];
-    out.push_back(static_cast<int16_t>(std::lround(std::clamp(acc, -1.0, 1.0) * 32767)));
-  }
-  return out;
-}
-
 Piece load_piece() {
   Piece p;
-  const char* env = std::getenv("TEMBROOK_CORPUS");
-  std::string dir = std::string(env ? env : TEMBROOK_CORPUS) + "/bach10/01-AchGottundHerr/";
-  std::ifstream tsv(dir + "notes.tsv");
-  std::string line;
-  std::getline(tsv, line);
-  while (std::getline(tsv, line)) {
-    std::stringstream row(line);
-    std::string part, pitch, score_sec, tapped, gt;
-    std::getline(row, part, '\t');
-    std::getline(row, pitch, '\t');
-    std::getline(row, score_sec, '\t');
-    std::getline(row, tapped, '\t');
-    std::getline(row, gt, '\t');
-    if (part != "violin") continue;
-    p.pitches.push_back(std::stoi(pitch));
-    p.onsets.push_back(std::stod(gt.empty() ? tapped : gt));
+  std::string dir = corpus_dir() + "/bach10/01-AchGottundHerr/";
+  for (const NoteRow& row : read_note_rows(dir + "notes.tsv")) {
+    if (row.part != "violin") continue;
+    p.pitches.push_back(std::stoi(row.pitch));
+    // The tapped onset stands in where the annotation has none.
+    p.onsets.push_back(
+        std::stod(row.audio_sec_gt.empty() ? row.audio_sec_tapped : row.audio_sec_gt));
   }
   if (!p.pitches.empty()) p.solo = read_at_8k(dir + "violin.flac");
   if (!p.solo.empty()) {
@@ -108,14 +73,7 @@ void BM_ListeningToken(benchmark::State& state) {
   static Piece piece = load_piece();
   static bool ready = false;
   if (!ready) {
-    init_spectrum();
-    build_pitch_table();
-    alloc_graph_pool();
-    reset_feature_registry();
-    register_features();
-    use_uniform_trees();
-    build_rest_template();
-    set_background_preset();
+    init_listening();
     score_reset();
     for (size_t i = 0; i < piece.pitches.size(); ++i) {
       SOLO_NOTE& n = score.solo[score.num_solo++];

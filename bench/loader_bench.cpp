@@ -9,33 +9,19 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/piece_events.h"
 #include "engine/core/log.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 
 namespace {
 
-void write_events(const std::string& path, int notes, int step_den, int pitch_base) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  for (int i = 0; i < notes; ++i) {
-    int pitch = pitch_base + (i * 7) % 24;
-    std::fprintf(f, "e %d/%d 90 %d 80\n", i, step_den, pitch);
-    std::fprintf(f, "e %d/%d 80 %d 0\n", i + 1, step_den, pitch);
-  }
-  std::fclose(f);
-}
-
 // 4999 solo eighths (5000 onsets with the last note-off) over 625 bars of
 // 4/4, and 14998 accompaniment notes in triplet sixteenths over the same
 // bars, at 1/4 = 120.
 std::string make_piece(const std::string& folder) {
   std::string stem = folder + "/big";
-  FILE* bar = std::fopen((stem + ".bar").c_str(), "w");
-  for (int m = 1; m <= 626; ++m) std::fprintf(bar, "%d 4/4\n", m);
-  std::fclose(bar);
-  FILE* tch = std::fopen((stem + ".tch").c_str(), "w");
-  std::fprintf(tch, "0/1\t1/4 = 120\n");
-  std::fclose(tch);
+  write_bars_and_tempo(stem, 626);
   write_events(stem + ".solo", 4999, 8, 60);
   write_events(stem + ".acc", 14998, 24, 36);
   return stem;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/piece_events.h"
 #include "engine/core/log.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
@@ -25,16 +26,6 @@
 
 namespace {
 
-void write_events(const std::string& path, int notes, int step_den, int pitch_base) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  for (int i = 0; i < notes; ++i) {
-    int pitch = pitch_base + (i * 7) % 24;
-    std::fprintf(f, "e %d/%d 90 %d 80\n", i, step_den, pitch);
-    std::fprintf(f, "e %d/%d 80 %d 0\n", i + 1, step_den, pitch);
-  }
-  std::fclose(f);
-}
-
 // 1999 solo eighths (2000 onsets with the closing rest) and accompaniment
 // quarters under them, in 4/4 at 1/4 = 120: 2000 backbone events, one phrase.
 std::string make_piece() {
@@ -43,12 +34,7 @@ std::string make_piece() {
   char folder[] = "/tmp/tembrook-bench-XXXXXX";
   if (!mkdtemp(folder)) return "";
   stem = std::string(folder) + "/chain";
-  FILE* bar = std::fopen((stem + ".bar").c_str(), "w");
-  for (int m = 1; m <= 251; ++m) std::fprintf(bar, "%d 4/4\n", m);
-  std::fclose(bar);
-  FILE* tch = std::fopen((stem + ".tch").c_str(), "w");
-  std::fprintf(tch, "0/1\t1/4 = 120\n");
-  std::fclose(tch);
+  write_bars_and_tempo(stem, 251);
   write_events(stem + ".solo", 1999, 8, 60);
   write_events(stem + ".acc", 999, 4, 36);
   return stem;

@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (material().samples.size() < 60 * 48000) {
     std::fprintf(stderr, "skipped: needs 60 s of accomp.flac from the corpus at %s (set TEMBROOK_CORPUS)\n",
-                 corpus_folder().c_str());
+                 corpus_dir().c_str());
     return 0;
   }
   vocoder_init();  // planned at start-up, not in the timings

@@ -1,7 +1,6 @@
 #include "engine/audio/ogg_decode.h"
 
 #include <samplerate.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -90,8 +89,7 @@ bool decode_ogg_to_raw(const std::string& ogg_path, const std::string& raw_path)
 
 std::string prepare_opening_clip() {
   std::string wav = data_root() + "opening_clip.wav";
-  struct stat st;
-  if (::stat(wav.c_str(), &st) == 0) return wav;
+  if (path_exists(wav)) return wav;
   // From the installation data, not the working folder: the program may
   // be started from anywhere.
   std::string ogg = install_data_dir() + "opening_clip.ogg";

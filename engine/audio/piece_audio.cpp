@@ -7,14 +7,10 @@
 
 #include "engine/audio/audio_state.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "engine/core/stop.h"
 
 namespace {
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 // The file's size in bytes; stops the program when it cannot be opened.
 FILE* open_or_stop(const std::string& path, int64_t* bytes) {
@@ -88,8 +84,8 @@ int open_orchestra_audio(const std::string& piece_path) {
   ORCHESTRA_AUDIO& orch = audio.orchestra;
   std::string raw = piece_path + ".raw";
   std::string voc = piece_path + ".voc";
-  bool have_raw = exists(raw);
-  if (!have_raw && !exists(voc)) {
+  bool have_raw = path_exists(raw);
+  if (!have_raw && !path_exists(voc)) {
     log_line("neither audio format present");
     orch.form = ORCHESTRA_NONE;
     return 0;

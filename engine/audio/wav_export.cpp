@@ -9,13 +9,9 @@
 #include "engine/audio/stereo_mix.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 
 namespace {
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 void put_u32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -61,11 +57,11 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
   std::string base = take_folder + take_name;
   int rate;
   std::string solo_path, orch_path;
-  if (exists(base + ".48k") && exists(base + ".48o")) {
+  if (path_exists(base + ".48k") && path_exists(base + ".48o")) {
     rate = DEVICE_RATE;
     solo_path = base + ".48k";
     orch_path = base + ".48o";
-  } else if (exists(base + ".raw") && exists(base + ".ork")) {
+  } else if (path_exists(base + ".raw") && path_exists(base + ".ork")) {
     rate = ANALYSIS_RATE;
     solo_path = base + ".raw";
     orch_path = base + ".ork";

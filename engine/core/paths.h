@@ -24,3 +24,9 @@ void paths_reset();
 
 // Creates a folder and its parents; true when it exists afterwards.
 bool make_folders(const std::string& path);
+
+// Whether anything is at the path, a regular file or a folder (links
+// followed).
+bool path_exists(const std::string& path);
+bool is_file(const std::string& path);
+bool is_folder(const std::string& path);

@@ -1,7 +1,5 @@
 #include "engine/takes/take_files.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -12,21 +10,12 @@
 #include "engine/score/positions.h"
 #include "engine/takes/take_state.h"
 
-namespace {
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
-
 bool new_take_name() {
   if (!take.tag[0]) return false;
   for (int number = 0; number < MAX_TAKES; ++number) {
     char name[TAKE_TEXT + 8];
     std::snprintf(name, sizeof name, "%s.%03d", take.tag, number);
-    if (!exists(take_file_of(name, "raw"))) return select_take(name);
+    if (!path_exists(take_file_of(name, "raw"))) return select_take(name);
   }
   log_line("1000 files??? every take name from %s.000 to %s.999 is used in %s", take.tag, take.tag,
            take_folder().c_str());
@@ -54,7 +43,7 @@ int save_aborted_take(bool live) {
 }
 
 int accomp_on_speakers_of_take() {
-  if (!exists(take_file("ork"))) return 0;
+  if (!path_exists(take_file("ork"))) return 0;
   FILE* f = std::fopen(take_file("times").c_str(), "r");
   if (!f) return 0;
   int value = 1;  // speakers, the default, when the take does not say

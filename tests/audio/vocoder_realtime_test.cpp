@@ -3,9 +3,6 @@
 // end margin, rate changes in between).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "engine/audio/audio_state.h"
@@ -16,32 +13,12 @@
 #include "engine/score/score_model.h"
 #include "engine/score/tempo.h"
 #include "tests/audio/vocoder_fixture.h"
+#include "tests/support/count_new.h"
 #include "tests/support/test_support.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The sanitizer build keeps its own allocator, which these would confuse;
-// there the counts stay 0 and the tests skip.
-#ifndef __SANITIZE_ADDRESS__
-// The replacements pair malloc with free; GCC cannot see that through inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#define COUNTING_ALLOCATIONS 1
-#endif
-
 TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
-#ifndef COUNTING_ALLOCATIONS
-  GTEST_SKIP() << "allocations are not counted in the sanitizer build";
-#endif
+  if (!TEMBROOK_COUNT_ALLOCATIONS)
+    GTEST_SKIP() << "allocations are not counted in the sanitizer build";
   TestRecording recording = sine_recording(440, 0.2, 4);
   recording.source.num_taps = 1;
   recording.source.tap_secs[0] = 1.0f;
@@ -54,7 +31,8 @@ TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
   vocoder_init();
   vocoder_set_sink(quiet);
   vocoder.gain = 1;
-  const long before = allocations.load();
+  heap_watch::counting = true;
+  const long before = heap_watch::allocations.load();
   for (const ORCHESTRA_SOURCE* source : {&recording.source, &voc_source}) {
     vocoder_reset();
     vocoder_set_source(source);
@@ -63,15 +41,15 @@ TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
       render_one_hop();
     }
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  heap_watch::counting = false;
+  EXPECT_EQ(heap_watch::allocations.load() - before, 0);
 }
 
 // The tick around the hop: gain and hold rules, detection with its log line
 // and its report to prediction, and the hop's routing in a live take.
 TEST(VocoderRealTime, TicksWithoutAllocating) {
-#ifndef COUNTING_ALLOCATIONS
-  GTEST_SKIP() << "allocations are not counted in the sanitizer build";
-#endif
+  if (!TEMBROOK_COUNT_ALLOCATIONS)
+    GTEST_SKIP() << "allocations are not counted in the sanitizer build";
   const TestRecording recording = sine_recording(440, 0.2, 20);
   score_reset();
   score.num_accomp = 100;
@@ -98,9 +76,11 @@ TEST(VocoderRealTime, TicksWithoutAllocating) {
   rate_control.cur_note = 1;
   vocoder.rate = 1.3f;
 
-  const long before = allocations.load();
+  heap_watch::counting = true;
+  const long before = heap_watch::allocations.load();
   for (int hop = 0; hop < 400; ++hop) playback_tick();
-  EXPECT_EQ(allocations.load() - before, 0);
+  heap_watch::counting = false;
+  EXPECT_EQ(heap_watch::allocations.load() - before, 0);
   EXPECT_GT(rate_control.cur_accomp, 50);
   EXPECT_GT(audio.orchestra_copy.stored, 0);
   rt_log_drain();

@@ -15,16 +15,12 @@
 
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
+#include "tests/support/corpus.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string corpus_dir() {
-  const char* env = std::getenv("TEMBROOK_CORPUS");
-  return std::string(env && *env ? env : TEMBROOK_CORPUS) + "/bach10/";
-}
 
 // A piece file's note-ons as (pitch, milliseconds in the MIDI file),
 // from the positions, the one tempo and the silence dropped before the
@@ -71,7 +67,7 @@ long frames_of(const std::string& path) {
 }  // namespace
 
 TEST(CorpusImport, EveryChoraleBecomesAPieceThatMatchesItsScore) {
-  std::string corpus = corpus_dir();
+  std::string corpus = corpus_dir() + "/bach10/";
   if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus << "; skipping";
   TempDir root;
   std::string command = std::string("TEMBROOK_CORPUS=") + corpus +

@@ -23,7 +23,7 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
 #include "tests/listening/listening_fixture.h"
-#include "tests/listening/rendered_take.h"
+#include "tests/support/corpus.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

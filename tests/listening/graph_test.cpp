@@ -15,6 +15,7 @@
 #include "engine/listening/state_kinds.h"
 #include "engine/score/score_model.h"
 #include "tests/listening/listening_fixture.h"
+#include "tests/support/corpus.h"
 
 namespace {
 

@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/stop.h"
 #include "engine/listening/background.h"
@@ -12,6 +9,7 @@
 #include "engine/listening/front_end.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/likelihood.h"
+#include "engine/listening/listening_init.h"
 #include "engine/listening/pitch_table.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/spectrum.h"
@@ -19,14 +17,7 @@
 #include "engine/score/score_model.h"
 
 void listening_setup() {
-  init_spectrum();
-  build_pitch_table();
-  alloc_graph_pool();
-  reset_feature_registry();
-  register_features();
-  use_uniform_trees();
-  build_rest_template();
-  set_background_preset();
+  init_listening();
   set_template_instrument("violin");
   score_reset();
   front_end_reset();
@@ -73,28 +64,4 @@ std::vector<int16_t> render_tone(double freq_hz, double seconds, double amplitud
     out[i] = static_cast<int16_t>(std::lround(v));
   }
   return out;
-}
-
-std::string corpus_dir() {
-  const char* env = std::getenv("TEMBROOK_CORPUS");
-  return env ? env : TEMBROOK_CORPUS;
-}
-
-std::vector<CorpusNote> corpus_violin_notes(const std::string& tsv_path) {
-  std::ifstream in(tsv_path);
-  std::string line;
-  std::getline(in, line);  // header
-  std::vector<CorpusNote> notes;
-  while (std::getline(in, line)) {
-    std::stringstream row(line);
-    std::string part, pitch, score_sec, tapped, gt;
-    std::getline(row, part, '\t');
-    std::getline(row, pitch, '\t');
-    std::getline(row, score_sec, '\t');
-    std::getline(row, tapped, '\t');
-    std::getline(row, gt, '\t');
-    if (part != "violin") continue;
-    notes.push_back({std::stoi(pitch), std::stod(score_sec), gt.empty() ? -1.0 : std::stod(gt)});
-  }
-  return notes;
 }

@@ -26,15 +26,3 @@ std::string stop_message(const std::function<void()>& call);
 // `freq_hz` with amplitudes amplitude / j, plus `offset`.
 std::vector<int16_t> render_tone(double freq_hz, double seconds, double amplitude,
                                  int harmonics = 1, int offset = 0);
-
-// The recordings with ground truth: $TEMBROOK_CORPUS, else the folder
-// beside the source tree.
-std::string corpus_dir();
-
-// The violin rows of a corpus notes.tsv, in order.
-struct CorpusNote {
-  int pitch;
-  double score_secs;  // onset in the score
-  double onset_secs;  // onset in the recording; -1 where unknown
-};
-std::vector<CorpusNote> corpus_violin_notes(const std::string& tsv_path);

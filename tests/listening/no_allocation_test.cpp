@@ -2,11 +2,8 @@
 // allocation in this program is counted while a check is armed.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <vector>
-#include <cstdlib>
-#include <new>
 
 #include "engine/listening/alignment.h"
 #include "engine/listening/features.h"
@@ -18,28 +15,7 @@
 #include "engine/listening/state_kinds.h"
 #include "engine/listening/templates.h"
 #include "tests/listening/listening_fixture.h"
-
-// The sanitizers bring their own allocator, which must not be replaced.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TEMBROOK_COUNT_ALLOCATIONS 0
-#else
-#define TEMBROOK_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<bool> armed{false};
-std::atomic<int> allocations{0};
-}  // namespace
-
-#if TEMBROOK_COUNT_ALLOCATIONS
-void* operator new(std::size_t size) {
-  if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "tests/support/count_new.h"
 
 TEST(NoAllocation, TokensLikelihoodsAndGraphBuildsAllocateNothing) {
   if (!TEMBROOK_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under a sanitizer";
@@ -49,8 +25,8 @@ TEST(NoAllocation, TokensLikelihoodsAndGraphBuildsAllocateNothing) {
   auto tone = render_tone(330, 1.0, 5000, 5);
   set_listening_signals(tone.data(), tone.data(), tone.size());
 
-  allocations = 0;
-  armed = true;
+  heap_watch::allocations = 0;
+  heap_watch::counting = true;
   GRAPH_ENDS ends = build_graph(0, 4);
   double sum = 0;
   for (int t = 0; t < 20; ++t) {
@@ -61,8 +37,8 @@ TEST(NoAllocation, TokensLikelihoodsAndGraphBuildsAllocateNothing) {
           frame_likelihood(s.position, s.note, nullptr, s.kind, s.pitch, s.prev_pitch, nullptr, 1);
     }
   }
-  armed = false;
-  EXPECT_EQ(allocations.load(), 0);
+  heap_watch::counting = false;
+  EXPECT_EQ(heap_watch::allocations.load(), 0);
   EXPECT_GT(sum, 0);
   EXPECT_NE(ends.start, ends.end);
 }
@@ -85,8 +61,8 @@ TEST(NoAllocation, FollowerStepsAllocateNothing) {
   build_graph(0, 4);
   init_follower(FOLLOW_MODE::DETECT_TEST);
 
-  allocations = 0;
-  armed = true;
+  heap_watch::allocations = 0;
+  heap_watch::counting = true;
   const int64_t tokens = static_cast<int64_t>(solo.size()) / TOKEN_LEN;
   for (int64_t t = 0; t < tokens; ++t) {
     follower.t = t;
@@ -94,7 +70,7 @@ TEST(NoAllocation, FollowerStepsAllocateNothing) {
     new_token_likelihoods(100);
     detect_step();
   }
-  armed = false;
-  EXPECT_EQ(allocations.load(), 0);
+  heap_watch::counting = false;
+  EXPECT_EQ(heap_watch::allocations.load(), 0);
   EXPECT_GT(follower.awaited, 2) << "the steps heard notes, so the lookback ran";
 }

@@ -1,14 +1,12 @@
 // The spectral likelihood recognises a played note among its neighbours in
 // the score: a tone rendered from a known pitch, and real violin notes.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
 #include "tests/listening/listening_fixture.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
@@ -52,32 +51,6 @@ bool beats_neighbours(int i, std::string* report) {
     }
   }
   return best;
-}
-
-// 48 kHz to 8 kHz: a windowed-sinc low-pass at 3.6 kHz, then every 6th sample.
-std::vector<int16_t> read_at_8k(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {};
-  std::vector<double> in(static_cast<size_t>(info.frames) * info.channels);
-  sf_readf_double(f, in.data(), info.frames);
-  sf_close(f);
-  const int taps = 121, half = taps / 2;
-  const double cutoff = 3600.0 / info.samplerate;
-  std::vector<double> h(taps);
-  for (int n = 0; n < taps; ++n) {
-    double x = n - half;
-    double sinc = x == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * x) / (M_PI * x);
-    h[n] = sinc * (0.54 - 0.46 * std::cos(2 * M_PI * n / (taps - 1)));
-  }
-  int step = info.samplerate / 8000;
-  std::vector<int16_t> out;
-  for (sf_count_t i = half; i + half < info.frames; i += step) {
-    double acc = 0;
-    for (int n = 0; n < taps; ++n) acc += h[n] * in[(i - half + n) * info.channels];
-    out.push_back(static_cast<int16_t>(std::lround(std::clamp(acc, -1.0, 1.0) * 32767)));
-  }
-  return out;
 }
 
 }  // namespace

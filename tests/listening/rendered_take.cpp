@@ -1,45 +1,23 @@
 #include "tests/listening/rendered_take.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "engine/audio/downsample.h"
 #include "engine/listening/listening_hooks.h"
 #include "engine/listening/signals.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
 const std::string folder = std::string(TEMBROOK_FIXTURES) + "/rendered/";
 
 }  // namespace
-
-std::vector<int16_t> read_soloist_8k(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f || info.samplerate != 48000 || info.channels != 1) {
-    if (f) sf_close(f);
-    return {};
-  }
-  std::vector<short> in(static_cast<size_t>(info.frames));
-  in.resize(static_cast<size_t>(sf_readf_short(f, in.data(), info.frames)));
-  sf_close(f);
-  DOWNSAMPLER d;
-  downsampler_init(&d);
-  std::vector<int16_t> out(in.size() / 6 + 256);
-  size_t written = 0;
-  int block = 0;
-  for (size_t i = 0; i + 1536 <= in.size(); i += 1536, ++block)
-    written += filtered_downsample(&d, in.data() + i, 1536, block, out.data() + written);
-  out.resize(written);
-  return out;
-}
 
 RenderedTake load_rendered_take() {
   RenderedTake take;

@@ -21,7 +21,3 @@ RenderedTake load_rendered_take();
 // The accompaniment's onsets in the rendering, seconds per accompaniment
 // note of the score, from the piece's own parse (the soloist plays with it).
 std::vector<float> rendered_accomp_secs();
-
-// A 48 kHz mono file reduced to 8 kHz as the recording path reduces the
-// soloist; empty when it cannot be read.
-std::vector<int16_t> read_soloist_8k(const std::string& path);

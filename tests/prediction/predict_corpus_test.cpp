@@ -7,41 +7,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/support/corpus.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string chorale_dir() {
-  const char* env = std::getenv("TEMBROOK_CORPUS");
-  return std::string(env && *env ? env : TEMBROOK_CORPUS) + "/bach10/05-DieNacht/";
-}
+std::string chorale_dir() { return corpus_dir() + "/bach10/05-DieNacht/"; }
 
 // The rows of notes.tsv, split into the accompaniment's note times
 // ("score_sec<TAB>audio_sec") and the violin's rows with their header.
 void split_note_table(const std::string& table, const std::string& accomp_times,
                       const std::string& violin) {
-  std::ifstream in(table);
-  std::string header, line, accomp_text, violin_text;
-  std::getline(in, header);
-  violin_text = header + "\n";
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string part, pitch, score_sec, tapped, truth;
-    std::getline(fields, part, '\t');
-    std::getline(fields, pitch, '\t');
-    std::getline(fields, score_sec, '\t');
-    std::getline(fields, tapped, '\t');
-    std::getline(fields, truth, '\t');
-    if (part == "violin")
-      violin_text += line + "\n";
-    else if (!truth.empty())
-      accomp_text += score_sec + "\t" + truth + "\n";
+  std::string header, accomp_text;
+  std::vector<NoteRow> rows = read_note_rows(table, &header);
+  std::string violin_text = header + "\n";
+  for (const NoteRow& row : rows) {
+    if (row.part == "violin")
+      violin_text += row.line + "\n";
+    else if (!row.audio_sec_gt.empty())
+      accomp_text += row.score_sec + "\t" + row.audio_sec_gt + "\n";
   }
   write_text(accomp_times, accomp_text);
   write_text(violin, violin_text);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "tests/prediction/count_allocations.h"
+#include "tests/support/count_malloc.h"
 #include "tests/prediction/network_helpers.h"
 
 namespace {
@@ -32,7 +32,7 @@ TEST(PredictionHeap, ObservationsAndRecalcAllocateNothing) {
   }
   recall_all_belief_states();
   heap_watch::counting = false;
-  EXPECT_EQ(heap_watch::allocations, 0);
+  EXPECT_EQ(heap_watch::allocations.load(), 0);
   EXPECT_GT(playback_link.set_rate_calls, 20);
 }
 #else

@@ -3,53 +3,9 @@
 // program counts every call into the C allocator while a computation runs.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstdlib>
-
 #include "engine/prediction/qf_ops.h"
 #include "tests/prediction/qf_helpers.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TEMBROOK_COUNT_ALLOCATIONS 0
-#else
-#define TEMBROOK_COUNT_ALLOCATIONS 1
-#endif
-
-#if TEMBROOK_COUNT_ALLOCATIONS
-namespace {
-bool counting = false;
-int allocations = 0;
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-
-void* malloc(size_t n) {
-  if (counting) ++allocations;
-  return __libc_malloc(n);
-}
-void* calloc(size_t count, size_t n) {
-  if (counting) ++allocations;
-  return __libc_calloc(count, n);
-}
-void* realloc(void* p, size_t n) {
-  if (counting) ++allocations;
-  return __libc_realloc(p, n);
-}
-void* aligned_alloc(size_t alignment, size_t n) {
-  if (counting) ++allocations;
-  return __libc_memalign(alignment, n);
-}
-int posix_memalign(void** p, size_t alignment, size_t n) {
-  if (counting) ++allocations;
-  *p = __libc_memalign(alignment, n);
-  return *p ? 0 : 12;  // ENOMEM
-}
-}
-#endif
+#include "tests/support/count_malloc.h"
 
 namespace {
 
@@ -93,11 +49,11 @@ TEST_F(NoHeap, FormAlgebraOfTwelveCoordinatesAllocatesNothing) {
     return forgotten;
   };
   checked(run());  // first use may create the pools
-  allocations = 0;
-  counting = true;
+  heap_watch::allocations = 0;
+  heap_watch::counting = true;
   run();
-  counting = false;
-  EXPECT_EQ(allocations, 0);
+  heap_watch::counting = false;
+  EXPECT_EQ(heap_watch::allocations.load(), 0);
 #endif
 }
 

@@ -90,17 +90,25 @@ double share_within(const std::vector<double>& errors, size_t notes, double tole
   return 100.0 * static_cast<double>(within) / static_cast<double>(notes);
 }
 
-}  // namespace
-
-int cmd_follow(const std::vector<std::string>& words) {
+// The words PIECE TAKE [--from POS --to POS] [--player NAME] and the take
+// they name opened: 0, else the command's exit status.
+int open_command_take(const char* command, const std::vector<std::string>& words,
+                      OPENED_TAKE* opened) {
   Args args(words, {});
   if (!usage_ok(args, 2, 2, {"player", "from", "to"})) {
     std::fprintf(stderr,
-                 "usage: tembrook-cli follow PIECE TAKE [--from POS --to POS] [--player NAME]\n");
+                 "usage: tembrook-cli %s PIECE TAKE [--from POS --to POS] [--player NAME]\n",
+                 command);
     return 2;
   }
+  return open_take(command, args, opened) ? 0 : 1;
+}
+
+}  // namespace
+
+int cmd_follow(const std::vector<std::string>& words) {
   OPENED_TAKE opened;
-  if (!open_take("follow", args, &opened)) return 1;
+  if (int status = open_command_take("follow", words, &opened)) return status;
   // The aligned onsets are what the statistics measure the online ones by.
   if (!timed_alignment(opened)) std::printf("Couldn't match audio to score\n");
   auto start = std::chrono::steady_clock::now();
@@ -114,14 +122,8 @@ int cmd_follow(const std::vector<std::string>& words) {
 }
 
 int cmd_align(const std::vector<std::string>& words) {
-  Args args(words, {});
-  if (!usage_ok(args, 2, 2, {"player", "from", "to"})) {
-    std::fprintf(stderr,
-                 "usage: tembrook-cli align PIECE TAKE [--from POS --to POS] [--player NAME]\n");
-    return 2;
-  }
   OPENED_TAKE opened;
-  if (!open_take("align", args, &opened)) return 1;
+  if (int status = open_command_take("align", words, &opened)) return status;
   bool ok = timed_alignment(opened);
   if (ok) write_parse();
   close_take(opened);

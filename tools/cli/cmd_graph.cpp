@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/listening/graph_view.h"
 #include "engine/score/piece.h"
@@ -23,17 +22,11 @@ int cmd_graph(const std::vector<std::string>& words) {
   }
   std::string folder, tag;
   if (!resolve_piece("graph", args.positional()[0], &folder, &tag)) return 1;
-  std::string player_folder;
-  if (auto player = args.option("player")) {
-    if (!is_safe_name(*player)) {
-      std::fprintf(stderr, "graph: \"%s\" is not a plain player name\n", player->c_str());
-      return 1;
-    }
-    player_folder = data_root() + "audio/" + *player + "/" + tag + "/";
-  }
+  std::string player;
+  if (!resolve_player("graph", args, "", &player)) return 1;
   // The load builds the templates, the length model and the whole piece's
   // graph; the view builds the range's own.
-  if (!read_piece((folder + tag).c_str(), player_folder.c_str())) {
+  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
     std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
     return 1;
   }

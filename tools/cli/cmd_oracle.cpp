@@ -1,8 +1,6 @@
 // tembrook-cli oracle: renders a take's accompaniment as it would have
 // sounded had prediction known the soloist's real timing, from the take's
 // alignment, into the take's ".48o". export-wav then gives the stereo take.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/piece_audio.h"
 #include "engine/audio/rate_control.h"
+#include "engine/core/paths.h"
 #include "engine/performance/background_worker.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/network_build.h"
@@ -40,11 +39,6 @@ void show_progress() {
   std::fflush(stdout);
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 int cmd_oracle(const std::vector<std::string>& words) {
@@ -57,7 +51,7 @@ int cmd_oracle(const std::vector<std::string>& words) {
   OPENED_TAKE opened;
   if (!open_take("oracle", args, &opened)) return 1;
   close_take(opened);
-  if (!exists(take_file("atm"))) {
+  if (!path_exists(take_file("atm"))) {
     std::fprintf(stderr, "oracle: take %s has no alignment; run tembrook-cli align first\n",
                  opened.name.c_str());
     return 1;

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <string>
 
-#include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/score/piece.h"
 #include "engine/score/positions.h"
@@ -66,16 +65,10 @@ int cmd_piece_info(const std::vector<std::string>& words) {
   }
   std::string folder, tag;
   if (!resolve_piece("piece-info", args.positional()[0], &folder, &tag)) return 1;
-  std::string player_folder;
-  if (auto player = args.option("player")) {
-    if (!is_safe_name(*player)) {
-      std::fprintf(stderr, "piece-info: \"%s\" is not a plain player name\n", player->c_str());
-      return 1;
-    }
-    player_folder = data_root() + "audio/" + *player + "/" + tag + "/";
-  }
+  std::string player;
+  if (!resolve_player("piece-info", args, "", &player)) return 1;
 
-  if (!read_piece((folder + tag).c_str(), player_folder.c_str())) {
+  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
     std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
     return 1;
   }

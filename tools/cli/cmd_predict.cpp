@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
@@ -103,14 +102,8 @@ int cmd_predict(const std::vector<std::string>& words) {
   }
   std::string folder, tag;
   if (!resolve_piece("predict", args.positional()[0], &folder, &tag)) return 1;
-  std::string player_folder;
-  if (auto player = args.option("player")) {
-    if (!is_safe_name(*player)) {
-      std::fprintf(stderr, "predict: \"%s\" is not a plain player name\n", player->c_str());
-      return 1;
-    }
-    player_folder = data_root() + "audio/" + *player + "/" + tag + "/";
-  }
+  std::string player;
+  if (!resolve_player("predict", args, "", &player)) return 1;
   EXAMPLE parse, accomp_truth;
   if (!read_data_observation(args.positional()[1].c_str(), &parse)) {
     std::fprintf(stderr, "predict: can't read %s\n", args.positional()[1].c_str());
@@ -121,7 +114,7 @@ int cmd_predict(const std::vector<std::string>& words) {
     std::fprintf(stderr, "predict: can't read %s\n", truth_path->c_str());
     return 1;
   }
-  if (!read_piece((folder + tag).c_str(), player_folder.c_str())) {
+  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
     std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
     return 1;
   }

@@ -3,8 +3,6 @@
 // would; the orchestra follows; the take is written and aligned; the report
 // compares when the orchestra sounded each note it shares with the soloist
 // with when the soloist truly played it.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -39,11 +37,6 @@
 #include "tools/cli/piece_arg.h"
 
 namespace {
-
-bool is_file(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool parse_int(const std::string& text, long lo, long hi, long* out) {
   char* end = nullptr;
@@ -80,12 +73,9 @@ int cmd_rehearse(const std::vector<std::string>& words) {
 
   std::string folder, tag;
   if (!resolve_piece("rehearse", args.positional()[0], &folder, &tag)) return 1;
-  const std::string player = args.option("player").value_or("default");
-  if (!is_safe_name(player)) {
-    std::fprintf(stderr, "rehearse: \"%s\" is not a plain player name\n", player.c_str());
-    return 1;
-  }
-  if (!read_piece((folder + tag).c_str(), (data_root() + "audio/" + player + "/" + tag + "/").c_str())) {
+  std::string player;
+  if (!resolve_player("rehearse", args, "default", &player)) return 1;
+  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
     std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
     return 1;
   }

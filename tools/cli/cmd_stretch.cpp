@@ -6,7 +6,6 @@
 // file: a headerless ".raw" (mono 16-bit at 48 kHz) or anything libsndfile
 // reads (WAV, FLAC, ...) at 48 kHz, mixed down to mono.
 #include <sndfile.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,11 +27,6 @@ namespace {
 
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool is_folder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The piece path (folder + tag) that INPUT names, or "" when it names a file.

@@ -33,3 +33,16 @@ bool resolve_piece(const char* command, const std::string& word, std::string* fo
   }
   return true;
 }
+
+bool resolve_player(const char* command, const Args& args, const std::string& fallback,
+                    std::string* player) {
+  const auto name = args.option("player");
+  *player = name.value_or(fallback);
+  if (!name || is_safe_name(*name)) return true;
+  std::fprintf(stderr, "%s: \"%s\" is not a plain player name\n", command, player->c_str());
+  return false;
+}
+
+std::string player_piece_folder(const std::string& player, const std::string& tag) {
+  return player.empty() ? "" : data_root() + "audio/" + player + "/" + tag + "/";
+}

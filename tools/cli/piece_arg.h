@@ -4,8 +4,19 @@
 
 #include <string>
 
+#include "tools/cli/args.h"
+
 // Sets the piece folder (ending with "/") and tag. False, with a message
 // on standard error that begins with `command`, when neither names a
 // piece folder.
 bool resolve_piece(const char* command, const std::string& word, std::string* folder,
                    std::string* tag);
+
+// The --player option's name, else `fallback` ("" for no player). False,
+// with a message on standard error that begins with `command`, when it is
+// not a plain name.
+bool resolve_player(const char* command, const Args& args, const std::string& fallback,
+                    std::string* player);
+
+// The folder of a player's marks and takes of a piece; "" for no player.
+std::string player_piece_folder(const std::string& player, const std::string& tag);

@@ -1,11 +1,9 @@
 #include "tools/cli/take_arg.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "engine/audio/audio_state.h"
-#include "engine/core/names.h"
+#include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
@@ -21,11 +19,6 @@
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 bool position_option(const char* command, const Args& args, const char* name, RAT* out) {
   auto text = args.option(name);
   if (!text) return true;
@@ -40,8 +33,9 @@ bool position_option(const char* command, const Args& args, const char* name, RA
 bool open_take(const char* command, const Args& args, OPENED_TAKE* out) {
   std::string folder, tag;
   if (!resolve_piece(command, args.positional()[0], &folder, &tag)) return false;
-  std::string player = args.option("player").value_or("default");
-  if (!is_safe_name(player) || !select_player_piece(player, tag)) {
+  std::string player;
+  if (!resolve_player(command, args, "default", &player)) return false;
+  if (!select_player_piece(player, tag)) {
     std::fprintf(stderr, "%s: \"%s\" is not a plain player name\n", command, player.c_str());
     return false;
   }
@@ -54,7 +48,7 @@ bool open_take(const char* command, const Args& args, OPENED_TAKE* out) {
     return false;
   }
   const std::string& name = args.positional()[1];
-  if (!select_take(name) || !exists(take_file("raw"))) {
+  if (!select_take(name) || !path_exists(take_file("raw"))) {
     std::fprintf(stderr, "%s: no take %s in %s\n", command, name.c_str(), take_folder().c_str());
     return false;
   }
@@ -63,11 +57,11 @@ bool open_take(const char* command, const Args& args, OPENED_TAKE* out) {
     std::fprintf(stderr, "%s: couldn't read %s\n", command, take_file("raw").c_str());
     return false;
   }
-  bool has_orchestra = exists(take_file("ork")) && read_take_orchestra(take_file("ork")) >= 0;
+  bool has_orchestra = path_exists(take_file("ork")) && read_take_orchestra(take_file("ork")) >= 0;
   set_listening_signals(audio.recording.solo, has_orchestra ? audio.recording.orchestra : nullptr,
                         static_cast<int64_t>(frames) * TOKEN_LEN);
 
-  if (!exists(take_file("times")) || !read_parse())
+  if (!path_exists(take_file("times")) || !read_parse())
     set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
   RAT start = take.range.start, end = take.range.end;
   if (!position_option(command, args, "from", &start) ||
