@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/listening/alignment.h"
@@ -115,12 +116,6 @@ void BM_AlignTake(benchmark::State& state) {
   state.counters["x_real_time"] = benchmark::Counter(
       audio_secs * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(take.source);
-}
-
-double percentile_99(const std::vector<double>& v) {
-  std::vector<double> sorted = v;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[static_cast<size_t>(0.99 * static_cast<double>(sorted.size() - 1))];
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "engine/listening/background.h"
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/features.h"
@@ -118,12 +119,6 @@ void BM_ListeningToken(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
   }
   state.SetLabel(piece.source);
-}
-
-double percentile_99(const std::vector<double>& v) {
-  std::vector<double> sorted = v;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[static_cast<size_t>(0.99 * (sorted.size() - 1))];
 }
 
 }  // namespace
