@@ -84,3 +84,54 @@ TEST(StretchCommand, RefusesWhatItCannotPlay) {
   for (const Case& c : cases) EXPECT_EQ(run_cli("stretch " + c.args).status, c.status) << c.args;
   EXPECT_EQ(run_cli("stretch " + in + " --rate 0 --seconds 0.5 " + out).status, 0);
 }
+
+// The transforms are measured once and kept: every run with the kept plans
+// gives the same bytes, and a spoilt plan file is measured again, not an error.
+TEST(StretchCommand, GivesTheSameOutputOnEveryRunWithTheKeptPlans) {
+  TempDataRoot data;
+  TempDir dir;
+  // A chord over a little noise: every bin carries something the rounding of
+  // another plan would move.
+  std::string bytes;
+  uint32_t noise = 1;
+  for (int i = 0; i < 100 * 1024; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    double x = 0.01 * (int32_t(noise) / 2147483648.0);
+    for (double f : {261.6, 329.6, 392.0}) x += 0.1 * std::sin(2 * M_PI * f * i / 48000.0);
+    const auto s = static_cast<int16_t>(std::lround(x * 65536));
+    bytes += char(s & 0xff);
+    bytes += char((s >> 8) & 0xff);
+  }
+  write_text(dir.file("orchestra.raw"), bytes);
+  const std::string wisdom = data.root() + "fftw.wisdom";
+  struct Run {
+    std::string wav;
+    bool measured;
+  };
+  auto stretch = [&](const char* rate) {
+    const CliRun run = run_cli("stretch " + dir.file("orchestra.raw") + " --rate " + rate + " " + dir.file("out.wav"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    return Run{read_text(dir.file("out.wav")),
+               read_text(data.root() + "output.txt").find("measuring the vocoder's transforms") != std::string::npos};
+  };
+
+  for (const char* rate : {"0.8", "1.25"}) {
+    SCOPED_TRACE(rate);
+    remove(wisdom.c_str());
+    const Run first = stretch(rate);
+    EXPECT_TRUE(first.measured);
+    EXPECT_EQ(read_text(wisdom).rfind("(fftw-", 0), 0u);
+    for (int again = 0; again < 2; ++again) {
+      const Run run = stretch(rate);
+      EXPECT_FALSE(run.measured);
+      EXPECT_TRUE(run.wav == first.wav) << "run " << again + 2 << " differs from the first";
+    }
+  }
+
+  for (const char* spoilt : {"not a plan at all", "(fftw-3.3.10 fftwf_wisdom\n)\n"}) {
+    write_text(wisdom, spoilt);
+    const Run remade = stretch("1.0");
+    EXPECT_TRUE(remade.measured) << spoilt;
+    EXPECT_FALSE(stretch("1.0").measured) << "the remade plans were not kept";
+  }
+}
