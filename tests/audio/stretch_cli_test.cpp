@@ -8,15 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/wav_export.h"
 #include "engine/core/paths.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+std::vector<int16_t> sine_samples(double secs) {
+  std::vector<int16_t> s(static_cast<size_t>(secs * 48000));
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<int16_t>(std::lround(0.2 * 65536 * std::sin(2 * M_PI * 440 * i / 48000.0)));
+  return s;
+}
+
 void write_raw_sine(const std::string& path, double secs) {
   std::string bytes;
-  for (int i = 0; i < int(secs * 48000); ++i) {
-    const auto s = static_cast<int16_t>(std::lround(0.2 * 65536 * std::sin(2 * M_PI * 440 * i / 48000.0)));
+  for (int16_t s : sine_samples(secs)) {
     bytes += char(s & 0xff);
     bytes += char((s >> 8) & 0xff);
   }
@@ -33,6 +40,7 @@ uint32_t le32(const std::string& b, size_t at) {
 
 // A piece named by its tag (".raw"), a piece folder holding only ".voc"
 // frames, and a plain file: 140 hops each, of which the end margin leaves 120.
+// The files are longer than the blocks they are read and written in.
 TEST(StretchCommand, WritesTheRecordingAtTheRateAsStereo48kHz) {
   TempDataRoot data;
   TempDir dir;
@@ -61,6 +69,25 @@ TEST(StretchCommand, WritesTheRecordingAtTheRateAsStereo48kHz) {
       ASSERT_EQ(pair[0], pair[1]) << i;
     }
   }
+
+  // A stereo WAV is mixed down to mono: channels that differ around the same
+  // middle play as that middle alone.
+  const std::vector<int16_t> mono = sine_samples(140 * 1024 / 48000.0);
+  std::vector<int16_t> stereo(2 * mono.size());
+  for (size_t i = 0; i < mono.size(); ++i) {
+    const int16_t apart = static_cast<int16_t>(i % 200);
+    stereo[2 * i] = static_cast<int16_t>(mono[i] + apart);
+    stereo[2 * i + 1] = static_cast<int16_t>(mono[i] - apart);
+  }
+  FILE* f = std::fopen(dir.file("orchestra.wav").c_str(), "wb");
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(write_wav_header(f, 2, 48000, static_cast<int64_t>(mono.size())));
+  ASSERT_EQ(std::fwrite(stereo.data(), 2, stereo.size(), f), stereo.size());
+  std::fclose(f);
+  ASSERT_EQ(run_cli("stretch " + dir.file("orchestra.raw") + " --rate 0.8 " + dir.file("raw.wav")).status, 0);
+  const CliRun run = run_cli("stretch " + dir.file("orchestra.wav") + " --rate 0.8 " + dir.file("wav.wav"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(read_text(dir.file("raw.wav")) == read_text(dir.file("wav.wav")));
 }
 
 TEST(StretchCommand, RefusesWhatItCannotPlay) {
