@@ -15,6 +15,7 @@ int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
+int cmd_train(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -53,6 +54,10 @@ const std::vector<Command>& commands() {
        cmd_rehearse},
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
+      {"train",
+       "PIECE add TAKE... | last | retrain | accompaniment [--player NAME] [--from POS --to POS]",
+       "train the timing model from a player's aligned takes, or from the orchestra recording",
+       cmd_train},
   };
   return table;
 }
