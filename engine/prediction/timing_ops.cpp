@@ -1,5 +1,7 @@
 #include "engine/prediction/timing_ops.h"
 
+#include <cstdio>
+
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 #include "engine/prediction/belief_network.h"
@@ -8,6 +10,7 @@
 #include "engine/prediction/timing_training.h"
 #include "engine/prediction/trained_model.h"
 #include "engine/prediction/training_examples.h"
+#include "engine/score/score_model.h"
 
 namespace {
 
@@ -114,6 +117,11 @@ TIMING_TRAINING_REPORT retrain_timing_model() {
   return report;
 }
 
+TIMING_TRAINING_REPORT use_take_for_training(const std::string& take) {
+  if (!add_to_take_list({take})) stop_program("couldn't write %s\n", take_list_path().c_str());
+  return retrain_timing_model();
+}
+
 TIMING_TRAINING_REPORT train_accompaniment() {
   TIMING_TRAINING_REPORT report;
   TRAINING_EXAMPLES examples = accompaniment_example();
@@ -124,4 +132,14 @@ TIMING_TRAINING_REPORT train_accompaniment() {
   train_network(examples, FULL_TRAINING, false, WHOLE_PIECE_FROM, WHOLE_PIECE_TO, &report);
   finish(true, &report);
   return report;
+}
+
+std::vector<std::string> reset_timing_training() {
+  std::vector<std::string> deleted;
+  if (score.player_folder[0])
+    for (const std::string& path : {player_model_path(), take_list_path()})
+      if (std::remove(path.c_str()) == 0) deleted.push_back(path);
+  load_trained_model();
+  build_network(belief_network.trained);
+  return deleted;
 }

@@ -3,7 +3,9 @@
 // the accompaniment-only model from the orchestra recording's note times.
 // Afterwards the network is rebuilt from the model the piece now loads (the
 // player's, else the accompaniment-only one); its clique trees are built
-// again by whoever needs them.
+// again by whoever needs them. With no example to learn from an operation
+// logs "can't train with no examples", trains nothing and leaves the model
+// file as it was.
 //
 // On the loaded piece, between performances only.
 #pragma once
@@ -39,10 +41,19 @@ TIMING_TRAINING_REPORT train_on_last_take(RAT from, RAT to);
 
 // Rebuilds the network from the accompaniment-only model (untrained when the
 // piece has none) and trains it five iterations on the takes selected from
-// the list; writes the player's model. With no takes: "can't train with no
-// examples", and the model file is left as it was.
+// the list; writes the player's model.
 TIMING_TRAINING_REPORT retrain_timing_model();
+
+// A verified take becomes a training example: its name is added to the take
+// list and the model is retrained from every listed take.
+TIMING_TRAINING_REPORT use_take_for_training(const std::string& take);
 
 // Rebuilds the network untrained and trains it five iterations on the
 // orchestra recording's note times; writes the accompaniment-only model.
 TIMING_TRAINING_REPORT train_accompaniment();
+
+// Forgets what the player taught the timing model of the loaded piece: the
+// player's model and the take list are deleted and the network is rebuilt
+// from what remains (the accompaniment-only model, else the defaults).
+// Returns the files deleted.
+std::vector<std::string> reset_timing_training();

@@ -17,17 +17,24 @@ std::string take_atm_path(const std::string& take) {
   return std::string(score.player_folder) + take + ".atm";
 }
 
+// A take's onsets. A note the alignment did not place (a take stopped
+// before it) is written with time 0; it is not an observation.
+bool read_take(const std::string& take, EXAMPLE* example) {
+  if (!read_data_observation(take_atm_path(take).c_str(), example)) return false;
+  std::erase_if(example->entry, [](const EXAMPLE_ENTRY& e) { return e.time == 0; });
+  return true;
+}
+
 }  // namespace
 
 std::string take_list_path() {
   return std::string(score.player_folder) + score.piece_tag + ".bex";
 }
 
-bool read_take_list(std::vector<std::string>* names) {
+bool read_take_list(const std::string& path, std::vector<std::string>* names) {
   names->clear();
-  const std::string path = take_list_path();
   std::ifstream in(path);
-  if (!score.player_folder[0] || !in) {
+  if (!in) {
     log_line("couldn't open %s\n", path.c_str());
     return false;
   }
@@ -54,11 +61,11 @@ bool add_to_take_list(const std::vector<std::string>& names) {
 TRAINING_EXAMPLES select_training_takes() {
   TRAINING_EXAMPLES read;
   std::vector<std::string> names;
-  if (!read_take_list(&names)) return read;
+  if (!score.player_folder[0] || !read_take_list(take_list_path(), &names)) return read;
   for (const std::string& name : names) {
     if (read.example.size() >= MAX_TRAINING_TAKES) break;
     EXAMPLE example;
-    if (!read_data_observation(take_atm_path(name).c_str(), &example)) continue;
+    if (!read_take(name, &example)) continue;
     read.example.push_back(std::move(example));
     read.take.push_back(name);
   }
@@ -85,11 +92,12 @@ TRAINING_EXAMPLES select_training_takes() {
 TRAINING_EXAMPLES last_take_example() {
   TRAINING_EXAMPLES last;
   std::vector<std::string> names;
-  if (!read_take_list(&names) || names.empty()) return last;
+  if (!score.player_folder[0] || !read_take_list(take_list_path(), &names) || names.empty())
+    return last;
   const std::string& name = names.back();
   if (name.size() < 3) stop_program("this can't be right: fname = %s\n", name.c_str());
   EXAMPLE example;
-  if (!read_data_observation(take_atm_path(name).c_str(), &example)) return last;
+  if (!read_take(name, &example)) return last;
   log_line("training on %s\n", name.c_str());
   last.example.push_back(std::move(example));
   last.take.push_back(name);

@@ -22,10 +22,11 @@ struct TRAINING_EXAMPLES {
 // The loaded piece's take list: player's piece folder + tag + ".bex".
 std::string take_list_path();
 
-// The take names of the list, in order. False ("couldn't open %s") when the
-// list cannot be opened; a word that is not a plain take name stops the
-// program ("malformed take list %s"), since it would lead out of the folder.
-bool read_take_list(std::vector<std::string>* names);
+// The take names of the list at `path`, in order. False ("couldn't open %s")
+// when the list cannot be opened; a word that is not a plain take name stops
+// the program ("malformed take list %s"), since it would lead out of the
+// folder.
+bool read_take_list(const std::string& path, std::vector<std::string>* names);
 
 // Appends the names not listed yet, as lines, rewriting the list whole or
 // not at all. False when it cannot be written.
@@ -34,7 +35,8 @@ bool add_to_take_list(const std::vector<std::string>& names);
 // Every listed take that still teaches something, most recent first: a take
 // is used while it holds a solo note that fewer than three more recent
 // takes have covered ("training on %s" for each). Unreadable takes are left
-// out; at most 300 are read.
+// out; at most 300 are read. Notes a take's alignment did not place (time 0,
+// a take stopped early) are not observations.
 TRAINING_EXAMPLES select_training_takes();
 
 // The last take of the list alone; none when the list cannot be read or is
