@@ -12,6 +12,7 @@
 #include "engine/audio/phase_vocoder.h"     // the vocoder
 #include "engine/audio/piece_audio.h"       // a piece's orchestra audio and ".tap"
 #include "engine/audio/rate_control.h"      // the playback rate and the accompaniment range
+#include "engine/audio/real_fft.h"          // the FFT plans, kept between runs
 #include "engine/audio/stretch_render.h"    // the orchestra stretched to a file
 #include "engine/audio/take_audio.h"        // a take's audio files
 #include "engine/audio/wav_export.h"        // a take as a stereo WAV

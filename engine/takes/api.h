@@ -4,5 +4,6 @@
 
 #include "engine/takes/accomp_files.h"  // the orchestra's parse of a piece
 #include "engine/takes/parse_files.h"   // a take's parse (".times", ".atm")
+#include "engine/takes/take_catalog.h"  // what a player has recorded of a piece
 #include "engine/takes/take_files.h"    // a take's names and files
 #include "engine/takes/take_state.h"    // `take`: the current take and its range

@@ -15,6 +15,9 @@ int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
+int cmd_train(const std::vector<std::string>& words);
+int cmd_takes(const std::vector<std::string>& words);
+int cmd_reset_training(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -47,12 +50,22 @@ const std::vector<Command>& commands() {
        " [--accomp-truth PARSE]",
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
       {"rehearse",
-       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE]",
+       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] "
+       "[--train]",
        "a rehearsal on the file device: the soloist's recording followed, the take written, the "
        "ensemble reported",
        cmd_rehearse},
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
+      {"train",
+       "PIECE add TAKE... | last | retrain | accompaniment [--player NAME] [--from POS --to POS]",
+       "train the timing model from a player's aligned takes, or from the orchestra recording",
+       cmd_train},
+      {"takes", "PIECE [--player NAME]",
+       "list a player's takes of a piece: length, range, alignment, training list", cmd_takes},
+      {"reset-training", "PIECE --timing | --listening [--player NAME]",
+       "forget a player's timing model and training list, or listening examples, of a piece",
+       cmd_reset_training},
   };
   return table;
 }
