@@ -16,6 +16,9 @@ int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
 int cmd_train_listening(const std::vector<std::string>& words);
+int cmd_train(const std::vector<std::string>& words);
+int cmd_takes(const std::vector<std::string>& words);
+int cmd_reset_training(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -48,7 +51,8 @@ const std::vector<Command>& commands() {
        " [--accomp-truth PARSE]",
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
       {"rehearse",
-       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE]",
+       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] "
+       "[--train]",
        "a rehearsal on the file device: the soloist's recording followed, the take written, the "
        "ensemble reported",
        cmd_rehearse},
@@ -58,6 +62,15 @@ const std::vector<Command>& commands() {
        "[--instrument NAME]",
        "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",
        cmd_train_listening},
+      {"train",
+       "PIECE add TAKE... | last | retrain | accompaniment [--player NAME] [--from POS --to POS]",
+       "train the timing model from a player's aligned takes, or from the orchestra recording",
+       cmd_train},
+      {"takes", "PIECE [--player NAME]",
+       "list a player's takes of a piece: length, range, alignment, training list", cmd_takes},
+      {"reset-training", "PIECE --timing | --listening [--player NAME]",
+       "forget a player's timing model and training list, or listening examples, of a piece",
+       cmd_reset_training},
   };
   return table;
 }
