@@ -68,9 +68,10 @@ void print_detections() {
 int open_command_take(const char* command, const std::vector<std::string>& words,
                       OPENED_TAKE* opened) {
   Args args(words, {});
-  if (!usage_ok(args, 2, 2, {"player", "from", "to"})) {
+  if (!usage_ok(args, 2, 2, {"player", "from", "to", "instrument"})) {
     std::fprintf(stderr,
-                 "usage: tembrook-cli %s PIECE TAKE [--from POS --to POS] [--player NAME]\n",
+                 "usage: tembrook-cli %s PIECE TAKE [--from POS --to POS] [--player NAME] "
+                 "[--instrument NAME]\n",
                  command);
     return 2;
   }
@@ -110,13 +111,14 @@ int cmd_align(const std::vector<std::string>& words) {
 }
 
 int cmd_evaluate(const std::vector<std::string>& words) {
-  Args args(words, {});
-  if (!usage_ok(args, 2, 3, {"player", "from", "to", "truth-column"})) {
+  Args args(words, {"per-note"});
+  if (!usage_ok(args, 2, 3, {"player", "from", "to", "instrument", "per-note", "truth-column"})) {
     std::fprintf(stderr,
                  "usage: tembrook-cli evaluate PIECE TAKE [TRUTH [--truth-column NAME]] "
-                 "[--from POS --to POS] [--player NAME]\n");
+                 "[--from POS --to POS] [--player NAME] [--instrument NAME] [--per-note]\n");
     return 2;
   }
+  const bool per_note = args.flag("per-note");
   OPENED_TAKE opened;
   if (!open_take("evaluate", args, &opened)) return 1;
   const std::string truth_path =
@@ -135,6 +137,10 @@ int cmd_evaluate(const std::vector<std::string>& words) {
   close_take(opened);
 
   const FOLLOWER_ERRORS e = follower_errors(truth, follower.first_note, follower.last_note, aligned);
+  if (per_note)
+    for (const FOLLOWED_NOTE& n : e.per_note)
+      std::printf("note %s true=%.3f offline=%.3f online=%.3f delay=%.3f repeat=%d\n", n.name, n.true_secs,
+                  n.offline, n.online, n.delay, n.repeat ? 1 : 0);
   std::printf("notes with a true onset: %zu (of %d in the range)\n", e.notes,
               follower.last_note - follower.first_note + 1);
   std::printf("online: heard %zu\n", e.online.size());
@@ -148,8 +154,13 @@ int cmd_evaluate(const std::vector<std::string>& words) {
         1000 * percentile(errors, 0.5), 1000 * percentile(errors, 0.95));
   }
   std::printf("median detection delay %.0f ms\n", 1000 * percentile(e.delay, 0.5));
-  std::printf("evaluate: notes=%zu online50=%.1f online100=%.1f offline50=%.1f delay_ms=%.0f\n",
-              e.notes, share_within(e.online, e.notes, 0.050), share_within(e.online, e.notes, 0.100),
-              share_within(e.offline, e.notes, 0.050), 1000 * percentile(e.delay, 0.5));
+  std::printf("repeated pitches: %zu, heard within 100 ms %.1f %%\n", e.repeats,
+              share_within(e.repeat_online, e.repeats, 0.100));
+  std::printf(
+      "evaluate: notes=%zu online50=%.1f online100=%.1f offline50=%.1f delay_ms=%.0f "
+      "repeats=%zu repeat100=%.1f\n",
+      e.notes, share_within(e.online, e.notes, 0.050), share_within(e.online, e.notes, 0.100),
+      share_within(e.offline, e.notes, 0.050), 1000 * percentile(e.delay, 0.5), e.repeats,
+      share_within(e.repeat_online, e.repeats, 0.100));
   return 0;
 }

@@ -53,7 +53,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: tembrook-cli rehearse PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] "
                "[--out OUT.wav] [--truth FILE] [--player NAME] [--buffer N] [--offset SAMPLES] "
-               "[--stop-after SECS] [--train]\n");
+               "[--stop-after SECS] [--train] [--instrument NAME]\n");
   return 2;
 }
 
@@ -64,7 +64,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   const auto soloist_word = args.option("soloist");
   if (args.positional().size() != 1 || !soloist_word || !args.missing_value().empty() ||
       !args.unknown({"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset",
-                     "stop-after", "train"})
+                     "stop-after", "train", "instrument"})
            .empty() ||
       args.option("from").has_value() != args.option("to").has_value())
     return usage();
@@ -78,6 +78,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   if (!resolve_piece("rehearse", args.positional()[0], &folder, &tag)) return 1;
   std::string player;
   if (!resolve_player("rehearse", args, "default", &player)) return 1;
+  if (!use_listening_models("rehearse", args, player)) return 1;
   if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
     std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
     return 1;
