@@ -17,8 +17,10 @@
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
 #include "engine/performance/performance_state.h"
@@ -51,7 +53,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: tembrook-cli rehearse PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] "
                "[--out OUT.wav] [--truth FILE] [--player NAME] [--buffer N] [--offset SAMPLES] "
-               "[--stop-after SECS] [--train]\n");
+               "[--stop-after SECS] [--train] [--instrument NAME]\n");
   return 2;
 }
 
@@ -62,7 +64,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   const auto soloist_word = args.option("soloist");
   if (args.positional().size() != 1 || !soloist_word || !args.missing_value().empty() ||
       !args.unknown({"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset",
-                     "stop-after", "train"})
+                     "stop-after", "train", "instrument"})
            .empty() ||
       args.option("from").has_value() != args.option("to").has_value())
     return usage();
@@ -76,6 +78,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   if (!resolve_piece("rehearse", args.positional()[0], &folder, &tag)) return 1;
   std::string player;
   if (!resolve_player("rehearse", args, "default", &player)) return 1;
+  if (!use_listening_models("rehearse", args, player)) return 1;
   if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
     std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
     return 1;
@@ -102,11 +105,8 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     std::fprintf(stderr, "rehearse: no soloist recording %s\n", soloist_word->c_str());
     return 1;
   }
-  std::map<std::string, double> truth;
-  if (!truth_path.empty() && !read_truth(truth_path, &truth)) {
-    std::fprintf(stderr, "rehearse: couldn't read the truth file %s\n", truth_path.c_str());
-    return 1;
-  }
+  TRUE_ONSETS truth;
+  if (!truth_path.empty()) truth = read_true_onsets(truth_path);
 
   RAT start = score.num_solo > 0 ? score.solo[0].wholerat : RAT{0, 1};
   RAT end = score.num_accomp > 0 ? score.accomp[score.num_accomp - 1].wholerat : start;
@@ -170,9 +170,11 @@ int cmd_rehearse(const std::vector<std::string>& words) {
               static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load()));
   // The orchestra is heard one regrouped block plus the device's offset
   // after the output time line says.
-  const double heard_after = (VOCODER_HOP + offset) / double(DEVICE_RATE);
-  const double soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
-  print_ensemble_report(stdout, truth, heard_after, soloist_from);
+  ENSEMBLE_CLOCKS clocks;
+  clocks.heard_after = (VOCODER_HOP + offset) / double(DEVICE_RATE);
+  clocks.soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
+  print_ensemble_report(stdout, ensemble_report(truth, clocks, take.range.firstnote, take.range.lastnote,
+                                                rate_control.first_accomp, rate_control.last_accomp));
   if (args.flag("train")) {
     // As saving the rehearsal with its alignment verified and marked as a
     // training example: the take joins the list and the model is retrained.

@@ -15,6 +15,7 @@ int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
+int cmd_train_listening(const std::vector<std::string>& words);
 int cmd_train(const std::vector<std::string>& words);
 int cmd_takes(const std::vector<std::string>& words);
 int cmd_reset_training(const std::vector<std::string>& words);
@@ -34,17 +35,19 @@ const std::vector<Command>& commands() {
        "SCORE.mid --tag TAG --solo-track N [--accomp-tracks LIST] [--title TEXT] "
        "[--orchestra AUDIO --orchestra-times TSV] [--data-root DIR] [--replace]",
        "make a piece folder from a Standard MIDI File", cmd_import_midi},
-      {"import-take", "PIECE AUDIO [--player NAME] [--truth TSV --truth-column NAME]",
+      {"import-take", "PIECE AUDIO [--player NAME] [--truth FILE [--truth-column NAME]]",
        "make a new take of a player from a recording", cmd_import_take},
       {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
        "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
       {"graph", "PIECE --from POS --to POS [--player NAME]",
        "show the listening graph of a range: each note's states and arcs", cmd_graph},
-      {"follow", "PIECE TAKE [--from POS --to POS] [--player NAME]",
+      {"follow", "PIECE TAKE [--from POS --to POS] [--player NAME] [--instrument NAME]",
        "follow a recorded take at full speed: every heard and missed note", cmd_follow},
-      {"align", "PIECE TAKE [--from POS --to POS] [--player NAME]",
+      {"align", "PIECE TAKE [--from POS --to POS] [--player NAME] [--instrument NAME]",
        "align a take to its score and write its .times and .atm", cmd_align},
-      {"evaluate", "PIECE TAKE [TRUTH] [--from POS --to POS] [--player NAME]",
+      {"evaluate",
+       "PIECE TAKE [TRUTH [--truth-column NAME]] [--from POS --to POS] [--player NAME] [--instrument NAME]"
+       " [--per-note]",
        "follow and align a take and measure both against its true onsets", cmd_evaluate},
       {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]"
        " [--accomp-truth PARSE]",
@@ -57,6 +60,10 @@ const std::vector<Command>& commands() {
        cmd_rehearse},
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
+      {"train-listening", "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] "
+       "[--instrument NAME]",
+       "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",
+       cmd_train_listening},
       {"train",
        "PIECE add TAKE... | last | retrain | accompaniment [--player NAME] [--from POS --to POS]",
        "train the timing model from a player's aligned takes, or from the orchestra recording",
