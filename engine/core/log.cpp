@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include "engine/core/log_ring.h"
+#include "engine/core/printable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,9 +24,11 @@ thread_local bool realtime_thread = false;
 void write_line(const char* text) {
   // One formatted buffer, one write: stdio's own lock keeps lines whole
   // when several threads log at once.
+  // Lines quote files from outside: their control bytes are escaped, so a
+  // log line stays one line.
   char line[2048];
-  size_t len = std::min(std::strlen(text), sizeof line - 2);
-  std::memcpy(line, text, len);
+  escape_unprintable(text, line, sizeof line - 1);
+  size_t len = std::strlen(line);
   if (len == 0 || line[len - 1] != '\n') line[len++] = '\n';
   line[len] = '\0';
 
