@@ -1,5 +1,7 @@
 #include "tools/cli/commands.h"
 
+#include <cstring>
+
 int cmd_settings(const std::vector<std::string>& words);
 int cmd_export_wav(const std::vector<std::string>& words);
 int cmd_decode_orchestra(const std::vector<std::string>& words);
@@ -55,4 +57,15 @@ const std::vector<Command>& commands() {
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
   };
   return table;
+}
+
+bool command_writes_data_root(const Command& command) {
+  // Writing somewhere the user names (a WAV, an 8 kHz file) is not writing
+  // into the data root.
+  static const char* const reads_only[] = {"settings", "piece-info", "graph", "follow",
+                                           "evaluate", "predict",    "stretch", "to8k",
+                                           "takes"};
+  for (const char* name : reads_only)
+    if (std::strcmp(command.name, name) == 0) return false;
+  return true;
 }

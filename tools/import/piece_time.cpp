@@ -1,14 +1,28 @@
 #include "tools/import/piece_time.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 
+#include "engine/core/stop.h"
 #include "engine/score/score_model.h"
 
 double read_lead_in_secs(const std::string& piece_path) {
-  std::ifstream in(piece_path + ".info");
-  std::string key, word, value;
-  while (in >> key >> word >> value)
-    if (key == "lead_in_secs") return std::stod(value);
+  std::string path = piece_path + ".info";
+  std::ifstream in(path);
+  // Line by line: other keys (a title, a composer) hold several words.
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string key, equals, value;
+    if (!(words >> key >> equals >> value) || key != "lead_in_secs") continue;
+    char* end = nullptr;
+    double secs = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0' || !std::isfinite(secs) || secs < 0)
+      stop_program("%s: lead_in_secs is not a number of seconds: \"%s\"", path.c_str(),
+                   value.c_str());
+    return secs;
+  }
   return 0;
 }
 
