@@ -35,8 +35,9 @@ void escape_unprintable(const char* text, char* out, size_t size) {
   auto p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     size_t n = 1;
-    // A tab stays; so does the newline that ends a stated text.
-    bool plain = (*p >= 0x20 && *p < 0x7F) || *p == '\t' || (*p == '\n' && p[1] == '\0');
+    // Tabs and newlines stay: stated texts hold them, and a line read
+    // from a file never does.
+    bool plain = (*p >= 0x20 && *p < 0x7F) || *p == '\t' || *p == '\n';
     if (*p >= 0x80) {
       n = utf8_length(p);
       plain = n > 0;

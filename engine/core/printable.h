@@ -1,7 +1,7 @@
 // Text from files and users on a terminal or in the log: control bytes and
-// bytes that are not UTF-8 are shown as \xNN, so a binary file's line can
-// neither break a message in two nor drive the terminal. A tab, and a
-// newline that ends the text, stay as they are.
+// bytes that are not UTF-8 are shown as \xNN, so a binary file's line
+// cannot drive the terminal. Tabs and newlines stay (stated texts hold
+// them; a line read from a file never holds a newline).
 #pragma once
 
 #include <cstddef>

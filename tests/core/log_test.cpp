@@ -40,8 +40,7 @@ TEST(Printable, ControlBytesAndBrokenUtf8AreEscapedAndTextIsKept) {
     std::string in, out;
   } cases[] = {
       {"plain text = 1/4\tand a tab", "plain text = 1/4\tand a tab"},
-      {"ends with its newline\n", "ends with its newline\n"},
-      {"two\nlines", "two\\x0Alines"},
+      {"a stated text\nof two lines\n", "a stated text\nof two lines\n"},
       {"\x1b[2J\x7f\r", "\\x1B[2J\\x7F\\x0D"},
       {"Zo\xc3\xab \xe2\x99\xa9", "Zo\xc3\xab \xe2\x99\xa9"},  // UTF-8 stays
       {"\xff\xc3(\xc0\xaf\xed\xa0\x80", "\\xFF\\xC3(\\xC0\\xAF\\xED\\xA0\\x80"},  // not UTF-8

@@ -78,11 +78,10 @@ const std::vector<Command>& commands() {
 }
 
 bool command_writes_data_root(const Command& command) {
-  // Writing somewhere the user names (a WAV, an 8 kHz file) is not writing
-  // into the data root.
+  // Writing somewhere the user names (an 8 kHz file) is not writing into
+  // the data root; the vocoder's commands keep their measured plans there.
   static const char* const reads_only[] = {"settings", "piece-info", "graph", "follow",
-                                           "evaluate", "predict",    "stretch", "to8k",
-                                           "takes"};
+                                           "evaluate", "predict",    "to8k",  "takes"};
   for (const char* name : reads_only)
     if (std::strcmp(command.name, name) == 0) return false;
   return true;
