@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "engine/core/log.h"
@@ -53,19 +52,6 @@ TEST(Printable, ControlBytesAndBrokenUtf8AreEscapedAndTextIsKept) {
   escape_unprintable("abcdef\xc3\xab", small, sizeof small);
   EXPECT_STREQ(small, "abcdef");
 }
-
-namespace {
-
-std::string stop_message(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Stop& stop) {
-    return stop.what();
-  }
-  return "";
-}
-
-}  // namespace
 
 TEST(Stop, NamesTheFileBeingReadAndItsLine) {
   std::string outer_message, inner_message, named;
