@@ -11,3 +11,4 @@
 #include "engine/core/printable.h"    // outside text made safe to show
 #include "engine/core/settings.h"     // the settings the engine reads while it works
 #include "engine/core/stop.h"         // stopping with a message
+#include "engine/core/take_lists.h"   // lists of take names in a player's piece folder
