@@ -3,5 +3,6 @@
 #pragma once
 
 #include "app/engine_init.h"          // the single-instance guard and start-up
+#include "app/piece_load.h"           // loading a piece, its stages in order
 #include "app/playback_prediction.h"  // prediction connected to playback
 #include "app/settings_files.h"       // the settings files

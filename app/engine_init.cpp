@@ -8,10 +8,8 @@
 #include "engine/audio/real_fft.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/listening/listening_hooks.h"
 #include "engine/listening/listening_init.h"
 #include "engine/prediction/matrix_pools.h"
-#include "engine/prediction/prediction_hooks.h"
 
 InstanceLock::~InstanceLock() { release(); }
 
@@ -46,7 +44,5 @@ int engine_init() {
   init_listening();
   alloc_matrix_buff();
   alloc_perm_matrix_buff();
-  install_listening_score_hooks();
-  install_prediction_hooks();
   return 1;
 }
