@@ -15,6 +15,8 @@ int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
+int cmd_players(const std::vector<std::string>& words);
+int cmd_pieces(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -53,6 +55,9 @@ const std::vector<Command>& commands() {
        cmd_rehearse},
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
+      {"players", "[--add NAME --instrument INSTRUMENT]", "list the players, or add one",
+       cmd_players},
+      {"pieces", "[--player NAME]", "list the installed pieces by title", cmd_pieces},
   };
   return table;
 }
