@@ -1,6 +1,7 @@
 #include "app/players.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -204,6 +205,21 @@ bool piece_has_raw(const std::string& tag) {
   return is_safe_name(tag) && is_file(piece_stem(tag) + ".raw");
 }
 
+bool orchestra_present() {
+  struct stat st;
+  return is_safe_name(selection.tag) && ::stat((piece_stem(selection.tag) + ".raw").c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+std::string solo_part_pdf() {
+  const std::string& tag = selection.tag;
+  if (!is_safe_name(tag)) return "";
+  for (const std::string& path : {piece_stem(tag) + ".pdf", data_root() + "pdf/" + tag + ".pdf",
+                                  install_data_dir() + "pdf/" + tag + ".pdf"})
+    if (is_file(path)) return path;
+  return "";
+}
+
 int decompress_orchestra() {
   if (!is_safe_name(selection.tag)) return 0;
   return decode_orchestra(piece_stem(selection.tag)) ? 1 : 0;
@@ -213,12 +229,9 @@ bool save_player_state() {
   return write_player_state(selection.player, selection.tag, take.range.start, take.range.end);
 }
 
-bool recall_player_state() {
-  std::string player, tag;
-  if (!read_player_state(&player, &tag)) return false;
-  selection.player = player;
-  selection.tag = tag;
-  selection.title.clear();
-  if (is_safe_name(tag)) first_line(piece_stem(tag) + ".nam", TITLE_TEXT - 1, &selection.title);
+bool read_last_choice(std::string* player, std::string* tag, std::string* title) {
+  if (!read_player_state(player, tag)) return false;
+  title->clear();
+  if (is_safe_name(*tag)) first_line(piece_stem(*tag) + ".nam", TITLE_TEXT - 1, title);
   return true;
 }

@@ -91,8 +91,15 @@ int decompress_orchestra();
 // Whether the piece of `tag` has its decoded ".raw".
 bool piece_has_raw(const std::string& tag);
 
+// The current piece's orchestra recording (".raw") is there, not empty:
+// live mode needs it.
+bool orchestra_present();
+// The current piece's solo part as a PDF: in its folder, else in the data
+// root's or the installation's "pdf/"; "" when there is none.
+std::string solo_part_pdf();
+
 // "player_state.dat" from the selection and the take's range.
 bool save_player_state();
-// The last player and tag from "player_state.dat" into the selection (the
-// title from the piece's ".nam" when it opens). False when there is none.
-bool recall_player_state();
+// The last player and tag from "player_state.dat", and the title from the
+// piece's ".nam" ("" when it does not open). False when there is none.
+bool read_last_choice(std::string* player, std::string* tag, std::string* title);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/score/positions.h"
 #include "engine/score/rat.h"
@@ -131,6 +132,24 @@ int note_at_frame(const TAKE_VIEW& v, int frame) {
   for (int j = v.first; j <= v.last && j < v.num_notes; ++j)
     if (v.notes[j].frame > 0 && v.notes[j].frame <= frame) found = j;
   return found;
+}
+
+int note_nearest_frame(const TAKE_VIEW& v, int frame) {
+  int best = v.first - 1, distance = 0;
+  for (int j = v.first; j <= v.last && j < v.num_notes; ++j) {
+    if (v.notes[j].frame <= 0 || !note_visited(v, j)) continue;
+    const int d = std::abs(v.notes[j].frame - frame);
+    if (best < v.first || d < distance) best = j, distance = d;
+  }
+  return best;
+}
+
+int first_note_of_measure(const TAKE_VIEW& v, int number) {
+  for (int j = v.first; j <= v.last && j < v.num_notes; ++j) {
+    const MEASURE& m = score.measure[measure_of(v.notes[j].wholerat)];
+    if (m.number == number && m.pass <= 1 && note_visited(v, j)) return j;
+  }
+  return -1;
 }
 
 int play_start_frame(const TAKE_VIEW& v) {

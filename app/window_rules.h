@@ -78,6 +78,13 @@ bool end_range_here(TAKE_VIEW* v);
 // The last note of the range whose marker lies at or before `frame`;
 // first - 1 when none does.
 int note_at_frame(const TAKE_VIEW& v, int frame);
+// The visited note of the range whose marker is nearest `frame`; first - 1
+// when none is marked.
+int note_nearest_frame(const TAKE_VIEW& v, int frame);
+// The range's first visited note in the measure printed `number` (its
+// first pass); -1 when the range has none there.
+int first_note_of_measure(const TAKE_VIEW& v, int number);
+
 // Where playback from the current note begins: its frame, 0 before the
 // first note.
 int play_start_frame(const TAKE_VIEW& v);

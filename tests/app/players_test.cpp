@@ -148,19 +148,18 @@ TEST(Pieces, TheOrchestraIsDecodedOnce) {
 TEST(Pieces, TheLastChoiceIsRecalledWithItsTitle) {
   TempDataRoot data;
   make_piece(data.root(), "demo", "Bach: Chorale");
-  selection = {};
-  EXPECT_FALSE(recall_player_state());
+  std::string player, tag, title;
+  EXPECT_FALSE(read_last_choice(&player, &tag, &title));
   selection.player = "Anna Maria von B";
   selection.tag = "demo";
   take.range.start = RAT{1, 4};
   take.range.end = RAT{3, 1};
   ASSERT_TRUE(save_player_state());
   EXPECT_EQ(read_text(data.root() + "player_state.dat"), "Anna Maria von B\ndemo\n1/4 3/1\n");
-  selection = {};
-  ASSERT_TRUE(recall_player_state());
-  EXPECT_EQ(selection.player, "Anna Maria von B");
-  EXPECT_EQ(selection.tag, "demo");
-  EXPECT_EQ(selection.title, "Bach: Chorale");
+  ASSERT_TRUE(read_last_choice(&player, &tag, &title));
+  EXPECT_EQ(player, "Anna Maria von B");
+  EXPECT_EQ(tag, "demo");
+  EXPECT_EQ(title, "Bach: Chorale");
 }
 
 TEST(Players, CommandLineAddsAndLists) {

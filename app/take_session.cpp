@@ -1,0 +1,124 @@
+#include "app/take_session.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/audio/audio_state.h"
+#include "engine/audio/take_audio.h"
+#include "engine/audio/wav_export.h"
+#include "engine/core/log.h"
+#include "engine/core/names.h"
+#include "engine/core/paths.h"
+#include "engine/core/settings.h"
+#include "engine/listening/alignment.h"
+#include "engine/listening/follower.h"
+#include "engine/listening/front_end.h"
+#include "engine/listening/graph.h"
+#include "engine/listening/signals.h"
+#include "engine/listening/spectrum.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/parse_files.h"
+#include "engine/takes/take_files.h"
+#include "engine/takes/take_state.h"
+
+std::string wave_export_path;
+std::atomic<float> job_progress{0};
+
+std::vector<std::string> list_takes() {
+  std::vector<std::string> names;
+  const std::string prefix = std::string(take.tag) + ".";
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(take_folder().c_str()), closedir);
+  while (dir) {
+    const dirent* entry = readdir(dir.get());
+    if (!entry) break;
+    const std::string file = entry->d_name;
+    // tag + "." + three digits + ".raw"
+    if (file.size() != prefix.size() + 7 || file.compare(0, prefix.size(), prefix) != 0) continue;
+    if (file.compare(file.size() - 4, 4, ".raw") != 0) continue;
+    const std::string digits = file.substr(prefix.size(), 3);
+    if (!std::all_of(digits.begin(), digits.end(), ::isdigit)) continue;
+    names.push_back(file.substr(0, file.size() - 4));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool open_take(const std::string& name) {
+  if (score.num_solo == 0 || !select_take(name)) return false;
+  const int frames = read_take_audio(take_file("raw"));
+  if (frames < 0) return false;
+  const bool has_orchestra = is_file(take_file("ork")) && read_take_orchestra(take_file("ork")) >= 0;
+  set_listening_signals(audio.recording.solo, has_orchestra ? audio.recording.orchestra : nullptr,
+                        static_cast<int64_t>(frames) * TOKEN_LEN);
+  if (!is_file(take_file("times")) || !read_parse())
+    set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
+  else
+    set_performance_range(take.range.start, take.range.end);
+  set_dp_range(take.range.start, take.range.end);
+  if (follower.last_note < follower.first_note) return false;
+  build_graph(follower.first_note, follower.last_note);
+  return true;
+}
+
+int take_frames() { return std::max(0, audio.recording.frames); }
+
+void take_spectrogram(SPECTROGRAM* out) {
+  const int frames = std::max(0, audio.recording.frames);
+  out->frames = frames;
+  out->levels.assign(static_cast<size_t>(frames) * NUM_BINS, 0);
+  out->max_sample = 0;
+  const int64_t samples = static_cast<int64_t>(frames) * TOKEN_LEN;
+  int16_t loudest = 0;
+  for (int64_t i = 0; i < samples; ++i)
+    loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(audio.recording.solo[i])));
+  out->max_sample = loudest / 65536.0f;
+  log_line("max audio level = %f", out->max_sample);
+  if (frames == 0) return;
+
+  std::vector<float> db(static_cast<size_t>(frames) * NUM_BINS);
+  float top = -1e30f;
+  float power[NUM_BINS];
+  for (int t = 0; t < frames; ++t) {
+    load_frame(t);
+    frame_spectrum(front_end.solo_frame, power);
+    for (int k = 0; k < NUM_BINS; ++k) {
+      const float v = 10.0f * std::log10(power[k] + 1e-12f);
+      db[static_cast<size_t>(t) * NUM_BINS + k] = v;
+      top = std::max(top, v);
+    }
+  }
+  // 80 dB below the loudest bin is black: a soloist over room noise.
+  constexpr float RANGE_DB = 80.0f;
+  for (size_t i = 0; i < db.size(); ++i) {
+    const float x = (db[i] - (top - RANGE_DB)) / RANGE_DB;
+    out->levels[i] = static_cast<uint8_t>(std::lround(255.0f * std::clamp(x, 0.0f, 1.0f)));
+  }
+}
+
+void save_take_parse() {
+  for (int i = take.range.firstnote; i <= take.range.lastnote && i < score.num_solo; ++i) {
+    SOLO_NOTE& note = score.solo[i];
+    note.onset_frame = static_cast<float>(note.frame);
+    note.onset_secs = static_cast<float>(token_secs(note.frame));
+  }
+  write_parse();
+}
+
+int realign_job() {
+  const int saved = settings.accomp_on_speakers;
+  settings.accomp_on_speakers = accomp_on_speakers_of_take();
+  const bool ok = align_take();
+  settings.accomp_on_speakers = saved;
+  return ok ? 1 : 0;
+}
+
+int output_wave_job() {
+  job_progress = 0;
+  return export_take_wav(take_folder(), take.name, wave_export_path, settings.mix[1], &job_progress)
+             ? 1
+             : 0;
+}
