@@ -15,7 +15,7 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/audio/ogg_decode.h"
-#include "engine/listening/model_files.h"
+#include "engine/listening/player_models.h"
 #include "engine/takes/take_state.h"
 
 PLAYER_LIST player_list;
@@ -125,22 +125,6 @@ std::string add_player_checked(const std::string& typed_name, const std::string&
   return "";
 }
 
-std::vector<std::string> read_instruments() {
-  std::vector<std::string> names;
-  const std::string path = install_data_dir() + "instruments";
-  File f(std::fopen(path.c_str(), "r"));
-  if (!f) {
-    log_line("couldn't find %s", path.c_str());
-    return names;
-  }
-  char line[256];
-  while (std::fgets(line, sizeof line, f.get())) {
-    std::string name(line, std::strcspn(line, "\r\n"));
-    if (!name.empty()) names.push_back(name);
-  }
-  return names;
-}
-
 int init_player() {
   if (!read_player_list()) return 0;
   const std::string& name = selection.player;
@@ -156,8 +140,15 @@ int init_player() {
     return 0;
   }
   selection.instrument = found->instrument;
-  if (!read_listening_models(found->instrument)) return 0;
+  if (!use_player_listening_models(name, found->instrument)) return 0;
   return 1;
+}
+
+std::string listed_instrument(const std::string& player) {
+  if (!read_player_list()) return "";
+  for (const PLAYER& p : player_list.players)
+    if (p.name == player) return p.instrument;
+  return "";
 }
 
 void find_pieces() {

@@ -62,9 +62,9 @@ bool add_player(const std::string& name, const std::string& instrument);
 // write failure's message ends with the data root).
 std::string add_player_checked(const std::string& typed_name, const std::string& instrument);
 
-// The installation's "instruments" file, one name a line; empty (after
-// "couldn't find %s") when it is missing.
-std::vector<std::string> read_instruments();
+// The instrument `player` plays by the list; "" when the list does not
+// name the player.
+std::string listed_instrument(const std::string& player);
 
 // Prepares `selection.player`: reads the list, makes its folders, selects
 // its instrument's listening models. 1, or 0 (logged) on failure.

@@ -1,7 +1,5 @@
 #include "app/take_session.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "engine/listening/follower.h"
 #include "engine/listening/front_end.h"
 #include "engine/listening/graph.h"
+#include "engine/listening/listening_take.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/spectrum.h"
 #include "engine/score/score_model.h"
@@ -28,40 +27,16 @@
 std::string wave_export_path;
 std::atomic<float> job_progress{0};
 
-std::vector<std::string> list_takes() {
-  std::vector<std::string> names;
-  const std::string prefix = std::string(take.tag) + ".";
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(take_folder().c_str()), closedir);
-  while (dir) {
-    const dirent* entry = readdir(dir.get());
-    if (!entry) break;
-    const std::string file = entry->d_name;
-    // tag + "." + three digits + ".raw"
-    if (file.size() != prefix.size() + 7 || file.compare(0, prefix.size(), prefix) != 0) continue;
-    if (file.compare(file.size() - 4, 4, ".raw") != 0) continue;
-    const std::string digits = file.substr(prefix.size(), 3);
-    if (!std::all_of(digits.begin(), digits.end(), ::isdigit)) continue;
-    names.push_back(file.substr(0, file.size() - 4));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool open_take(const std::string& name) {
-  if (score.num_solo == 0 || !select_take(name)) return false;
-  const int frames = read_take_audio(take_file("raw"));
-  if (frames < 0) return false;
-  const bool has_orchestra = is_file(take_file("ork")) && read_take_orchestra(take_file("ork")) >= 0;
-  set_listening_signals(audio.recording.solo, has_orchestra ? audio.recording.orchestra : nullptr,
-                        static_cast<int64_t>(frames) * TOKEN_LEN);
-  if (!is_file(take_file("times")) || !read_parse())
-    set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
-  else
-    set_performance_range(take.range.start, take.range.end);
-  set_dp_range(take.range.start, take.range.end);
-  if (follower.last_note < follower.first_note) return false;
-  build_graph(follower.first_note, follower.last_note);
-  return true;
+  if (score.num_solo == 0) return false;
+  std::string error;
+  if (read_listening_take(name, &error) < 0) {
+    log_line("%s", error.c_str());
+    return false;
+  }
+  RAT start, end;
+  recorded_range(&start, &end);
+  return prepare_range(start, end);
 }
 
 int take_frames() { return std::max(0, audio.recording.frames); }

@@ -10,9 +10,6 @@
 
 #include "engine/listening/tokens.h"
 
-// The current player's takes of the current piece, by name, oldest first.
-std::vector<std::string> list_takes();
-
 // Makes `name` the current take: its 8 kHz soloist and orchestra, its
 // alignment and range (the whole piece when it has none) and the
 // listening graph of that range. False (logged) when it cannot be read.

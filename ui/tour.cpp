@@ -20,6 +20,7 @@
 #include "app/piece_load.h"
 #include "app/players.h"
 #include "app/take_session.h"
+#include "engine/takes/take_catalog.h"
 #include "engine/core/log.h"
 #include "engine/performance/performance_state.h"
 #include "ui/dialogs/taboutbox.h"
@@ -97,9 +98,9 @@ int main(int argc, char** argv) {
   spect->FinishPieceLoad();
   shot(spect, "piece-loaded");
 
-  const std::vector<std::string> takes = list_takes();
+  const std::vector<TAKE_SUMMARY> takes = list_takes();
   if (takes.empty()) return fail("Clara has no take of the demo");
-  if (!spect->LoadTake(QString::fromStdString(takes.front()))) return fail("the take does not load");
+  if (!spect->LoadTake(QString::fromStdString(takes.front().name))) return fail("the take does not load");
   for (int i = 0; i < 9; ++i) spect->HandleKey('f', false);
   shot(spect, "navigate");
 

@@ -3,7 +3,6 @@
 // clock's speed does not change the take; the user's stop keeps it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -107,18 +106,9 @@ TEST_F(Rehearse, APacedClockAndAnyBufferSizeGiveTheSameTake) {
       continue;
     }
     if (std::string(how) == "--paced") {
+      // The transforms' plans are kept, so the orchestra is the same bit for bit.
       EXPECT_TRUE(solo == reference_solo);
-      // The vocoder's transforms are planned by measuring, so two runs may
-      // round a sample differently: one step of 16 bits at most.
-      ASSERT_EQ(orchestra.size(), reference_orchestra.size());
-      int largest = 0;
-      for (size_t i = 0; i + 1 < orchestra.size(); i += 2) {
-        const auto at = [](const std::string& s, size_t k) {
-          return static_cast<int16_t>(static_cast<uint8_t>(s[k]) | static_cast<uint8_t>(s[k + 1]) << 8);
-        };
-        largest = std::max(largest, std::abs(at(orchestra, i) - at(reference_orchestra, i)));
-      }
-      EXPECT_LE(largest, 1);
+      EXPECT_TRUE(orchestra == reference_orchestra);
     } else {  // another buffer size may end the take one frame apart
       EXPECT_EQ(solo.substr(0, 4096), reference_solo.substr(0, 4096));
     }
@@ -133,6 +123,19 @@ TEST_F(Rehearse, TheUsersStopKeepsTheTakeSoFar) {
   const std::string name = take_of(run.out, &frames);
   EXPECT_NEAR(frames * 0.032, 3, 0.2);
   EXPECT_EQ(fs::file_size(take(name, "raw")), frames * 512u);
+}
+
+// As saving a verified rehearsal as a training example: the take joins the
+// player's training list and the player's timing model is trained.
+TEST_F(Rehearse, ARehearsalKeptForTrainingTeachesThePlayer) {
+  const CliRun run = run_cli("rehearse demo --player kim --stop-after 3 --train --soloist " + take("demo.000", "48k"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  int frames = 0;
+  const std::string name = take_of(run.out, &frames);
+  const std::string folder = root_->root() + "audio/kim/demo/";
+  EXPECT_EQ(read_text(folder + "demo.bex"), name + "\n");
+  EXPECT_TRUE(fs::exists(folder + "demo_accomp+solo_train.bnt"));
+  EXPECT_NE(run.out.find("trained the timing model of kim on 1 takes"), std::string::npos) << run.out;
 }
 
 TEST_F(Rehearse, RefusesWhatItCannotRehearse) {

@@ -17,6 +17,7 @@
 #include "app/piece_load.h"
 #include "app/players.h"
 #include "app/take_session.h"
+#include "engine/takes/take_catalog.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "engine/performance/performance_state.h"
@@ -243,7 +244,7 @@ class WindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 60000);
     const auto after = list_takes();
     QCOMPARE(after.size(), before.size() + 1);
-    QCOMPARE(QString(take.name), QString::fromStdString(after.back()));
+    QCOMPARE(QString(take.name), QString::fromStdString(after.back().name));
     QVERIFY(is_file(take_file("times")));
     QVERIFY(spect->view.take_loaded);
     QVERIFY(!spect->view.live_mode);

@@ -77,6 +77,13 @@ std::map<std::string, double> read_truth(const std::string& path) {
   return truth;
 }
 
+bool same_pitches(const SOUNDING& a, const SOUNDING& b) {
+  if (a.num != b.num) return false;
+  for (int i = 0; i < a.num; ++i)
+    if (a.pitch[i] != b.pitch[i]) return false;
+  return true;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return NAN;
   std::sort(v.begin(), v.end());
@@ -95,9 +102,10 @@ double share_within(const std::vector<double>& errors, size_t notes, double tole
 int open_command_take(const char* command, const std::vector<std::string>& words,
                       OPENED_TAKE* opened) {
   Args args(words, {});
-  if (!usage_ok(args, 2, 2, {"player", "from", "to"})) {
+  if (!usage_ok(args, 2, 2, {"player", "from", "to", "instrument"})) {
     std::fprintf(stderr,
-                 "usage: tembrook-cli %s PIECE TAKE [--from POS --to POS] [--player NAME]\n",
+                 "usage: tembrook-cli %s PIECE TAKE [--from POS --to POS] [--player NAME] "
+                 "[--instrument NAME]\n",
                  command);
     return 2;
   }
@@ -137,13 +145,14 @@ int cmd_align(const std::vector<std::string>& words) {
 }
 
 int cmd_evaluate(const std::vector<std::string>& words) {
-  Args args(words, {});
-  if (!usage_ok(args, 2, 3, {"player", "from", "to"})) {
+  Args args(words, {"per-note"});
+  if (!usage_ok(args, 2, 3, {"player", "from", "to", "instrument", "per-note"})) {
     std::fprintf(stderr,
                  "usage: tembrook-cli evaluate PIECE TAKE [TRUTH] [--from POS --to POS] "
-                 "[--player NAME]\n");
+                 "[--player NAME] [--instrument NAME] [--per-note]\n");
     return 2;
   }
+  const bool per_note = args.flag("per-note");
   OPENED_TAKE opened;
   if (!open_take("evaluate", args, &opened)) return 1;
   std::string truth_path =
@@ -159,19 +168,30 @@ int cmd_evaluate(const std::vector<std::string>& words) {
   follow_take();
   close_take(opened);
 
-  std::vector<double> online, offline, delay;
-  size_t notes = 0;
+  std::vector<double> online, offline, delay, repeat_online;
+  size_t notes = 0, repeats = 0;
   for (int n = follower.first_note; n <= follower.last_note; ++n) {
     const SOLO_NOTE& note = score.solo[n];
     auto found = truth.find(note.name);
     if (found == truth.end()) continue;
     ++notes;
     double true_secs = found->second;
+    // Only the bow or the breath tells a repeated pitch from the note held.
+    bool repeat = n > follower.first_note && note.sounding.num > 0 &&
+                  same_pitches(note.sounding, score.solo[n - 1].sounding);
+    repeats += repeat;
     if (aligned) offline.push_back(std::fabs(note.onset_secs - true_secs));
-    if (note.heard && std::isfinite(note.online_onset_tokens)) {
+    bool heard = note.heard && std::isfinite(note.online_onset_tokens);
+    if (heard) {
       online.push_back(std::fabs(note.online_onset_secs - true_secs));
       delay.push_back(note.detect_clock - true_secs);
+      if (repeat) repeat_online.push_back(online.back());
     }
+    if (per_note)
+      std::printf("note %s true=%.3f offline=%.3f online=%.3f delay=%.3f repeat=%d\n", note.name,
+                  true_secs, aligned ? note.onset_secs - true_secs : NAN,
+                  heard ? note.online_onset_secs - true_secs : NAN,
+                  heard ? note.detect_clock - true_secs : NAN, repeat ? 1 : 0);
   }
   std::printf("notes with a true onset: %zu (of %d in the range)\n", notes,
               follower.last_note - follower.first_note + 1);
@@ -186,8 +206,13 @@ int cmd_evaluate(const std::vector<std::string>& words) {
         1000 * percentile(e, 0.95));
   }
   std::printf("median detection delay %.0f ms\n", 1000 * percentile(delay, 0.5));
-  std::printf("evaluate: notes=%zu online50=%.1f online100=%.1f offline50=%.1f delay_ms=%.0f\n",
-              notes, share_within(online, notes, 0.050), share_within(online, notes, 0.100),
-              share_within(offline, notes, 0.050), 1000 * percentile(delay, 0.5));
+  std::printf("repeated pitches: %zu, heard within 100 ms %.1f %%\n", repeats,
+              share_within(repeat_online, repeats, 0.100));
+  std::printf(
+      "evaluate: notes=%zu online50=%.1f online100=%.1f offline50=%.1f delay_ms=%.0f "
+      "repeats=%zu repeat100=%.1f\n",
+      notes, share_within(online, notes, 0.050), share_within(online, notes, 0.100),
+      share_within(offline, notes, 0.050), 1000 * percentile(delay, 0.5), repeats,
+      share_within(repeat_online, repeats, 0.100));
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "app/players.h"
 #include "engine/core/paths.h"
+#include "engine/listening/player_models.h"
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
 
@@ -29,7 +30,7 @@ int cmd_players(const std::vector<std::string>& words) {
     return 2;
   }
   if (name) {
-    const std::vector<std::string> known = read_instruments();
+    const std::vector<std::string> known = installed_instruments();
     bool found = false;
     for (const std::string& i : known) found |= i == *instrument;
     if (!found) {

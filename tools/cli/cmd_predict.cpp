@@ -164,7 +164,11 @@ int cmd_predict(const std::vector<std::string>& words) {
       if (a >= 0 && a <= last_accomp) {
         double mean = 0, variance = 0;
         node_time(score.accomp[a].obs_node, &mean, &variance);
-        if (std::isfinite(variance)) errors_ms.push_back(1000.0 * std::fabs(mean - o.time));
+        if (std::isfinite(variance)) {
+          errors_ms.push_back(1000.0 * std::fabs(mean - o.time));
+          std::printf("  %-24s predicted %9.3f  soloist %9.3f  %+7.1f ms\n", score.accomp[a].name,
+                      mean, o.time, 1000.0 * (mean - o.time));
+        }
       }
     }
     // Everything at or before the observed note has sounded by now.

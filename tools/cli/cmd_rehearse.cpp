@@ -26,6 +26,7 @@
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/network_build.h"
 #include "engine/prediction/prediction.h"
+#include "engine/prediction/timing_ops.h"
 #include "engine/score/piece.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
@@ -51,18 +52,18 @@ int usage() {
   std::fprintf(stderr,
                "usage: tembrook-cli rehearse PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] "
                "[--out OUT.wav] [--truth FILE] [--player NAME] [--buffer N] [--offset SAMPLES] "
-               "[--stop-after SECS]\n");
+               "[--stop-after SECS] [--train] [--instrument NAME]\n");
   return 2;
 }
 
 }  // namespace
 
 int cmd_rehearse(const std::vector<std::string>& words) {
-  Args args(words, {"paced"});
+  Args args(words, {"paced", "train"});
   const auto soloist_word = args.option("soloist");
   if (args.positional().size() != 1 || !soloist_word || !args.missing_value().empty() ||
       !args.unknown({"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset",
-                     "stop-after"})
+                     "stop-after", "train", "instrument"})
            .empty() ||
       args.option("from").has_value() != args.option("to").has_value())
     return usage();
@@ -76,6 +77,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   if (!resolve_piece("rehearse", args.positional()[0], &folder, &tag)) return 1;
   std::string player;
   if (!resolve_player("rehearse", args, "default", &player)) return 1;
+  if (!use_listening_models("rehearse", args, player)) return 1;
   if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
     std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
     return 1;
@@ -175,6 +177,17 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   const double heard_after = (VOCODER_HOP + offset) / double(DEVICE_RATE);
   const double soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
   print_ensemble_report(stdout, truth, heard_after, soloist_from);
+  if (args.flag("train")) {
+    // As saving the rehearsal with its alignment verified and marked as a
+    // training example: the take joins the list and the model is retrained.
+    if (!ended.aligned) {
+      std::fprintf(stderr, "rehearse: the take could not be aligned; it is not used for training\n");
+      return 1;
+    }
+    const TIMING_TRAINING_REPORT report = use_take_for_training(take.name);
+    std::printf("trained the timing model of %s on %zu takes; wrote %s\n", player.c_str(),
+                report.examples.size(), report.written.c_str());
+  }
   if (ended.interrupted == DEVICE_PROBLEM) {
     std::fprintf(stderr, "rehearse: %s\n", ended.status);
     return 2;

@@ -15,6 +15,10 @@ int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
+int cmd_train_listening(const std::vector<std::string>& words);
+int cmd_train(const std::vector<std::string>& words);
+int cmd_takes(const std::vector<std::string>& words);
+int cmd_reset_training(const std::vector<std::string>& words);
 int cmd_players(const std::vector<std::string>& words);
 int cmd_pieces(const std::vector<std::string>& words);
 
@@ -39,22 +43,36 @@ const std::vector<Command>& commands() {
        "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
       {"graph", "PIECE --from POS --to POS [--player NAME]",
        "show the listening graph of a range: each note's states and arcs", cmd_graph},
-      {"follow", "PIECE TAKE [--from POS --to POS] [--player NAME]",
+      {"follow", "PIECE TAKE [--from POS --to POS] [--player NAME] [--instrument NAME]",
        "follow a recorded take at full speed: every heard and missed note", cmd_follow},
-      {"align", "PIECE TAKE [--from POS --to POS] [--player NAME]",
+      {"align", "PIECE TAKE [--from POS --to POS] [--player NAME] [--instrument NAME]",
        "align a take to its score and write its .times and .atm", cmd_align},
-      {"evaluate", "PIECE TAKE [TRUTH] [--from POS --to POS] [--player NAME]",
+      {"evaluate", "PIECE TAKE [TRUTH] [--from POS --to POS] [--player NAME] [--instrument NAME] [--per-note]",
        "follow and align a take and measure both against its true onsets", cmd_evaluate},
       {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]"
        " [--accomp-truth PARSE]",
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
       {"rehearse",
-       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE]",
+       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] "
+       "[--train]",
        "a rehearsal on the file device: the soloist's recording followed, the take written, the "
        "ensemble reported",
        cmd_rehearse},
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
+      {"train-listening", "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] "
+       "[--instrument NAME]",
+       "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",
+       cmd_train_listening},
+      {"train",
+       "PIECE add TAKE... | last | retrain | accompaniment [--player NAME] [--from POS --to POS]",
+       "train the timing model from a player's aligned takes, or from the orchestra recording",
+       cmd_train},
+      {"takes", "PIECE [--player NAME]",
+       "list a player's takes of a piece: length, range, alignment, training list", cmd_takes},
+      {"reset-training", "PIECE --timing | --listening [--player NAME]",
+       "forget a player's timing model and training list, or listening examples, of a piece",
+       cmd_reset_training},
       {"players", "[--add NAME --instrument INSTRUMENT]", "list the players, or add one",
        cmd_players},
       {"pieces", "[--player NAME]", "list the installed pieces by title", cmd_pieces},

@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "app/take_session.h"
+#include "engine/takes/take_catalog.h"
 
 TChooseAudio::TChooseAudio(QWidget* parent) : QDialog(parent) {
   setObjectName("ChooseAudio");
@@ -25,13 +25,21 @@ TChooseAudio::TChooseAudio(QWidget* parent) : QDialog(parent) {
 void TChooseAudio::showEvent(QShowEvent* event) {
   chosen.clear();
   TakeList->clear();
-  for (const std::string& name : list_takes()) TakeList->addItem(QString::fromStdString(name));
+  for (const TAKE_SUMMARY& t : list_takes()) {
+    QString text = QString::fromStdString(t.name) + QString("   %1 s").arg(t.seconds, 0, 'f', 1);
+    if (!t.start_pos.empty())
+      text += QString("   %1 to %2").arg(QString::fromStdString(t.start_pos), QString::fromStdString(t.end_pos));
+    if (!t.aligned) text += "   (not aligned)";
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, QString::fromStdString(t.name));
+    TakeList->addItem(item);
+  }
   if (TakeList->count() > 0) TakeList->setCurrentRow(TakeList->count() - 1);
   QDialog::showEvent(event);
 }
 
 void TChooseAudio::OkClick() {
   if (!TakeList->currentItem()) return;
-  chosen = TakeList->currentItem()->text();
+  chosen = TakeList->currentItem()->data(Qt::UserRole).toString();
   accept();
 }

@@ -8,6 +8,9 @@
 #include <QPushButton>
 
 #include "app/players.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/listening/player_models.h"
 #include "ui/dialogs/tguisetup.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
@@ -43,8 +46,9 @@ TPlayer::TPlayer(QWidget* parent) : QDialog(parent) {
 
   read_player_list();
   ShowPlayers();
-  for (const std::string& name : read_instruments())
-    InstrumentList->addItem(QString::fromStdString(name));
+  const std::vector<std::string> instruments = installed_instruments();
+  if (instruments.empty()) log_line("couldn't find %sinstruments", install_data_dir().c_str());
+  for (const std::string& name : instruments) InstrumentList->addItem(QString::fromStdString(name));
 }
 
 void TPlayer::ShowPlayers(const QString& selected) {
