@@ -1,8 +1,11 @@
 #include "app/rehearsal_plot.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/audio/audio_format.h"
+#include "engine/audio/rate_control.h"
+#include "engine/measure/ensemble.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
 
@@ -46,12 +49,16 @@ void rehearsal_plot_from_score(double heard_after_secs, REHEARSAL_PLOT* out) {
       continue;
     orchestra.push_back({note.time, note.played_time + heard_after_secs});
   }
-  // Coincident notes: same position in both lists.
-  size_t s = 0;
-  for (const auto& [pos, heard] : orchestra) {
-    while (s < solo.size() && solo[s].first < pos - 1e-6) ++s;
-    if (s < solo.size() && std::fabs(solo[s].first - pos) < 1e-6)
-      out->ensemble.push_back({pos, 1000.0 * (heard - solo[s].second)});
+  // The ensemble as every report measures it, the take's alignment for
+  // the soloist.
+  const ENSEMBLE_REPORT report =
+      ensemble_report(TRUE_ONSETS{}, ENSEMBLE_CLOCKS{heard_after_secs, 0}, range.firstnote, range.lastnote,
+                      rate_control.first_accomp, rate_control.last_accomp);
+  int a = 0;
+  for (const ENSEMBLE_NOTE& note : report.coincident) {
+    while (a < score.num_accomp && std::strcmp(score.accomp[a].name, note.name) != 0) ++a;
+    if (a == score.num_accomp) break;
+    out->ensemble.push_back({score.accomp[a].time, note.error_ms});
   }
   out->solo_tempo = tempo_curve(solo);
   out->orchestra_tempo = tempo_curve(orchestra);

@@ -14,11 +14,10 @@
 #include "engine/core/settings.h"
 #include "engine/listening/alignment.h"
 #include "engine/listening/follower.h"
-#include "engine/listening/front_end.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/listening_take.h"
 #include "engine/listening/signals.h"
-#include "engine/listening/spectrum.h"
+#include "engine/listening/take_spectrum.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_files.h"
@@ -58,8 +57,7 @@ void take_spectrogram(SPECTROGRAM* out) {
   float top = -1e30f;
   float power[NUM_BINS];
   for (int t = 0; t < frames; ++t) {
-    load_frame(t);
-    frame_spectrum(front_end.solo_frame, power);
+    solo_token_spectrum(t, power);
     for (int k = 0; k < NUM_BINS; ++k) {
       const float v = 10.0f * std::log10(power[k] + 1e-12f);
       db[static_cast<size_t>(t) * NUM_BINS + k] = v;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/rehearsal_plot.h"
 #include "app/settings_files.h"
 #include "app/window_rules.h"
 #include "engine/score/rat.h"
@@ -266,4 +267,18 @@ TEST(WindowRules, ModesAndStatus) {
   n.notes[2].frame = 0;
   EXPECT_EQ(status_frame(v), "unknown");
   EXPECT_NE(status_line(v).find(" note(s) d4 at pos "), std::string::npos) << status_line(v);
+}
+
+TEST(RehearsalPlot, TempoCurveSpansAQuarterAtLeast) {
+  // Eighths and a half note at quarter = 120 (a quarter every 0.5 s), then
+  // quarters at 60.
+  std::vector<std::pair<double, double>> onsets = {
+      {0.0, 0.0}, {0.125, 0.25}, {0.25, 0.5}, {0.375, 0.75}, {0.5, 1.0}, {1.0, 2.0},
+      {1.25, 3.0}, {1.5, 4.0}};
+  const std::vector<TEMPO_POINT> curve = tempo_curve(onsets);
+  ASSERT_EQ(curve.size(), 6u);  // the first eighth spans too little
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(curve[i].bpm, 120, 1e-9) << curve[i].pos;
+  EXPECT_NEAR(curve[4].bpm, 60, 1e-9);
+  EXPECT_NEAR(curve[5].bpm, 60, 1e-9);
+  EXPECT_TRUE(tempo_curve({{0, 0}, {0.5, 0}}).empty());  // no time between: no tempo
 }

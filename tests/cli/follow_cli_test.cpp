@@ -72,6 +72,7 @@ TEST(FollowCli, EvaluatesAlignsAndFollowsARenderedTake) {
 TEST(FollowCli, SaysWhatIsMissing) {
   TempDataRoot data;
   install_rendered_take(data.root());
+  write_text(data.root() + "other.truth", "solo_of_another_piece 1.000\n");
   struct Case {
     std::string args;
     int status;
@@ -82,7 +83,10 @@ TEST(FollowCli, SaysWhatIsMissing) {
       {"align chorale chorale.007", 1, "align: no take chorale.007"},
       {"evaluate chorale ../chorale.000", 1, "no take ../chorale.000"},
       {"evaluate nowhere chorale.000", 1, "no piece folder"},
-      {"evaluate chorale chorale.000 " + data.root() + "none.tsv", 1, "evaluate: no true onsets"},
+      {"evaluate chorale chorale.000 " + data.root() + "none.tsv", 1,
+       "couldn't read the true onsets " + data.root() + "none.tsv"},
+      {"evaluate chorale chorale.000 " + data.root() + "other.truth", 1,
+       "evaluate: no solo note of the range has a true onset in " + data.root() + "other.truth"},
       {"follow chorale chorale.000 --from 99+0/1 --to 100+0/1", 1, "no position 99+0/1"},
       {"evaluate chorale chorale.000 --instrument kazoo", 1, "no instrument \"kazoo\""},
       {"train-listening --list " + data.root() + "none", 2, "usage: tembrook-cli train-listening"},

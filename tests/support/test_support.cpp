@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/core/paths.h"
+#include "engine/core/stop.h"
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tembrook-test-XXXXXX").string();
@@ -56,4 +57,13 @@ CliRun run_cli(const std::string& args) {
   int status = pclose(p);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+std::string stop_message(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Stop& stop) {
+    return stop.what();
+  }
+  return "";
 }

@@ -1,6 +1,7 @@
 // A temporary folder for a test, removed with everything in it afterwards.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TempDir {
@@ -39,3 +40,6 @@ struct CliRun {
   std::string out;
 };
 CliRun run_cli(const std::string& args);
+
+// The message of the Stop that `call` throws; "" when it returns normally.
+std::string stop_message(const std::function<void()>& call);

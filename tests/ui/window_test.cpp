@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -248,6 +249,12 @@ class WindowTest : public QObject {
     QVERIFY(is_file(take_file("times")));
     QVERIFY(spect->view.take_loaded);
     QVERIFY(!spect->view.live_mode);
+    // The plot: the notes the orchestra shares with the soloist, near them.
+    QVERIFY(spect->plot.ensemble.size() > 20);
+    int close = 0;
+    for (const ENSEMBLE_POINT& e : spect->plot.ensemble) close += std::fabs(e.async_ms) < 150;
+    QVERIFY(close > int(spect->plot.ensemble.size()) * 3 / 4);
+    QVERIFY(!spect->plot.solo_tempo.empty() && !spect->plot.orchestra_tempo.empty());
   }
 
   // The start delay leaves the window answering; a key during the rehearsal

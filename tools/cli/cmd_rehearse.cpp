@@ -17,9 +17,11 @@
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
+#include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
 #include "engine/performance/performance_state.h"
@@ -104,11 +106,8 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     std::fprintf(stderr, "rehearse: no soloist recording %s\n", soloist_word->c_str());
     return 1;
   }
-  std::map<std::string, double> truth;
-  if (!truth_path.empty() && !read_truth(truth_path, &truth)) {
-    std::fprintf(stderr, "rehearse: couldn't read the truth file %s\n", truth_path.c_str());
-    return 1;
-  }
+  TRUE_ONSETS truth;
+  if (!truth_path.empty()) truth = read_true_onsets(truth_path);
 
   RAT start = score.num_solo > 0 ? score.solo[0].wholerat : RAT{0, 1};
   RAT end = score.num_accomp > 0 ? score.accomp[score.num_accomp - 1].wholerat : start;
@@ -174,9 +173,11 @@ int cmd_rehearse(const std::vector<std::string>& words) {
               static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load()));
   // The orchestra is heard one regrouped block plus the device's offset
   // after the output time line says.
-  const double heard_after = (VOCODER_HOP + offset) / double(DEVICE_RATE);
-  const double soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
-  print_ensemble_report(stdout, truth, heard_after, soloist_from);
+  ENSEMBLE_CLOCKS clocks;
+  clocks.heard_after = (VOCODER_HOP + offset) / double(DEVICE_RATE);
+  clocks.soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
+  print_ensemble_report(stdout, ensemble_report(truth, clocks, take.range.firstnote, take.range.lastnote,
+                                                rate_control.first_accomp, rate_control.last_accomp));
   if (args.flag("train")) {
     // As saving the rehearsal with its alignment verified and marked as a
     // training example: the take joins the list and the model is retrained.

@@ -37,7 +37,7 @@ const std::vector<Command>& commands() {
        "SCORE.mid --tag TAG --solo-track N [--accomp-tracks LIST] [--title TEXT] "
        "[--orchestra AUDIO --orchestra-times TSV] [--data-root DIR] [--replace]",
        "make a piece folder from a Standard MIDI File", cmd_import_midi},
-      {"import-take", "PIECE AUDIO [--player NAME] [--truth TSV --truth-column NAME]",
+      {"import-take", "PIECE AUDIO [--player NAME] [--truth FILE [--truth-column NAME]]",
        "make a new take of a player from a recording", cmd_import_take},
       {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
        "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
@@ -47,7 +47,9 @@ const std::vector<Command>& commands() {
        "follow a recorded take at full speed: every heard and missed note", cmd_follow},
       {"align", "PIECE TAKE [--from POS --to POS] [--player NAME] [--instrument NAME]",
        "align a take to its score and write its .times and .atm", cmd_align},
-      {"evaluate", "PIECE TAKE [TRUTH] [--from POS --to POS] [--player NAME] [--instrument NAME] [--per-note]",
+      {"evaluate",
+       "PIECE TAKE [TRUTH [--truth-column NAME]] [--from POS --to POS] [--player NAME] [--instrument NAME]"
+       " [--per-note]",
        "follow and align a take and measure both against its true onsets", cmd_evaluate},
       {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]"
        " [--accomp-truth PARSE]",
