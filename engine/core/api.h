@@ -10,3 +10,4 @@
 #include "engine/core/paths.h"        // the data root and the installation data
 #include "engine/core/settings.h"     // the settings the engine reads while it works
 #include "engine/core/stop.h"         // stopping with a message
+#include "engine/core/take_lists.h"   // lists of take names in a player's piece folder

@@ -8,6 +8,7 @@
 #include "engine/listening/follower.h"          // `follower`: following a take or a performance
 #include "engine/listening/graph.h"             // the listening graph of a range
 #include "engine/listening/graph_view.h"        // the graph as text
+#include "engine/listening/length_examples.h"   // the player's takes that teach note lengths
 #include "engine/listening/listening_hooks.h"   // listening's steps of a piece load
 #include "engine/listening/listening_init.h"    // listening's start-up
 #include "engine/listening/listening_take.h"    // a recorded take made ready for listening

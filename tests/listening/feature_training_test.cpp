@@ -20,12 +20,15 @@
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/follower.h"
 #include "engine/listening/listening_hooks.h"
+#include "engine/listening/length_examples.h"
+#include "engine/listening/length_model.h"
 #include "engine/listening/listening_take.h"
 #include "engine/listening/model_files.h"
 #include "engine/listening/tree_training.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
+#include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
 #include "tests/listening/listening_fixture.h"
 #include "tests/support/test_support.h"
@@ -266,6 +269,38 @@ TEST_F(RenderedTraining, FailuresStopWithTheirMessagesAndLeaveTheOldModels) {
     EXPECT_EQ(read_text(out_ + "distribution.dat"), "old trees");
     EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator{}), 2);
   }
+}
+
+TEST_F(RenderedTraining, VerifiedTakesShapeTheNoteLengths) {
+  aligned_within_25ms();
+  write_parse();
+  PARSE_VALUES parse;
+  ASSERT_EQ(read_parse_values_at(take_file("times"), &parse), 1);
+  // A note the rendering's tempo curve held longer or shorter than written.
+  int note = parse.firstnote;
+  double nominal = 0, played = 0;
+  for (; note < parse.lastnote; ++note) {
+    nominal = nominal_length_tokens(note);
+    played = parse.frames[static_cast<size_t>(note + 1 - parse.firstnote)] -
+             parse.frames[static_cast<size_t>(note - parse.firstnote)];
+    if (std::fabs(played - nominal) > 2) break;
+  }
+  ASSERT_LT(note, parse.lastnote) << "the take must differ from the nominal lengths";
+
+  // A listed take that has no parse teaches nothing.
+  ASSERT_TRUE(add_length_examples({"chorale.000", "chorale.009"}));
+  EXPECT_EQ(read_text(length_examples_path()), "chorale.000\nchorale.009\n");
+  // The prior counts as 0.3 of a performance with deviation a quarter of the nominal length.
+  const double mean = (0.3 * nominal + played) / 1.3;
+  const double var = (0.3 * 1.0625 * nominal * nominal + played * played) / 1.3 - mean * mean;
+  EXPECT_NEAR(score.solo[note].length_mean, mean, 1e-4);
+  EXPECT_NEAR(score.solo[note].length_dev, std::sqrt(var), 1e-3);
+
+  // The next load of the piece for this player reads them again.
+  ASSERT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), take_folder().c_str()), 1);
+  EXPECT_NEAR(score.solo[note].length_mean, mean, 1e-4);
+  ASSERT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), ""), 1);
+  EXPECT_NEAR(score.solo[note].length_mean, nominal, 1e-4) << "no player: nominal lengths";
 }
 
 }  // namespace
