@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/engine_init.h"          // the single-instance guard and start-up
+#include "app/piece_load.h"           // loading a piece, its stages in order
 #include "app/playback_prediction.h"  // prediction connected to playback
 #include "app/settings_files.h"       // the settings files
-#include "app/piece_load.h"           // the chosen piece loaded
 #include "app/players.h"              // players, pieces, the last choice
 #include "app/rehearsal.h"            // a rehearsal from the window
 #include "app/rehearsal_plot.h"       // the ensemble and tempi after a rehearsal

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/piece_load.h"
 #include "app/settings_files.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
@@ -16,6 +17,7 @@
 #include "engine/core/paths.h"
 #include "engine/audio/ogg_decode.h"
 #include "engine/listening/player_models.h"
+#include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
 
 PLAYER_LIST player_list;
@@ -215,6 +217,36 @@ int decompress_orchestra() {
   if (!is_safe_name(selection.tag)) return 0;
   return decode_orchestra(piece_stem(selection.tag)) ? 1 : 0;
 }
+
+int load_selected_piece() {
+  find_pieces();
+  const std::string& tag = selection.tag;
+  if (!is_safe_name(tag)) return 0;
+  selection.title = title_of(tag);
+  if (selection.title.empty()) return 0;
+  take_reset();
+  const std::string stem = piece_stem(tag);
+  if (!is_file(stem + ".raw") && !is_file(stem + ".voc")) {
+    log_line("neither audio format present");
+    return 0;
+  }
+  PIECE_LOAD request;
+  request.folder = scores_dir() + tag + "/";
+  request.tag = tag;
+  request.player = selection.player;
+  request.instrument = selection.instrument;
+  request.listening = request.prediction = request.orchestra = true;
+  std::string failure;
+  if (!load_piece(request, &failure)) {
+    log_line("%s", failure.c_str());
+    return 0;
+  }
+  if (score.num_solo == 0) return 0;
+  set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
+  return 1;
+}
+
+bool finish_piece_load_files() { return save_player_state(); }
 
 bool save_player_state() {
   return write_player_state(selection.player, selection.tag, take.range.start, take.range.end);

@@ -98,6 +98,13 @@ bool orchestra_present();
 // root's or the installation's "pdf/"; "" when there is none.
 std::string solo_part_pdf();
 
+// The piece of `selection.tag` for `selection.player`, as the piece dialog
+// and "Recall Last" load it: the title from the piece list, the whole
+// load, the whole piece as the range. 1, or 0 with the reason logged.
+int load_selected_piece();
+// What follows a successful load outside the window: "player_state.dat".
+bool finish_piece_load_files();
+
 // "player_state.dat" from the selection and the take's range.
 bool save_player_state();
 // The last player and tag from "player_state.dat", and the title from the

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   forms.Scorex->hide();
 
   selection.tag = "demo";
-  if (!load_piece()) return fail("the demo piece does not load");
+  if (!load_selected_piece()) return fail("the demo piece does not load");
   spect->FinishPieceLoad();
   shot(spect, "piece-loaded");
 

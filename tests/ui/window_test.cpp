@@ -69,7 +69,7 @@ class WindowTest : public QObject {
     if (selection.tag != "demo") {
       selection.player = "Clara";
       selection.tag = "demo";
-      QVERIFY(init_player() && load_piece());
+      QVERIFY(init_player() && load_selected_piece());
       spect->FinishPieceLoad();
     }
     QVERIFY(spect->LoadTake("demo.000"));

@@ -4,7 +4,6 @@
 
 #include "engine/core/settings.h"
 #include "engine/listening/listening_take.h"
-#include "engine/score/piece.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_files.h"
@@ -24,20 +23,15 @@ bool position_option(const char* command, const Args& args, const char* name, RA
 
 }  // namespace
 
-bool open_take(const char* command, const Args& args, OPENED_TAKE* out) {
-  std::string folder, tag;
-  if (!resolve_piece(command, args.positional()[0], &folder, &tag)) return false;
-  std::string player;
-  if (!resolve_player(command, args, "default", &player)) return false;
-  if (!select_player_piece(player, tag)) {
-    std::fprintf(stderr, "%s: \"%s\" is not a plain player name\n", command, player.c_str());
+bool open_take(const char* command, const Args& args, OPENED_TAKE* out, bool orchestra) {
+  PIECE_LOAD load;
+  if (!resolve_piece(command, args.positional()[0], &load.folder, &load.tag) ||
+      !resolve_player(command, args, "default", &load.player) ||
+      !resolve_instrument(command, args, &load.instrument))
     return false;
-  }
-  if (!use_listening_models(command, args, player)) return false;
-  if (!read_piece((folder + tag).c_str(), take_folder().c_str())) {
-    std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
-    return false;
-  }
+  load.listening = true;
+  load.prediction = load.orchestra = orchestra;
+  if (!load_piece_saying_why(command, load)) return false;
   if (score.num_solo == 0) {
     std::fprintf(stderr, "%s: the piece has no solo notes to follow\n", command);
     return false;
@@ -59,7 +53,7 @@ bool open_take(const char* command, const Args& args, OPENED_TAKE* out) {
     return false;
   }
 
-  out->tag = tag;
+  out->tag = load.tag;
   out->name = name;
   out->secs = secs;
   out->saved_accomp_on_speakers = settings.accomp_on_speakers;

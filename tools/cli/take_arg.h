@@ -17,7 +17,9 @@ struct OPENED_TAKE {
 // False, with a message on standard error that begins with `command`,
 // when the piece, the take or the range cannot be had. The range is
 // --from/--to when given, else the take's ".times", else the whole piece.
-bool open_take(const char* command, const Args& args, OPENED_TAKE* out);
+// With `orchestra` the load reads the orchestra recording and its parse and
+// builds the belief network too.
+bool open_take(const char* command, const Args& args, OPENED_TAKE* out, bool orchestra = false);
 
 // Puts back what open_take set for the take's duration.
 void close_take(const OPENED_TAKE& opened);

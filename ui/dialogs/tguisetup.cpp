@@ -93,7 +93,7 @@ void Tguisetup::RecallButtonClick() {
   if (!read_last_choice(&player, &tag, &title)) return;
   selection.player = player;
   selection.tag = tag;
-  if (init_player() && load_piece()) {
+  if (init_player() && load_selected_piece()) {
     forms.Spect->FinishPieceLoad();
     accept();
     forms.Spect->RefreshView();

@@ -64,7 +64,7 @@ void TScorex::OkClick() {
     }
   }
   forms.guisetup->SetStatus("reading score ...");
-  if (load_piece()) {
+  if (load_selected_piece()) {
     forms.Spect->FinishPieceLoad();
     forms.Spect->RefreshView();
   } else {
