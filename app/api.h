@@ -6,4 +6,5 @@
 #include "app/piece_load.h"           // loading a piece, its stages in order
 #include "app/playback_prediction.h"  // prediction connected to playback
 #include "app/settings_files.h"       // the settings files
+#include "app/take_analysis.h"        // following, aligning and evaluating a recorded take
 #include "app/take_training.h"        // what a player's verified takes teach
