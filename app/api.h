@@ -13,4 +13,5 @@
 #include "app/take_playback.h"        // playing a take from the window
 #include "app/take_session.h"         // the take the window shows
 #include "app/window_rules.h"         // the main window's rules
+#include "app/take_analysis.h"        // following, aligning and evaluating a recorded take
 #include "app/take_training.h"        // what a player's verified takes teach
