@@ -48,9 +48,15 @@ int cmd_oracle(const std::vector<std::string>& words) {
     std::fprintf(stderr, "usage: tembrook-cli oracle PIECE TAKE [--player NAME]\n");
     return 2;
   }
+  TAKE_REQUEST request;
+  if (!take_request("oracle", args, &request)) return 1;
+  request.piece.prediction = request.piece.orchestra = true;
   OPENED_TAKE opened;
-  if (!open_take("oracle", args, &opened, true)) return 1;
-  close_take(opened);
+  std::string failure;
+  if (!open_recorded_take(request, &opened, &failure)) {
+    std::fprintf(stderr, "oracle: %s\n", failure.c_str());
+    return 1;
+  }
   if (!path_exists(take_file("atm"))) {
     std::fprintf(stderr, "oracle: take %s has no alignment; run tembrook-cli align first\n",
                  opened.name.c_str());
