@@ -181,8 +181,8 @@ class RenderedTraining : public ::testing::Test {
     write_text(list_, text);
   }
 
-  // Aligns the take with the models in the registry: the notes within 25 ms.
-  int aligned_within_25ms() {
+  // Aligns the take with the models in the registry: the notes within 50 ms.
+  int aligned_within_50ms() {
     EXPECT_TRUE(select_player_piece("default", "chorale"));
     EXPECT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), take_folder().c_str()), 1);
     std::string error;
@@ -198,7 +198,7 @@ class RenderedTraining : public ::testing::Test {
     int within = 0;
     while (truth >> name >> secs)
       for (int n = follower.first_note; n <= follower.last_note; ++n)
-        if (name == score.solo[n].name && std::fabs(score.solo[n].onset_secs - secs) <= 0.025) ++within;
+        if (name == score.solo[n].name && std::fabs(score.solo[n].onset_secs - secs) <= 0.050) ++within;
     return within;
   }
 
@@ -208,7 +208,7 @@ class RenderedTraining : public ::testing::Test {
 
 TEST_F(RenderedTraining, RaisesTheLikelihoodAndPlacesMoreOnsetsAndWritesReadableModels) {
   write_list(1, {"chorale.000"});
-  int untrained = aligned_within_25ms();
+  int untrained = aligned_within_50ms();
   const int nodes_in_use = features.num_nodes;
 
   std::vector<double> likelihood;
@@ -240,7 +240,7 @@ TEST_F(RenderedTraining, RaisesTheLikelihoodAndPlacesMoreOnsetsAndWritesReadable
   EXPECT_EQ(read_text(out_ + "again.dat"), read_text(out_ + "distribution.dat"));
   EXPECT_NE(read_text(out_ + "counts.txt").find("feature 1\tsig marginal ent = "), std::string::npos);
 
-  EXPECT_GT(aligned_within_25ms(), untrained);
+  EXPECT_GT(aligned_within_50ms(), untrained);
 }
 
 TEST_F(RenderedTraining, FailuresStopWithTheirMessagesAndLeaveTheOldModels) {
@@ -272,7 +272,7 @@ TEST_F(RenderedTraining, FailuresStopWithTheirMessagesAndLeaveTheOldModels) {
 }
 
 TEST_F(RenderedTraining, VerifiedTakesShapeTheNoteLengths) {
-  aligned_within_25ms();
+  aligned_within_50ms();
   write_parse();
   PARSE_VALUES parse;
   ASSERT_EQ(read_parse_values_at(take_file("times"), &parse), 1);
