@@ -1,5 +1,7 @@
 #include "tools/cli/commands.h"
 
+#include <cstring>
+
 int cmd_settings(const std::vector<std::string>& words);
 int cmd_export_wav(const std::vector<std::string>& words);
 int cmd_decode_orchestra(const std::vector<std::string>& words);
@@ -75,4 +77,14 @@ const std::vector<Command>& commands() {
        cmd_reset_training},
   };
   return table;
+}
+
+bool command_writes_data_root(const Command& command) {
+  // Writing somewhere the user names (an 8 kHz file) is not writing into
+  // the data root; the vocoder's commands keep their measured plans there.
+  static const char* const reads_only[] = {"settings", "piece-info", "graph", "follow",
+                                           "evaluate", "predict",    "to8k",  "takes"};
+  for (const char* name : reads_only)
+    if (std::strcmp(command.name, name) == 0) return false;
+  return true;
 }

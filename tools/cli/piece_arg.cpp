@@ -6,6 +6,7 @@
 
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/printable.h"
 #include "engine/listening/player_models.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,8 @@ bool resolve_piece(const char* command, const std::string& word, std::string* fo
                    std::string* tag) {
   if (word.find('/') == std::string::npos) {
     if (!is_safe_name(word)) {
-      std::fprintf(stderr, "%s: \"%s\" is not a plain piece name\n", command, word.c_str());
+      std::fprintf(stderr, "%s: \"%s\" is not a plain piece name\n", command,
+                   printable(word).c_str());
       return false;
     }
     *tag = word;
@@ -23,14 +25,15 @@ bool resolve_piece(const char* command, const std::string& word, std::string* fo
     std::error_code ec;
     fs::path canonical = fs::canonical(word, ec);
     if (ec || !fs::is_directory(canonical, ec)) {
-      std::fprintf(stderr, "%s: no piece folder %s\n", command, word.c_str());
+      std::fprintf(stderr, "%s: no piece folder %s\n", command, printable(word).c_str());
       return false;
     }
     *tag = canonical.filename().string();
     *folder = canonical.string() + "/";
   }
-  if (!fs::is_directory(*folder)) {
-    std::fprintf(stderr, "%s: no piece folder %s\n", command, folder->c_str());
+  std::error_code ec;
+  if (!fs::is_directory(*folder, ec)) {
+    std::fprintf(stderr, "%s: no piece folder %s\n", command, printable(*folder).c_str());
     return false;
   }
   return true;
@@ -40,8 +43,8 @@ bool resolve_player(const char* command, const Args& args, const std::string& fa
                     std::string* player) {
   const auto name = args.option("player");
   *player = name.value_or(fallback);
-  if (!name || is_safe_name(*name)) return true;
-  std::fprintf(stderr, "%s: \"%s\" is not a plain player name\n", command, player->c_str());
+  if (!name || is_player_name(*name)) return true;
+  std::fprintf(stderr, "%s: \"%s\" %s\n", command, printable(*player).c_str(), PLAYER_NAME_RULE);
   return false;
 }
 
