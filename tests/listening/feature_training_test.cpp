@@ -216,6 +216,7 @@ TEST_F(RenderedTraining, RaisesTheLikelihoodAndPlacesMoreOnsetsAndWritesReadable
   TRAINING_REQUEST request;
   request.list_path = list_;
   request.out_dir = out_;
+  request.background_path = out_ + "background.dat";
   request.progress = [&](const TRAINING_PROGRESS& p) {
     if (p.step == TRAINING_PROGRESS::ITERATION) likelihood.push_back(p.log_likelihood);
     if (p.step == TRAINING_PROGRESS::TAKE) takes_seen.push_back(p.ok ? p.iteration : -1);
@@ -240,6 +241,15 @@ TEST_F(RenderedTraining, RaisesTheLikelihoodAndPlacesMoreOnsetsAndWritesReadable
   EXPECT_EQ(read_text(out_ + "again.dat"), read_text(out_ + "distribution.dat"));
   EXPECT_NE(read_text(out_ + "counts.txt").find("feature 1\tsig marginal ent = "), std::string::npos);
 
+  // The room of a rendered take: a spectrum of 512 shares.
+  std::ifstream room(out_ + "background.dat");
+  std::vector<double> bins;
+  for (double v; room >> v;) bins.push_back(v);
+  ASSERT_EQ(bins.size(), 512u);
+  double total = 0;
+  for (double v : bins) total += v;
+  EXPECT_NEAR(total, 1.0, 1e-3);
+
   EXPECT_GT(aligned_within_50ms(), untrained);
 }
 
@@ -247,6 +257,7 @@ TEST_F(RenderedTraining, FailuresStopWithTheirMessagesAndLeaveTheOldModels) {
   fs::create_directories(out_);
   write_text(out_ + "quant.dat", "old quantiles");
   write_text(out_ + "distribution.dat", "old trees");
+  write_text(out_ + "background.dat", "old room");
   struct Case {
     const char* what;
     std::function<void()> list;
@@ -264,10 +275,12 @@ TEST_F(RenderedTraining, FailuresStopWithTheirMessagesAndLeaveTheOldModels) {
     TRAINING_REQUEST request;
     request.list_path = list_;
     request.out_dir = out_;
+    request.background_path = out_ + "background.dat";
     EXPECT_EQ(stop_message([&] { train_observation_model(request); }), c.message);
     EXPECT_EQ(read_text(out_ + "quant.dat"), "old quantiles");
     EXPECT_EQ(read_text(out_ + "distribution.dat"), "old trees");
-    EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator{}), 2);
+    EXPECT_EQ(read_text(out_ + "background.dat"), "old room");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator{}), 3);
   }
 }
 
