@@ -5,3 +5,4 @@
 #include "app/engine_init.h"          // the single-instance guard and start-up
 #include "app/playback_prediction.h"  // prediction connected to playback
 #include "app/settings_files.h"       // the settings files
+#include "app/take_training.h"        // what a player's verified takes teach

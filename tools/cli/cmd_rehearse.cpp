@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/playback_prediction.h"
+#include "app/take_training.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
@@ -182,7 +183,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       std::fprintf(stderr, "rehearse: the take could not be aligned; it is not used for training\n");
       return 1;
     }
-    const TIMING_TRAINING_REPORT report = use_take_for_training(take.name);
+    const TIMING_TRAINING_REPORT report = train_on_verified_take(take.name);
     std::printf("trained the timing model of %s on %zu takes; wrote %s\n", player.c_str(),
                 report.examples.size(), report.written.c_str());
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/take_training.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/prediction/timing_ops.h"
@@ -94,7 +95,7 @@ int cmd_train(const std::vector<std::string>& words) {
   const auto started = std::chrono::steady_clock::now();
   TIMING_TRAINING_REPORT report;
   if (add)
-    report = add_takes_to_training(takes, from, to);
+    report = add_verified_takes(takes, from, to);
   else if (op == "last")
     report = train_on_last_take(from, to);
   else if (op == "retrain")
