@@ -149,13 +149,17 @@ struct TRAINER {
         for (float s : front_end.solo_frame) e += s * s;
         energy[static_cast<size_t>(t)] = e;
       }
-      if (T == 0) continue;
-      std::vector<float> sorted = energy;
-      size_t quiet = static_cast<size_t>(T) * QUIET_PERCENT / 100;
+      // Digital silence (a rendered take's lead-in) tells nothing of a room.
+      std::vector<float> sorted;
+      for (float e : energy)
+        if (e > 0) sorted.push_back(e);
+      if (sorted.empty()) continue;
+      size_t quiet = sorted.size() * QUIET_PERCENT / 100;
       std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(quiet), sorted.end());
       const float threshold = sorted[quiet];
       for (int64_t t = 0; t < T; ++t) {
-        if (energy[static_cast<size_t>(t)] > threshold) continue;
+        float e = energy[static_cast<size_t>(t)];
+        if (e <= 0 || e > threshold) continue;
         load_frame(t);
         frame_spectrum(front_end.solo_frame, power);
         double total = 0;
