@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/engine_init.h"          // the single-instance guard and start-up
+#include "app/piece_load.h"           // loading a piece, its stages in order
 #include "app/playback_prediction.h"  // prediction connected to playback
 #include "app/settings_files.h"       // the settings files
+#include "app/take_analysis.h"        // following, aligning and evaluating a recorded take
 #include "app/take_training.h"        // what a player's verified takes teach

@@ -74,10 +74,12 @@ int cmd_train(const std::vector<std::string>& words) {
   if (!resolve_piece("train", pos[0], &folder, &tag)) return 1;
   std::string player;
   if (!resolve_player("train", args, "default", &player)) return 1;
-  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
-    std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
-    return 1;
-  }
+  PIECE_LOAD load;
+  load.folder = folder;
+  load.tag = tag;
+  load.player = player;
+  load.prediction = true;
+  if (!load_piece_saying_why("train", load)) return 1;
   RAT from, to;
   if (!read_range(args, &from, &to)) return 1;
 
