@@ -18,7 +18,7 @@ struct PIECE_LOAD {
   std::string folder;      // the piece's folder, ending with "/"
   std::string tag;         // its files are folder + tag + extension
   std::string player;      // "" loads no player's marks, models or training
-  std::string instrument;  // the player's instrument when ""
+  std::string instrument;  // "": the player's by the player list, else the first installed
   bool listening = false;   // the player's models and listening's tables
   bool prediction = false;  // prediction's tables and the belief network
   bool orchestra = false;   // the orchestra recording, its ".tap" and parse
