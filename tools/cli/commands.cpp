@@ -65,7 +65,7 @@ const std::vector<Command>& commands() {
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
       {"train-listening", "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] "
-       "[--instrument NAME]",
+       "[--instrument NAME] [--background FILE]",
        "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",
        cmd_train_listening},
       {"train",
