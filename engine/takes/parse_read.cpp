@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t FIRST_NOTE_LINE = 4;
 
-// The two range lines; logs the specified message for a wrong word.
+// The two range lines; a wrong word logs "unknown format in PATH (name = WORD)".
 bool read_range_lines(const std::string& path, const std::vector<std::string>& lines,
                       std::string* start, std::string* end) {
   std::string found;
