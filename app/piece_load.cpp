@@ -1,5 +1,6 @@
 #include "app/piece_load.h"
 
+#include "app/players.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/piece_audio.h"
 #include "engine/core/log.h"
@@ -45,12 +46,16 @@ bool load_piece(const PIECE_LOAD& request, std::string* failure) {
     if (!select_player_piece(request.player, request.tag))
       return fail(failure, "\"" + request.player + "\" is not a plain player name");
     player_folder = take_folder();
+    // Where the player's marks, takes and training of the piece go.
+    if (!make_folders(player_folder)) return fail(failure, "couldn't make " + player_folder);
   }
-  // The players-and-pieces work adds here: the piece's title from the
-  // piece list, and the player's piece folder made when missing.
 
-  if (request.listening && !use_player_listening_models(request.player, request.instrument))
-    return fail(failure, "\"" + request.instrument + "\" cannot name an instrument");
+  // A listed player plays the listed instrument unless one is named.
+  const std::string instrument =
+      request.instrument.empty() && !request.player.empty() ? listed_instrument(request.player)
+                                                            : request.instrument;
+  if (request.listening && !use_player_listening_models(request.player, instrument))
+    return fail(failure, "\"" + instrument + "\" cannot name an instrument");
 
   const std::string path = request.folder + request.tag;
   log_line("reading midi score %s", path.c_str());

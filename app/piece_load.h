@@ -18,7 +18,7 @@ struct PIECE_LOAD {
   std::string folder;      // the piece's folder, ending with "/"
   std::string tag;         // its files are folder + tag + extension
   std::string player;      // "" loads no player's marks, models or training
-  std::string instrument;  // the player's instrument when ""
+  std::string instrument;  // "": the player's by the player list, else the first installed
   bool listening = false;   // the player's models and listening's tables
   bool prediction = false;  // prediction's tables and the belief network
   bool orchestra = false;   // the orchestra recording, its ".tap" and parse
@@ -27,6 +27,6 @@ struct PIECE_LOAD {
 // True when every stage asked for succeeded; else false with `failure`
 // saying which and why ("Couldn't read score: ..."). Nothing of the piece
 // loaded before remains (its graph, network, orchestra recording, take); a
-// failed load leaves the new piece partly loaded. Some faults of a piece's files stop the program
-// instead.
+// failed load leaves the new piece partly loaded. Some faults of a piece's
+// files stop the program instead.
 bool load_piece(const PIECE_LOAD& request, std::string* failure);

@@ -15,4 +15,5 @@
 #include "engine/listening/player_models.h"     // which listening models a player's following uses
 #include "engine/listening/signals.h"           // the 8 kHz signals followed
 #include "engine/listening/solo_observer.h"     // where heard solo onsets go
+#include "engine/listening/take_spectrum.h"     // a take's spectra, for displays
 #include "engine/listening/tokens.h"            // the token grid listening works on

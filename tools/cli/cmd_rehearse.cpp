@@ -21,6 +21,7 @@
 #include "engine/audio/rate_control.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/settings.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
@@ -127,6 +128,8 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   source = orchestra_source_of(audio.orchestra);
   vocoder_set_source(&source);
 
+  // The delay before a performance, as the settings ask.
+  std::this_thread::sleep_for(std::chrono::seconds(settings.delay_secs));
   PERFORMANCE_REQUEST request;
   request.start_pos = start;
   request.end_pos = end;
