@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,9 @@ void put_u16(unsigned char* p, uint16_t v) {
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
 }
+
+// What the system said about the last failure, for a message.
+std::string reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
 
 // Closes on every path out.
 struct InFile {
@@ -56,7 +60,9 @@ bool write_wav_header(FILE* f, int channels, int rate, int64_t frames) {
 
 bool export_take_wav(const std::string& take_folder, const std::string& take_name,
                      const std::string& out_path, const MIX_MODE& mix,
-                     std::atomic<float>* progress) {
+                     std::atomic<float>* progress, std::string* failure) {
+  std::string unused;
+  std::string& why = failure ? *failure : unused;
   std::string base = take_folder + take_name;
   int rate;
   std::string solo_path, orch_path;
@@ -70,21 +76,28 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
     orch_path = base + ".ork";
   } else {
     log_line("coulnd't create wav from %s %s", take_folder.c_str(), take_name.c_str());
+    if (!path_exists(base + ".48k") && !path_exists(base + ".raw"))
+      why = "no take " + take_name + " in " + take_folder;
+    else
+      why = "take " + take_name + " has its soloist but no orchestra (.48o or .ork)";
     return false;
   }
   log_line("sr = %d", rate);
   log_line("the output wave file is %s", out_path.c_str());
 
   InFile solo, orch;
+  errno = 0;  // the checks above may leave one behind
   for (auto [file, path] : {std::pair{&solo, &solo_path}, std::pair{&orch, &orch_path}}) {
     file->f = std::fopen(path->c_str(), "rb");
     if (!file->f) {
+      why = "couldn't open " + *path + reason();
       log_line("couldn't open %s", path->c_str());
       return false;
     }
   }
   AtomicFile out;
   if (!out.open(out_path, "wb")) {
+    why = "couldn't write " + out_path + reason();
     log_line("couldn't open %s", out_path.c_str());
     return false;
   }
@@ -116,6 +129,7 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
     if (progress) progress->store(static_cast<float>(done) / total, std::memory_order_relaxed);
   }
   if (!ok || !out.commit()) {
+    why = "couldn't write " + out_path + reason();
     log_line("couldn't write %s", out_path.c_str());
     return false;
   }

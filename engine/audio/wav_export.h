@@ -14,11 +14,14 @@ bool write_wav_header(FILE* f, int channels, int rate, int64_t frames);
 
 // Writes `out_path` from the take `take_name` in `take_folder` (ending
 // with "/"): at 48 kHz from ".48k" and ".48o" when it has both, else at
-// 8 kHz from ".raw" and ".ork". The length is the soloist's whole analysis
-// frames; an orchestra file that ends sooner is silent after its end.
-// `progress` (may be null) goes from 0 to 1. False, with nothing written,
-// when the take lacks both pairs ("coulnd't create wav from %s %s") or a
-// file cannot be opened ("couldn't open %s").
+// 8 kHz from ".raw" and ".ork". The two files of a pair are in step (the
+// orchestra as it was heard against the soloist), so they are mixed sample
+// for sample. The length is the soloist's whole analysis frames; an
+// orchestra file that ends sooner is silent after its end. `progress` (may
+// be null) goes from 0 to 1. False, with nothing written and `failure`
+// (may be null) saying why, when the take lacks both pairs ("coulnd't
+// create wav from %s %s") or a file cannot be opened ("couldn't open %s")
+// or written.
 bool export_take_wav(const std::string& take_folder, const std::string& take_name,
                      const std::string& out_path, const MIX_MODE& mix,
-                     std::atomic<float>* progress);
+                     std::atomic<float>* progress, std::string* failure = nullptr);

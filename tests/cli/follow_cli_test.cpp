@@ -81,7 +81,7 @@ TEST(FollowCli, SaysWhatIsMissing) {
   const std::vector<Case> cases = {
       {"follow chorale", 2, "usage: tembrook-cli follow PIECE TAKE"},
       {"align chorale chorale.007", 1, "align: no take chorale.007"},
-      {"evaluate chorale ../chorale.000", 1, "no take ../chorale.000"},
+      {"evaluate chorale ../chorale.000", 1, "../chorale.000 is not a take of chorale in this data root"},
       {"evaluate nowhere chorale.000", 1, "no piece folder"},
       {"evaluate chorale chorale.000 " + data.root() + "none.tsv", 1,
        "couldn't read the true onsets " + data.root() + "none.tsv"},

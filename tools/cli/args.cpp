@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/printable.h"
+
 Args::Args(std::vector<std::string> words, std::vector<std::string> flags_without_value) {
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
@@ -35,4 +37,14 @@ std::vector<std::string> Args::unknown(const std::vector<std::string>& known) co
   for (const auto& [name, value] : options_)
     if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
   return out;
+}
+
+std::string Args::problem(size_t min_positional, size_t max_positional,
+                          const std::vector<std::string>& known) const {
+  if (const std::vector<std::string> extra = unknown(known); !extra.empty())
+    return "no option --" + printable(extra.front());
+  if (!missing_value_.empty()) return "--" + missing_value_ + " needs a value";
+  if (positional_.size() < min_positional) return "too few words";
+  if (positional_.size() > max_positional) return "unexpected word \"" + printable(positional_[max_positional]) + "\"";
+  return "";
 }

@@ -18,6 +18,11 @@ class Args {
   std::vector<std::string> unknown(const std::vector<std::string>& known) const;
   // An option that needs a value was last on the line.
   const std::string& missing_value() const { return missing_value_; }
+  // What keeps the words from being read by a command that takes from
+  // `min_positional` to `max_positional` positional words and the options
+  // `known`; "" when nothing does.
+  std::string problem(size_t min_positional, size_t max_positional,
+                      const std::vector<std::string>& known) const;
 
  private:
   std::vector<std::string> positional_;

@@ -3,18 +3,22 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
-#include <thread>
 
 #include "engine/audio/audio_state.h"
 #include "engine/audio/ogg_decode.h"
 #include "engine/audio/take_audio.h"
 #include "engine/audio/wav_export.h"
-#include "engine/core/names.h"
+#include "engine/core/paths.h"
 #include "engine/core/settings.h"
+#include "tools/cli/args.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/piece_arg.h"
+#include "tools/cli/progress.h"
+#include "tools/cli/take_arg.h"
 
 namespace {
 
@@ -22,45 +26,37 @@ bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string without_trailing_slashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 }  // namespace
 
 int cmd_export_wav(const std::vector<std::string>& words) {
-  if (words.size() < 2 || words.size() > 3) {
-    std::fprintf(stderr, "usage: tembrook-cli export-wav TAKE_DIR TAKE_NAME [OUT]\n");
-    return 2;
-  }
-  std::string folder = without_trailing_slashes(words[0]) + "/";
-  const std::string& name = words[1];
-  if (!is_safe_name(name)) {
-    std::fprintf(stderr, "export-wav: \"%s\" is not a take name\n", name.c_str());
-    return 2;
-  }
-  std::string out = words.size() == 3 ? words[2] : folder + name;
+  const Args args(words, {});
+  if (const std::string why = args.problem(2, 3, {"player"}); !why.empty()) return usage_error("export-wav", why);
+  std::string folder, tag, player, name;
+  if (!resolve_piece("export-wav", args.positional()[0], &folder, &tag) ||
+      !resolve_player("export-wav", args, "default", &player) ||
+      !resolve_take("export-wav", args.positional()[1], tag, args.option("player").has_value(), &player, &name))
+    return 1;
+  const std::string take_folder = player_piece_folder(player, tag);
+  std::string out = args.positional().size() == 3 ? args.positional()[2] : take_folder + name;
   if (!ends_with(out, ".wav")) out += ".wav";
 
-  // The soloist against the orchestra, as the "solo/accomp" output mix has it.
-  const MIX_MODE mix = settings.mix[1];
   std::atomic<float> progress{0};
-  std::atomic<bool> done{false};
-  bool ok = false;
-  std::thread worker([&] {
-    ok = export_take_wav(folder, name, out, mix, &progress);
-    done.store(true, std::memory_order_release);
-  });
-  bool show = isatty(fileno(stderr));
-  while (!done.load(std::memory_order_acquire)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (show) std::fprintf(stderr, "\r%3.0f%%", 100 * progress.load(std::memory_order_relaxed));
-  }
-  worker.join();
-  if (show) std::fprintf(stderr, "\r");
+  std::string failure;
+  ProgressLine line("export-wav " + name);
+  const bool ok = run_showing_progress(
+      line,
+      [&] {
+        // The soloist against the orchestra, as the "solo/accomp" output mix has it.
+        return export_take_wav(take_folder, name, out, settings.mix[1], &progress, &failure);
+      },
+      [&] { return progress.load(std::memory_order_relaxed); });
   if (!ok) {
-    std::fprintf(stderr, "export-wav: couldn't export %s from %s\n", name.c_str(), folder.c_str());
+    if (failure.find("no orchestra") != std::string::npos)
+      failure += ": it was imported, not rehearsed; tembrook-cli oracle " + tag + " " + name +
+                 " renders the orchestra from its alignment";
+    else if (failure.rfind("no take", 0) == 0)
+      failure += " (tembrook-cli takes " + tag + " lists them)";
+    std::fprintf(stderr, "export-wav: %s\n", failure.c_str());
     return 1;
   }
   std::printf("wrote %s\n", out.c_str());
@@ -68,20 +64,21 @@ int cmd_export_wav(const std::vector<std::string>& words) {
 }
 
 int cmd_decode_orchestra(const std::vector<std::string>& words) {
-  if (words.size() != 1) {
-    std::fprintf(stderr, "usage: tembrook-cli decode-orchestra PIECE_DIR\n");
-    return 2;
+  const Args args(words, {});
+  if (const std::string why = args.problem(1, 1, {}); !why.empty()) return usage_error("decode-orchestra", why);
+  std::string folder, tag;
+  if (!resolve_piece("decode-orchestra", args.positional()[0], &folder, &tag)) return 1;
+  const std::string stem = folder + tag;
+  if (!is_file(stem + ".ogg")) {
+    std::fprintf(stderr, "decode-orchestra: the piece has no orchestra recording %s.ogg\n", stem.c_str());
+    return 1;
   }
-  std::string folder = without_trailing_slashes(words[0]);
-  std::string tag = folder.substr(folder.find_last_of('/') + 1);
-  if (!is_safe_name(tag)) {
-    std::fprintf(stderr, "decode-orchestra: \"%s\" is not a piece folder\n", words[0].c_str());
-    return 2;
-  }
-  std::string stem = folder + "/" + tag;
   std::printf("Decompressing audio ...\n");
   if (!decode_orchestra(stem)) {
-    std::fprintf(stderr, "Couldn't find Ogg Vorbis data\n");
+    if (::access(folder.c_str(), W_OK) != 0)
+      std::fprintf(stderr, "decode-orchestra: couldn't write %s.raw: %s\n", stem.c_str(), std::strerror(errno));
+    else
+      std::fprintf(stderr, "decode-orchestra: Couldn't find Ogg Vorbis data in %s.ogg\n", stem.c_str());
     return 1;
   }
   std::printf("wrote %s.raw\n", stem.c_str());
@@ -89,20 +86,17 @@ int cmd_decode_orchestra(const std::vector<std::string>& words) {
 }
 
 int cmd_to8k(const std::vector<std::string>& words) {
-  if (words.size() != 2) {
-    std::fprintf(stderr, "usage: tembrook-cli to8k IN.48k OUT.raw\n");
-    return 2;
-  }
-  int frames = convert_48k_to_8k(words[0]);
+  const Args args(words, {});
+  if (const std::string why = args.problem(2, 2, {}); !why.empty()) return usage_error("to8k", why);
+  int frames = convert_48k_to_8k(args.positional()[0]);
   if (frames < 0) {
-    std::fprintf(stderr, "couldn't open %s\n", words[0].c_str());
+    std::fprintf(stderr, "to8k: couldn't read %s\n", args.positional()[0].c_str());
     return 1;
   }
-  if (!write_take_audio(words[1])) {
-    std::fprintf(stderr, "couldn't write %s\n", words[1].c_str());
+  if (!write_take_audio(args.positional()[1])) {
+    std::fprintf(stderr, "to8k: couldn't write %s\n", args.positional()[1].c_str());
     return 1;
   }
-  std::printf("wrote %s: %d frames (%.2f s)\n", words[1].c_str(), frames,
-              frames * 256.0 / 8000.0);
+  std::printf("wrote %s: %d frames (%.2f s)\n", args.positional()[1].c_str(), frames, frames * 256.0 / 8000.0);
   return 0;
 }

@@ -13,12 +13,6 @@
 
 namespace {
 
-bool usage_ok(const Args& args, size_t min_positional, size_t max_positional,
-              const std::vector<std::string>& options) {
-  return args.positional().size() >= min_positional && args.positional().size() <= max_positional &&
-         args.unknown(options).empty() && args.missing_value().empty();
-}
-
 void print_pass(const char* what, const TIMED_PASS& pass, double audio_secs) {
   std::printf("%s: %.1f s of audio in %.3f s, %.0f x real time\n", what, audio_secs, pass.secs,
               pass.secs > 0 ? audio_secs / pass.secs : 0.0);
@@ -35,13 +29,8 @@ void print_alignment(const TIMED_PASS& alignment, double audio_secs) {
 // NAME] as a request: 0, else the command's exit status.
 int command_request(const char* command, const std::vector<std::string>& words, TAKE_REQUEST* request) {
   Args args(words, {});
-  if (!usage_ok(args, 2, 2, {"player", "from", "to", "instrument"})) {
-    std::fprintf(stderr,
-                 "usage: tembrook-cli %s PIECE TAKE [--from POS --to POS] [--player NAME] "
-                 "[--instrument NAME]\n",
-                 command);
-    return 2;
-  }
+  if (const std::string why = args.problem(2, 2, {"player", "from", "to", "instrument"}); !why.empty())
+    return usage_error(command, why);
   return take_request(command, args, request) ? 0 : 1;
 }
 
@@ -93,12 +82,10 @@ int cmd_align(const std::vector<std::string>& words) {
 
 int cmd_evaluate(const std::vector<std::string>& words) {
   Args args(words, {"per-note"});
-  if (!usage_ok(args, 2, 3, {"player", "from", "to", "instrument", "per-note", "truth-column"})) {
-    std::fprintf(stderr,
-                 "usage: tembrook-cli evaluate PIECE TAKE [TRUTH [--truth-column NAME]] "
-                 "[--from POS --to POS] [--player NAME] [--instrument NAME] [--per-note]\n");
-    return 2;
-  }
+  if (const std::string why =
+          args.problem(2, 3, {"player", "from", "to", "instrument", "per-note", "truth-column"});
+      !why.empty())
+    return usage_error("evaluate", why);
   TAKE_REQUEST request;
   if (!take_request("evaluate", args, &request)) return 1;
   const std::string truth_path = args.positional().size() == 3 ? args.positional()[2] : "";

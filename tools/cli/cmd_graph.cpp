@@ -15,11 +15,9 @@ int cmd_graph(const std::vector<std::string>& words) {
   Args args(words, {});
   auto from = args.option("from");
   auto to = args.option("to");
-  if (args.positional().size() != 1 || !args.unknown({"from", "to", "player"}).empty() ||
-      !args.missing_value().empty() || !from || !to) {
-    std::fprintf(stderr, "usage: tembrook-cli graph PIECE --from POS --to POS [--player NAME]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(1, 1, {"from", "to", "player"}); !why.empty())
+    return usage_error("graph", why);
+  if (!from || !to) return usage_error("graph", "--from and --to are needed");
   PIECE_LOAD load;
   if (!resolve_piece("graph", args.positional()[0], &load.folder, &load.tag) ||
       !resolve_player("graph", args, "", &load.player))

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr const char* USAGE =
-    "usage: tembrook-cli import-midi SCORE.mid --tag TAG --solo-track N [--accomp-tracks LIST]\n"
-    "         [--title TEXT] [--orchestra AUDIO --orchestra-times TSV] [--data-root DIR]\n"
-    "         [--replace]\n";
 
 bool read_int(const std::string& text, int* out) {
   char* end = nullptr;
@@ -47,16 +43,15 @@ int cmd_piece_info(const std::vector<std::string>& words);
 
 int cmd_import_midi(const std::vector<std::string>& words) {
   Args args(words, {"replace"});
-  auto unknown = args.unknown(
-      {"tag", "solo-track", "accomp-tracks", "title", "orchestra", "orchestra-times", "replace"});
   MIDI_IMPORT req;
   auto tag = args.option("tag");
   auto solo = args.option("solo-track");
-  if (!unknown.empty() || !args.missing_value().empty() || args.positional().size() != 1 || !tag ||
-      !solo || !read_int(*solo, &req.solo_part)) {
-    std::fprintf(stderr, "%s", USAGE);
-    return 2;
-  }
+  if (const std::string why =
+          args.problem(1, 1, {"tag", "solo-track", "accomp-tracks", "title", "orchestra", "orchestra-times", "replace"});
+      !why.empty())
+    return usage_error("import-midi", why);
+  if (!tag || !solo) return usage_error("import-midi", "--tag and --solo-track are needed");
+  if (!read_int(*solo, &req.solo_part)) return usage_error("import-midi", "--solo-track wants a number");
   if (auto list = args.option("accomp-tracks"); list && !read_list(*list, &req.accomp_parts)) {
     std::fprintf(stderr, "import-midi: --accomp-tracks wants numbers separated by commas\n");
     return 2;

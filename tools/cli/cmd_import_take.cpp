@@ -7,13 +7,8 @@
 
 int cmd_import_take(const std::vector<std::string>& words) {
   Args args(words, {});
-  if (args.positional().size() != 2 || !args.unknown({"player", "truth", "truth-column"}).empty() ||
-      !args.missing_value().empty()) {
-    std::fprintf(stderr,
-                 "usage: tembrook-cli import-take PIECE AUDIO [--player NAME] "
-                 "[--truth FILE [--truth-column NAME]]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(2, 2, {"player", "truth", "truth-column"}); !why.empty())
+    return usage_error("import-take", why);
   TAKE_IMPORT req;
   req.piece = args.positional()[0];
   req.audio = args.positional()[1];

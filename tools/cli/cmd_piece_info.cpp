@@ -58,11 +58,7 @@ void print_marks() {
 
 int cmd_piece_info(const std::vector<std::string>& words) {
   Args args(words, {});
-  if (args.positional().size() != 1 || !args.unknown({"player"}).empty() ||
-      !args.missing_value().empty()) {
-    std::fprintf(stderr, "usage: tembrook-cli piece-info DIR_OR_TAG [--player NAME]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(1, 1, {"player"}); !why.empty()) return usage_error("piece-info", why);
   PIECE_LOAD load;
   if (!resolve_piece("piece-info", args.positional()[0], &load.folder, &load.tag) ||
       !resolve_player("piece-info", args, "", &load.player))

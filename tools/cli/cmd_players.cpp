@@ -24,11 +24,10 @@ int cmd_players(const std::vector<std::string>& words) {
   Args args(words, {});
   const auto name = args.option("add");
   const auto instrument = args.option("instrument");
-  if (!args.positional().empty() || !args.missing_value().empty() ||
-      !args.unknown({"add", "instrument"}).empty() || name.has_value() != instrument.has_value()) {
-    std::fprintf(stderr, "usage: tembrook-cli players [--add NAME --instrument INSTRUMENT]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(0, 0, {"add", "instrument"}); !why.empty())
+    return usage_error("players", why);
+  if (name.has_value() != instrument.has_value())
+    return usage_error("players", "--add and --instrument go together");
   if (name) {
     const std::vector<std::string> known = installed_instruments();
     bool found = false;
@@ -55,11 +54,7 @@ int cmd_players(const std::vector<std::string>& words) {
 
 int cmd_pieces(const std::vector<std::string>& words) {
   Args args(words, {});
-  if (!args.positional().empty() || !args.missing_value().empty() ||
-      !args.unknown({"player"}).empty()) {
-    std::fprintf(stderr, "usage: tembrook-cli pieces [--player NAME]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(0, 0, {"player"}); !why.empty()) return usage_error("pieces", why);
   const std::string player = args.option("player").value_or("");
   find_pieces();
   if (piece_list.empty()) {

@@ -19,11 +19,9 @@ int cmd_reset_training(const std::vector<std::string>& words) {
   Args args(words, {"timing", "listening"});
   const bool timing = args.flag("timing");
   const bool listening = args.flag("listening");
-  if (args.positional().size() != 1 || timing == listening || !args.unknown({"timing", "listening", "player"}).empty() ||
-      !args.missing_value().empty()) {
-    std::fprintf(stderr, "usage: tembrook-cli reset-training PIECE --timing | --listening [--player NAME]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(1, 1, {"timing", "listening", "player"}); !why.empty())
+    return usage_error("reset-training", why);
+  if (timing == listening) return usage_error("reset-training", "one of --timing and --listening");
   std::string folder, tag;
   if (!resolve_piece("reset-training", args.positional()[0], &folder, &tag)) return 1;
   std::string player;

@@ -23,10 +23,7 @@ const char* data_root_state() {
 }  // namespace
 
 int cmd_settings(const std::vector<std::string>& words) {
-  if (!words.empty()) {
-    std::fprintf(stderr, "usage: tembrook-cli settings\n");
-    return 2;
-  }
+  if (!words.empty()) return usage_error("settings", "it takes no words");
   std::printf("data root: %s%s\n", data_root().c_str(), data_root_state());
   std::printf("installation data: %s\n", install_data_dir().c_str());
   std::printf("input rate: %.1f Hz, output rate: %.1f Hz\n", settings.input_sr, settings.output_sr);

@@ -107,18 +107,13 @@ bool parse_number(const std::string& text, float* value) {
   return !text.empty() && *end == '\0';
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: tembrook-cli stretch PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav\n");
-  return 2;
-}
-
 }  // namespace
 
 int cmd_stretch(const std::vector<std::string>& words) {
   Args args(words, {});
-  if (args.positional().size() != 2 || !args.unknown({"rate", "tuning", "seconds"}).empty() ||
-      !args.missing_value().empty() || !args.option("rate"))
-    return usage();
+  if (const std::string why = args.problem(2, 2, {"rate", "tuning", "seconds"}); !why.empty())
+    return usage_error("stretch", why);
+  if (!args.option("rate")) return usage_error("stretch", "--rate is needed");
   const std::string& input = args.positional()[0];
   const std::string& output = args.positional()[1];
   float seconds = 0;

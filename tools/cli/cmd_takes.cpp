@@ -15,11 +15,7 @@
 
 int cmd_takes(const std::vector<std::string>& words) {
   Args args(words, {});
-  if (args.positional().size() != 1 || !args.unknown({"player"}).empty() ||
-      !args.missing_value().empty()) {
-    std::fprintf(stderr, "usage: tembrook-cli takes PIECE [--player NAME]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(1, 1, {"player"}); !why.empty()) return usage_error("takes", why);
   std::string folder, tag;
   if (!resolve_piece("takes", args.positional()[0], &folder, &tag)) return 1;
   std::string player;

@@ -5,6 +5,7 @@
 //   train PIECE retrain          five steps on the listed takes, from the orchestra's model
 //   train PIECE accompaniment    five steps on the orchestra recording's note times
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,13 +23,6 @@
 #include "tools/cli/piece_arg.h"
 
 namespace {
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: tembrook-cli train PIECE add TAKE... | last | retrain | accompaniment "
-               "[--player NAME] [--from POS --to POS]\n");
-  return 2;
-}
 
 bool read_range(const Args& args, RAT* from, RAT* to) {
   *from = WHOLE_PIECE_FROM;
@@ -62,13 +56,14 @@ void print_report(const TIMING_TRAINING_REPORT& report, double seconds) {
 int cmd_train(const std::vector<std::string>& words) {
   Args args(words, {});
   const auto& pos = args.positional();
-  if (pos.size() < 2 || !args.unknown({"player", "from", "to"}).empty() ||
-      !args.missing_value().empty())
-    return usage();
+  if (const std::string why = args.problem(2, SIZE_MAX, {"player", "from", "to"}); !why.empty())
+    return usage_error("train", why);
   const std::string& op = pos[1];
   const bool add = op == "add";
-  if (!add && op != "last" && op != "retrain" && op != "accompaniment") return usage();
-  if (add != (pos.size() > 2)) return usage();
+  if (!add && op != "last" && op != "retrain" && op != "accompaniment")
+    return usage_error("train", "no operation \"" + op + "\"");
+  if (add && pos.size() == 2) return usage_error("train", "add needs the takes to add");
+  if (!add && pos.size() > 2) return usage_error("train", "unexpected word \"" + pos[2] + "\"");
 
   std::string folder, tag;
   if (!resolve_piece("train", pos[0], &folder, &tag)) return 1;

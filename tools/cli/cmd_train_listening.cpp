@@ -11,18 +11,10 @@
 #include "engine/listening/feature_training.h"
 #include "engine/listening/player_models.h"
 #include "tools/cli/args.h"
+#include "tools/cli/commands.h"
 #include "tools/cli/piece_arg.h"
 
 namespace {
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: tembrook-cli train-listening --list FILE --out DIR "
-               "[--initialize QUANT DIST] [--player NAME] [--instrument NAME] [--background FILE]\n"
-               "  FILE: \"num files = N\", then per take \"score = PIECE\" and "
-               "\"audio data = TAKE\" (or PLAYER/TAKE)\n");
-  return 2;
-}
 
 class ProgressBar {
  public:
@@ -75,9 +67,11 @@ int cmd_train_listening(const std::vector<std::string>& words) {
   auto quant = args.option("initialize");
   // --initialize takes two files: the second stands alone among the words.
   size_t positional = quant ? 1 : 0;
-  if (!list || !out || args.positional().size() != positional || !args.missing_value().empty() ||
-      !args.unknown({"list", "out", "initialize", "player", "instrument", "background"}).empty())
-    return usage();
+  if (const std::string why =
+          args.problem(positional, positional, {"list", "out", "initialize", "player", "instrument", "background"});
+      !why.empty())
+    return usage_error("train-listening", why);
+  if (!list || !out) return usage_error("train-listening", "--list and --out are needed");
   std::string player;
   if (!resolve_player("train-listening", args, "default", &player)) return 1;
   // The instrument shapes the note templates the takes are aligned with.

@@ -1,5 +1,6 @@
 #include "tools/cli/commands.h"
 
+#include <cctype>
 #include <cstring>
 
 int cmd_settings(const std::vector<std::string>& words);
@@ -26,62 +27,120 @@ int cmd_pieces(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
-      {"settings", "", "print the data root and the settings in force", cmd_settings},
-      {"export-wav", "TAKE_DIR TAKE_NAME [OUT]",
-       "write a take as a stereo WAV (soloist and orchestra, the solo/accomp mix)", cmd_export_wav},
-      {"decode-orchestra", "PIECE_DIR", "decode a piece's .ogg orchestra recording into its .raw",
-       cmd_decode_orchestra},
+      {"settings", "", "print the data root and the settings in force", cmd_settings, "settings"},
+      {"export-wav", "PIECE TAKE [OUT.wav] [--player NAME]",
+       "write a take as a stereo WAV: soloist and orchestra as the solo/accomp mix sets them",
+       cmd_export_wav, "export-wav demo demo.001 together.wav"},
+      {"decode-orchestra", "PIECE", "decode a piece's .ogg orchestra recording into its .raw",
+       cmd_decode_orchestra, "decode-orchestra demo"},
       {"to8k", "IN.48k OUT.raw", "reduce a take's 48 kHz soloist to the 8 kHz listening signal",
-       cmd_to8k},
-      {"piece-info", "DIR_OR_TAG [--player NAME]", "load a piece and show its measures, notes and marks",
-       cmd_piece_info},
+       cmd_to8k, "to8k demo.000.48k /tmp/demo.000.raw"},
+      {"piece-info", "PIECE [--player NAME]", "load a piece and show its measures, notes and marks",
+       cmd_piece_info, "piece-info demo"},
       {"import-midi",
        "SCORE.mid --tag TAG --solo-track N [--accomp-tracks LIST] [--title TEXT] "
-       "[--orchestra AUDIO --orchestra-times TSV] [--data-root DIR] [--replace]",
-       "make a piece folder from a Standard MIDI File", cmd_import_midi},
+       "[--orchestra AUDIO --orchestra-times TSV] [--replace]",
+       "make a piece folder from a Standard MIDI File", cmd_import_midi,
+       "import-midi chorale.mid --tag chorale --solo-track 1 --title \"A chorale\""},
       {"import-take", "PIECE AUDIO [--player NAME] [--truth FILE [--truth-column NAME]]",
-       "make a new take of a player from a recording", cmd_import_take},
+       "make a new take of a player from a recording", cmd_import_take,
+       "import-take demo my-playing.wav"},
       {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
-       "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
+       "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch,
+       "stretch demo --rate 0.8 slower.wav"},
       {"graph", "PIECE --from POS --to POS [--player NAME]",
-       "show the listening graph of a range: each note's states and arcs", cmd_graph},
+       "show the listening graph of a range: each note's states and arcs", cmd_graph,
+       "graph demo --from 2+0/1 --to 3+0/1"},
       {"follow", "PIECE TAKE [--from POS --to POS] [--player NAME] [--instrument NAME]",
-       "follow a recorded take at full speed: every heard and missed note", cmd_follow},
+       "follow a recorded take at full speed: every heard and missed note", cmd_follow,
+       "follow demo demo.000"},
       {"align", "PIECE TAKE [--from POS --to POS] [--player NAME] [--instrument NAME]",
-       "align a take to its score and write its .times and .atm", cmd_align},
+       "align a take to its score and write its .times and .atm", cmd_align, "align demo demo.000"},
       {"evaluate",
        "PIECE TAKE [TRUTH [--truth-column NAME]] [--from POS --to POS] [--player NAME] [--instrument NAME]"
        " [--per-note]",
-       "follow and align a take and measure both against its true onsets", cmd_evaluate},
-      {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]"
-       " [--accomp-truth PARSE]",
-       "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
+       "follow and align a take and measure both against its true onsets", cmd_evaluate,
+       "evaluate demo demo.000"},
+      {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME] [--accomp-truth PARSE]",
+       "replay a take's onsets into the timing model and measure its predictions", cmd_predict,
+       "predict demo ~/.local/share/Tembrook/audio/default/demo/demo.000.truth"},
       {"rehearse",
        "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] "
-       "[--train]",
+       "[--train] [--player NAME] [--instrument NAME] [--buffer N] [--offset SAMPLES] [--stop-after SECS]",
        "a rehearsal on the file device: the soloist's recording followed, the take written, the "
        "ensemble reported",
-       cmd_rehearse},
+       cmd_rehearse, "rehearse demo --soloist demo.000 --out together.wav"},
       {"oracle", "PIECE TAKE [--player NAME]",
-       "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
-      {"train-listening", "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] "
-       "[--instrument NAME] [--background FILE]",
+       "render a take's accompaniment from its alignment into its .48o", cmd_oracle,
+       "oracle demo demo.000"},
+      {"train-listening",
+       "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] [--instrument NAME] "
+       "[--background FILE]",
        "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",
-       cmd_train_listening},
+       cmd_train_listening, "train-listening --list takes.txt --out /tmp/violin-models"},
       {"train",
        "PIECE add TAKE... | last | retrain | accompaniment [--player NAME] [--from POS --to POS]",
        "train the timing model from a player's aligned takes, or from the orchestra recording",
-       cmd_train},
+       cmd_train, "train demo add demo.001"},
       {"takes", "PIECE [--player NAME]",
-       "list a player's takes of a piece: length, range, alignment, training list", cmd_takes},
+       "list a player's takes of a piece: length, range, alignment, training list", cmd_takes,
+       "takes demo"},
       {"reset-training", "PIECE --timing | --listening [--player NAME]",
        "forget a player's timing model and training list, or listening examples, of a piece",
-       cmd_reset_training},
-      {"players", "[--add NAME --instrument INSTRUMENT]", "list the players, or add one",
-       cmd_players},
-      {"pieces", "[--player NAME]", "list the installed pieces by title", cmd_pieces},
+       cmd_reset_training, "reset-training demo --timing"},
+      {"players", "[--add NAME --instrument INSTRUMENT]", "list the players, or add one", cmd_players,
+       "players --add Clara --instrument violin"},
+      {"pieces", "[--player NAME]", "list the installed pieces by title", cmd_pieces, "pieces"},
   };
   return table;
+}
+
+const Command* find_command(const std::string& name) {
+  for (const Command& c : commands())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+namespace {
+
+bool mentions(const char* usage, const char* word) {
+  const size_t n = std::strlen(word);
+  for (const char* p = std::strstr(usage, word); p; p = std::strstr(p + 1, word)) {
+    const bool starts = p == usage || !std::isalnum(static_cast<unsigned char>(p[-1]));
+    const bool ends = !std::isalnum(static_cast<unsigned char>(p[n])) && p[n] != '.';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int print_command_help(FILE* out, const Command& command) {
+  std::fprintf(out, "usage: tembrook-cli %s %s\n\n%s\n", command.name, command.usage, command.summary);
+  // What the words that many commands share stand for.
+  const char* const meanings[][2] = {
+      {"PIECE", "a piece: its tag in the data root's scores/ (demo) or the path of its folder"},
+      {"TAKE", "a take of the player: its name (demo.000) or the path of one of its files"},
+      {"POS", "a score position: measure+fraction of a whole note (3+1/2)"},
+      {"--player", "NAME: whose takes and training (\"default\" when not given)"},
+      {"--instrument", "NAME: the listening models (the player's instrument when not given)"},
+  };
+  bool first = true;
+  for (const auto& [word, meaning] : meanings) {
+    if (!mentions(command.usage, word)) continue;
+    std::fprintf(out, "%s  %-13s %s\n", first ? "\n" : "", word, meaning);
+    first = false;
+  }
+  if (command.example) std::fprintf(out, "\nexample:\n  tembrook-cli %s\n", command.example);
+  return 0;
+}
+
+int usage_error(const std::string& command, const std::string& why) {
+  const Command* c = find_command(command);
+  if (!why.empty()) std::fprintf(stderr, "%s: %s\n", command.c_str(), why.c_str());
+  std::fprintf(stderr, "usage: tembrook-cli %s %s\n(tembrook-cli %s -h shows an example)\n",
+               command.c_str(), c ? c->usage : "", command.c_str());
+  return 2;
 }
 
 bool command_writes_data_root(const Command& command) {

@@ -1,10 +1,11 @@
 // tembrook-cli: the engine's command line.
 //
-//   tembrook-cli [--verbose] COMMAND [ARGS...] [--data-root DIR]
+//   tembrook-cli [--verbose] [--data-root DIR] COMMAND [ARGS...]
 //
-// Reads the data root from --data-root, else $TEMBROOK_DATA (or the XDG
-// default). A stop of the engine, or anything else unforeseen, prints its
-// message on standard error and exits 1.
+// --verbose and --data-root may stand anywhere on the line. Reads the data
+// root from --data-root, else $TEMBROOK_DATA (or the XDG default). A stop
+// of the engine, or anything else unforeseen, prints its message on
+// standard error and exits 1; a line the command cannot read exits 2.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,52 +23,77 @@
 
 namespace {
 
+constexpr const char* GENERAL_USAGE = "usage: tembrook-cli [--verbose] [--data-root DIR] COMMAND [ARGS...]\n";
+
 int print_help(FILE* out) {
-  std::fprintf(out, "usage: tembrook-cli [--verbose] COMMAND [ARGS...]\n\ncommands:\n");
-  std::fprintf(out, "  %-16s %s\n", "help", "list the commands");
+  std::fprintf(out, "%s", GENERAL_USAGE);
+  std::fprintf(out, "       tembrook-cli help COMMAND   (or COMMAND -h): its usage and an example\n\n");
+  std::fprintf(out, "commands:\n");
   for (const Command& c : commands()) std::fprintf(out, "  %-16s %s\n", c.name, c.summary);
-  std::fprintf(out, "\n");
-  for (const Command& c : commands()) std::fprintf(out, "  tembrook-cli %s %s\n", c.name, c.usage);
+  std::fprintf(out,
+               "\n--data-root DIR works on another data root (default $TEMBROOK_DATA, else\n"
+               "~/.local/share/Tembrook); --verbose copies the log to standard error.\n");
   return 0;
 }
 
-const Command* find_command(const char* name) {
-  for (const Command& c : commands())
-    if (std::strcmp(c.name, name) == 0) return &c;
-  return nullptr;
+int unknown_command(const std::string& name) {
+  std::fprintf(stderr, "tembrook-cli: unknown command \"%s\" (tembrook-cli help lists them)\n",
+               printable(name).c_str());
+  return 2;
 }
 
-}  // namespace
+bool asks_for_help(const std::string& word) { return word == "-h" || word == "--help"; }
 
-namespace {
+// The options any command takes, wherever they stand; the other words in
+// order. False after saying why.
+struct LINE {
+  bool verbose = false;
+  std::vector<std::string> words;
+};
+
+bool read_line(int argc, char** argv, LINE* line) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--verbose") {
+      line->verbose = true;
+    } else if (word == "--data-root" || word.rfind("--data-root=", 0) == 0) {
+      std::string root;
+      if (word.size() > 11) {
+        root = word.substr(12);
+      } else if (i + 1 < argc) {
+        root = argv[++i];
+      }
+      if (root.empty()) {
+        std::fprintf(stderr, "tembrook-cli: --data-root needs a folder\n%s", GENERAL_USAGE);
+        return false;
+      }
+      // Known before the command runs: the lock and the log live there.
+      setenv("TEMBROOK_DATA", root.c_str(), 1);
+      paths_reset();
+    } else {
+      line->words.push_back(word);
+    }
+  }
+  return true;
+}
 
 int run(int argc, char** argv) {
-  int first = 1;
-  bool verbose = false;
-  while (first < argc && std::strcmp(argv[first], "--verbose") == 0) {
-    verbose = true;
-    ++first;
+  LINE line;
+  if (!read_line(argc, argv, &line)) return 2;
+  if (line.words.empty()) return print_help(stderr), 2;
+  const std::string name = line.words[0];
+  std::vector<std::string> words(line.words.begin() + 1, line.words.end());
+  if (name == "help" || asks_for_help(name)) {
+    if (words.empty()) return print_help(stdout);
+    const Command* command = find_command(words[0]);
+    if (!command) return unknown_command(words[0]);
+    return print_command_help(stdout, *command);
   }
-  if (first >= argc) return print_help(stderr), 2;
-  const char* name = argv[first];
-  if (std::strcmp(name, "help") == 0 || std::strcmp(name, "--help") == 0)
-    return print_help(stdout);
 
   const Command* command = find_command(name);
-  if (!command) {
-    std::fprintf(stderr, "tembrook-cli: unknown command \"%s\" (try tembrook-cli help)\n",
-                 printable(name).c_str());
-    return 2;
-  }
-  std::vector<std::string> words(argv + first + 1, argv + argc);
-  // Any command may name its data root; it must be known before the lock.
-  for (size_t i = 0; i + 1 < words.size(); ++i) {
-    if (words[i] != "--data-root") continue;
-    setenv("TEMBROOK_DATA", words[i + 1].c_str(), 1);
-    paths_reset();
-    words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 2);
-    break;
-  }
+  if (!command) return unknown_command(name);
+  for (const std::string& word : words)
+    if (asks_for_help(word)) return print_command_help(stdout, *command);
 
   // Only a command that writes into the data root owns it; one that reads
   // may run beside a rehearsal.
@@ -77,7 +103,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", printable(lock.message()).c_str());
     return 1;
   }
-  log_set_verbose(verbose);
+  log_set_verbose(line.verbose);
   if (!engine_init(writes)) {
     std::fprintf(stderr, "%s\n", INIT_FAILED);
     return 1;
