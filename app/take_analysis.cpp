@@ -1,11 +1,14 @@
 #include "app/take_analysis.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/core/settings.h"
 #include "engine/listening/alignment.h"
 #include "engine/listening/follower.h"
 #include "engine/listening/listening_take.h"
+#include "engine/listening/signals.h"
+#include "engine/listening/tokens.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
@@ -25,6 +28,54 @@ bool position(const std::string& text, RAT* out, std::string* failure) {
   *out = pos_from_string(text.c_str());
   if (out->den > 0) return true;
   return fail(failure, "no position " + text + " in the score");
+}
+
+std::string range_text(RAT start, RAT end) {
+  return std::string(pos_string(start).c_str()) + " to " + pos_string(end).c_str();
+}
+
+// Listening starts `tokens` into the take's audio.
+void skip_tokens(int64_t tokens) {
+  const LISTENING_SIGNALS whole = listening_signals;
+  const int64_t samples = tokens * TOKEN_LEN;
+  set_listening_signals(whole.solo + samples, whole.reference ? whole.reference + samples : nullptr,
+                        whole.num_samples - samples);
+}
+
+// The take's audio begins at the start of the range it was recorded for;
+// a range that starts later starts listening just before the take's
+// alignment places its first note.
+bool start_within_take(const std::string& name, RAT recorded_start, RAT start, double* skipped_secs,
+                       std::string* failure) {
+  int first = 0;
+  while (first < score.num_solo && rat_cmp(score.solo[first].wholerat, start) < 0) ++first;
+  if (first == score.num_solo) return fail(failure, "no solo notes in the range");
+  if (score.solo[first].frame <= 0)
+    return fail(failure, "take " + name + " begins at " + pos_string(recorded_start).c_str() +
+                             " and has no alignment to find " + pos_string(start).c_str() +
+                             " in its audio: align it first (tembrook-cli align), or leave out --from");
+  // A quarter of a second, and never more than half the note before it:
+  // more of the notes before the range would be taken for its first.
+  int64_t lead_tokens = static_cast<int64_t>(0.25 / token_secs(1.0));
+  if (first > 0 && score.solo[first - 1].frame > 0)
+    lead_tokens = std::min<int64_t>(lead_tokens, (score.solo[first].frame - score.solo[first - 1].frame) / 2);
+  const int64_t tokens = std::max<int64_t>(0, score.solo[first].frame - lead_tokens);
+  skip_tokens(tokens);
+  *skipped_secs = token_secs(static_cast<double>(tokens));
+  return true;
+}
+
+// A range that ends before the take's own stops listening where the
+// take's alignment places the next note, so that the alignment does not
+// stretch the range's last note over the notes after it. Without an
+// alignment the audio runs on.
+void end_within_take(RAT end, double skipped_secs) {
+  int next = 0;
+  while (next < score.num_solo && rat_cmp(score.solo[next].wholerat, end) <= 0) ++next;
+  if (next == score.num_solo || score.solo[next].frame <= 0) return;
+  const int64_t samples = (score.solo[next].frame - static_cast<int64_t>(skipped_secs / token_secs(1.0) + 0.5)) * TOKEN_LEN;
+  if (samples > 0 && samples < listening_signals.num_samples)
+    set_listening_signals(listening_signals.solo, listening_signals.reference, samples);
 }
 
 // The take is heard with the accompaniment as it was recorded (on the
@@ -73,9 +124,20 @@ bool open_recorded_take(const TAKE_REQUEST& request, OPENED_TAKE* opened, std::s
   std::string error;
   const double secs = read_listening_take(request.take, &error);
   if (secs < 0) return fail(failure, error);
-  RAT start, end;
-  recorded_range(&start, &end);
+  RAT recorded_start, recorded_end;
+  recorded_range(&recorded_start, &recorded_end);
+  RAT start = recorded_start, end = recorded_end;
   if (!position(request.from, &start, failure) || !position(request.to, &end, failure)) return false;
+  if (rat_cmp(start, end) > 0) return fail(failure, "the range " + range_text(start, end) + " ends before it starts");
+  if (rat_cmp(start, recorded_start) < 0 || rat_cmp(end, recorded_end) > 0)
+    return fail(failure, "take " + request.take + " holds " + range_text(recorded_start, recorded_end) +
+                             ", not all of " + range_text(start, end));
+  opened->skipped_secs = 0;
+  opened->starts_later = rat_cmp(start, recorded_start) > 0;
+  if (opened->starts_later &&
+      !start_within_take(request.take, recorded_start, start, &opened->skipped_secs, failure))
+    return false;
+  if (rat_cmp(end, recorded_end) < 0) end_within_take(end, opened->skipped_secs);
   if (!prepare_range(start, end)) return fail(failure, "no solo notes in the range");
   opened->name = request.take;
   opened->secs = secs;
@@ -94,14 +156,18 @@ bool follow_recorded_take(const TAKE_REQUEST& request, FOLLOW_REPORT* report, st
     FOLLOWED_NOTE_STATE::Kind kind = note.heard ? FOLLOWED_NOTE_STATE::HEARD : FOLLOWED_NOTE_STATE::MISSED;
     if (note.detect_token == 0 && note.detect_lag == 0 && !note.heard) kind = FOLLOWED_NOTE_STATE::NOT_REACHED;
     report->heard += note.heard ? 1 : 0;
-    report->notes.push_back({kind, n, note.name, note.online_onset_secs, note.detect_lag, note.detect_clock,
-                             note.onset_secs, note.onset_std_secs});
+    // On the take's clock, wherever listening began.
+    const auto skipped = static_cast<float>(report->take.skipped_secs);
+    report->notes.push_back({kind, n, note.name, note.online_onset_secs + skipped, note.detect_lag,
+                             note.detect_clock + skipped, note.onset_secs + skipped, note.onset_std_secs});
   }
   return true;
 }
 
 bool align_recorded_take(const TAKE_REQUEST& request, ALIGN_REPORT* report, std::string* failure) {
   if (!open_recorded_take(request, &report->take, failure)) return false;
+  if (report->take.starts_later)
+    return fail(failure, "a take's alignment begins where its audio begins; align the take whole (no --from)");
   {
     TakeSetting heard_as_recorded;
     report->alignment = timed_alignment();
@@ -118,7 +184,9 @@ bool evaluate_recorded_take(const TAKE_REQUEST& request, const std::string& trut
                             const std::string& column, EVALUATE_REPORT* report, std::string* failure) {
   if (!open_recorded_take(request, &report->take, failure)) return false;
   const std::string path = truth_path.empty() ? take_file("truth") : truth_path;
-  const TRUE_ONSETS truth = read_true_onsets(path, column);
+  TRUE_ONSETS truth = read_true_onsets(path, column);
+  // On the clock of the audio listened to.
+  for (auto& [name, secs] : truth) secs -= report->take.skipped_secs;
   int with_truth = 0;
   for (int n = follower.first_note; n <= follower.last_note; ++n) with_truth += truth.count(score.solo[n].name);
   if (with_truth == 0) return fail(failure, "no solo note of the range has a true onset in " + path);
@@ -128,6 +196,7 @@ bool evaluate_recorded_take(const TAKE_REQUEST& request, const std::string& trut
     timed_follow();
   }
   report->errors = follower_errors(truth, follower.first_note, follower.last_note, report->alignment.done);
+  for (FOLLOWED_NOTE& n : report->errors.per_note) n.true_secs += report->take.skipped_secs;
   report->range_notes = follower.last_note - follower.first_note + 1;
   return true;
 }

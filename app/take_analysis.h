@@ -23,6 +23,11 @@ struct TAKE_REQUEST {
 struct OPENED_TAKE {
   std::string name;
   double secs = 0;  // of solo audio
+  // Where listening begins in the take's audio: 0 unless the range starts
+  // after the take's own, when it is just before the take's alignment
+  // places the range's first note. Times reported are on the take's clock.
+  double skipped_secs = 0;
+  bool starts_later = false;  // than the range the take was recorded for
 };
 
 // How long a pass over the take took, against the audio it covered.
@@ -33,7 +38,9 @@ struct TIMED_PASS {
 
 // The piece loaded (with the stages `request.piece` asks for besides
 // listening), the take's signals read, its range set and the range's graph
-// built. False with `failure` saying why.
+// built. A range must lie within the one the take was recorded for; one
+// that starts later needs the take's alignment to find where in the audio
+// it starts. False with `failure` saying why.
 bool open_recorded_take(const TAKE_REQUEST& request, OPENED_TAKE* opened, std::string* failure);
 
 // One solo note of the range after a follow.
@@ -68,7 +75,8 @@ struct ALIGN_REPORT {
 
 // The take aligned and its parse (".times", ".atm") written. False with
 // `failure` when it cannot be opened or aligned ("Couldn't match audio to
-// score").
+// score"), or when the range would start after the take's own: a parse
+// begins where the take's audio begins.
 bool align_recorded_take(const TAKE_REQUEST& request, ALIGN_REPORT* report, std::string* failure);
 
 struct EVALUATE_REPORT {
