@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/take_analysis.h"
+#include "engine/listening/alignment.h"
 #include "engine/measure/statistics.h"
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/progress.h"
 #include "tools/cli/take_arg.h"
 
 namespace {
@@ -73,7 +75,11 @@ int cmd_align(const std::vector<std::string>& words) {
   if (int status = command_request("align", words, &request)) return status;
   ALIGN_REPORT report;
   std::string failure;
-  if (!align_recorded_take(request, &report, &failure)) return failed("align", failure);
+  ProgressLine line("align " + request.take);
+  if (!run_showing_progress(
+          line, [&] { return align_recorded_take(request, &report, &failure); },
+          [] { return alignment.progress.load(std::memory_order_relaxed); }))
+    return failed("align", failure);
   print_pass("alignment", report.alignment, report.take.secs);
   std::printf("aligned notes %d to %d of %s: %s\n", report.first_note, report.last_note,
               report.take.name.c_str(), report.times_path.c_str());
