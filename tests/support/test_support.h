@@ -39,3 +39,8 @@ struct CliRun {
   std::string out;
 };
 CliRun run_cli(const std::string& args);
+
+// The rendered chorale of tests/fixtures/rendered installed in the data root
+// as piece "chorale" with one take, chorale.000, and its true onsets. Fails
+// the calling test when the import fails.
+void install_rendered_take(const std::string& root);

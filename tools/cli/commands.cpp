@@ -15,6 +15,7 @@ int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
+int cmd_devices(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -47,12 +48,15 @@ const std::vector<Command>& commands() {
        " [--accomp-truth PARSE]",
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
       {"rehearse",
-       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE]",
-       "a rehearsal on the file device: the soloist's recording followed, the take written, the "
-       "ensemble reported",
+       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE]\n"
+       "  tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]",
+       "a rehearsal: the soloist's recording on the file device, or --live from the microphone; the take "
+       "written, the ensemble reported",
        cmd_rehearse},
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
+      {"devices", "[--choose N|NAME]", "list the audio devices (the chosen one marked) or choose one",
+       cmd_devices},
   };
   return table;
 }
