@@ -144,3 +144,25 @@ TEST(JackAbsent, NoServerAndNoDeviceSayWhyAndWriteNothing) {
   for (const auto& e : fs::recursive_directory_iterator(data.root() + "audio")) files_after += e.is_regular_file();
   EXPECT_EQ(files_after, files_before);
 }
+
+// Output connected to input: JACK hands a client's own output back one
+// cycle later, so the round trip is exactly one period, and PortAudio's
+// report says the same.
+TEST(JackLatency, ALoopFromOutputToInputIsMeasuredToTheSample) {
+  TempDataRoot data;
+  for (const int period : {1024, 256}) {
+    SCOPED_TRACE("period " + std::to_string(period));
+    JackServer server;
+    std::string why;
+    ASSERT_TRUE(server.start(period, &why)) << why;
+    JackPlayer cable;
+    ASSERT_TRUE(cable.open(server.name(), &why)) << why;
+    auto measured = run_cli_async(std::string("latency --device ") + JACK_DEVICE);
+    ASSERT_TRUE(cable.loop_tembrook(20000)) << measured.get().out;
+    const CliRun run = measured.get();
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("8 of 8 clicks heard, spread 0 samples"), std::string::npos) << run.out;
+    EXPECT_EQ(number_after(run.out, R"(round_trip=(\d+))"), period) << run.out;
+    EXPECT_EQ(number_after(run.out, R"(difference=(-?\d+))"), 0) << run.out;
+  }
+}

@@ -16,6 +16,7 @@ int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
 int cmd_devices(const std::vector<std::string>& words);
+int cmd_latency(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -57,6 +58,8 @@ const std::vector<Command>& commands() {
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
       {"devices", "[--choose N|NAME]", "list the audio devices (the chosen one marked) or choose one",
        cmd_devices},
+      {"latency", "[--device NAME] [--buffer N]",
+       "measure the sound card's round trip with clicks, beside the latency PortAudio reports", cmd_latency},
   };
   return table;
 }
