@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/settings_files.h"
+#include "engine/audio/real_fft.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/listening/listening_hooks.h"
@@ -40,6 +41,8 @@ int engine_init() {
   if (!log_open(log_path.c_str())) return 0;
   read_sound_info();
   read_mix_settings();
+  // Planned when a command first needs the vocoder, from this machine's kept plans.
+  real_fft_keep_wisdom_in(data_root() + FFT_WISDOM_FILE);
   init_listening();
   alloc_matrix_buff();
   alloc_perm_matrix_buff();

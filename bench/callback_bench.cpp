@@ -3,6 +3,8 @@
 // buffer sizes (regrouping must cost nothing that matters).
 #include <benchmark/benchmark.h>
 
+#include "bench/measured_plans.h"
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -34,6 +36,7 @@ void BM_DeviceBuffer(benchmark::State& state) {
   static AUDIO_DEVICE ops;
   fill_callback_operations(&ops);
   use_audio_device(&ops);
+  plan_transforms_as_a_run_does();
   vocoder_init();
   performance_reset();
   rate_control_reset();

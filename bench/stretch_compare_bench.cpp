@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/corpus_audio.h"
+#include "bench/measured_plans.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/real_fft.h"
 #include "engine/audio/stretch_render.h"
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
                  corpus_dir().c_str());
     return 0;
   }
+  plan_transforms_as_a_run_does();
   vocoder_init();  // planned at start-up, not in the timings
   for (float rate : {0.8f, 1.0f, 1.25f})
     for (Stretcher who : {OURS, RB_FASTER, RB_FINER}) {

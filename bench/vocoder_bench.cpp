@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/corpus_audio.h"
+#include "bench/measured_plans.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/log.h"
@@ -60,6 +61,7 @@ void set_up_performance(PERFORMANCE_MODE mode) {
   rate_control_reset();
   rate_control.mode = mode;
   tempo_list_set(rat_make(0, 1), 2.0f, rat_make(1, 4), 120, 0);
+  plan_transforms_as_a_run_does();
   vocoder_init();
   vocoder_reset();
   vocoder_set_source(&material().source);

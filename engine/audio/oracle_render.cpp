@@ -1,11 +1,19 @@
 #include "engine/audio/oracle_render.h"
 
-#include "engine/audio/audio_state.h"
-#include "engine/audio/hop_routing.h"
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/audio/audio_format.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
+#include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/score/score_model.h"
+
+namespace {
+constexpr size_t ORACLE_BLOCK_HOPS = 64;  // about 1.4 s of output per write
+}  // namespace
 
 void oracle_render(RAT start_pos, RAT end_pos, float take_secs, HOP_SINK sink) {
   rate_control.mode = ORACLE_MODE;
@@ -37,9 +45,47 @@ void oracle_render(RAT start_pos, RAT end_pos, float take_secs, HOP_SINK sink) {
   vocoder_set_sink(previous_sink);
 }
 
+namespace {
+
+// The rendered hops gathered and written a block at a time: the rendering
+// is not real-time, so it need not go through the io buffer's ring, and a
+// write per hop would be a system call per hop. The file replaces the old
+// ".48o" only once it is whole.
+struct ORACLE_48O {
+  AtomicFile file;
+  std::vector<int16_t> block = std::vector<int16_t>(ORACLE_BLOCK_HOPS * VOCODER_HOP);
+  size_t used = 0;
+  bool failed = false;
+
+  void flush() {
+    if (used > 0 && !failed && std::fwrite(block.data(), sizeof(int16_t), used, file.file()) != used) {
+      failed = true;
+      log_line("output error in write_io_buff");
+    }
+    used = 0;
+  }
+};
+
+void add_hop(void* context, const int16_t* hop, int num_samples) {
+  auto* out = static_cast<ORACLE_48O*>(context);
+  if (out->used + num_samples > out->block.size()) out->flush();
+  std::memcpy(out->block.data() + out->used, hop, sizeof(int16_t) * num_samples);
+  out->used += num_samples;
+}
+
+}  // namespace
+
 bool oracle_render_48o(const std::string& path, RAT start_pos, RAT end_pos, float take_secs) {
-  if (!io_open(&audio.orchestra_48o, path, 2 * VOCODER_HOP)) return false;
-  // Nothing is heard, so the output mix does not matter.
-  oracle_render(start_pos, end_pos, take_secs, performance_hop_sink(HOP_OUTPUT{}, MIX_MODE{}));
-  return io_close(&audio.orchestra_48o);
+  ORACLE_48O out;
+  if (!out.file.open(path, "wb")) {
+    log_line("vcode couldn't open %s", path.c_str());
+    return false;
+  }
+  oracle_render(start_pos, end_pos, take_secs, HOP_SINK{&out, add_hop});
+  out.flush();
+  if (out.failed || !out.file.commit()) {
+    if (!out.failed) log_line("output error in write_io_buff");
+    return false;
+  }
+  return true;
 }

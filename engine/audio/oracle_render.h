@@ -13,6 +13,7 @@
 // Renders take_secs of output for the range [start_pos, end_pos].
 void oracle_render(RAT start_pos, RAT end_pos, float take_secs, HOP_SINK sink);
 
-// The same into the take's ".48o" at `path`, through the io buffer's direct
-// writes. False when the file cannot be created or a write fails.
+// The same into the take's ".48o" at `path`, written in blocks; the old file
+// stays until the new one is whole. False (after "vcode couldn't open %s" or
+// "output error in write_io_buff") when it cannot be created or written.
 bool oracle_render_48o(const std::string& path, RAT start_pos, RAT end_pos, float take_secs);

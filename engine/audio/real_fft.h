@@ -9,12 +9,29 @@
 // Real-time safe after real_fft_init(): no allocation, no locks, no disk.
 #pragma once
 
+#include <string>
+
 constexpr int FFT_SIZE = 4096;
 constexpr int FFT_BINS = 2048;
+
+// The file in the data root that keeps the measured plans of this machine.
+constexpr const char* FFT_WISDOM_FILE = "fftw.wisdom";
+
+// Before real_fft_init(): plan by measuring (a quarter faster per transform
+// than FFTW's estimate here), and keep the measured plans as FFTW wisdom in
+// `wisdom_path`, so that every later run plans the same way, at once, and
+// gives the same output bit for bit. A missing, unreadable or stale file is
+// measured afresh and rewritten; a file that cannot be written is left out.
+// Without this call the plans are FFTW's estimate: quick to make and the
+// same on every run, for tests and tools that keep no data root.
+void real_fft_keep_wisdom_in(const std::string& wisdom_path);
 
 // Allocates the transform buffers and makes the plans; once, at start-up
 // (FFTW's planner is not thread-safe). Later calls do nothing.
 void real_fft_init();
+
+// Whether the plans in use were measured (at this run or an earlier one).
+bool real_fft_measured();
 
 void real_fft_forward(const float* frame, float* re, float* im);
 void real_fft_inverse(const float* re, const float* im, float* frame);

@@ -6,6 +6,7 @@ bool solo_readahead_open(SOLO_READAHEAD* r, const std::string& path) {
   solo_readahead_close(r);
   r->file = std::fopen(path.c_str(), "rb");
   if (!r->file) return false;
+  std::setvbuf(r->file, r->file_buffer, _IOFBF, sizeof r->file_buffer);
   r->filled.store(0, std::memory_order_relaxed);
   r->taken.store(0, std::memory_order_relaxed);
   solo_readahead_refill(r);

@@ -18,6 +18,8 @@ constexpr int SOLO_READAHEAD_HOPS = 20;
 
 struct SOLO_READAHEAD {
   FILE* file = nullptr;
+  // The file's stdio buffer: a read from the disk every 32 hops, not every other one.
+  char file_buffer[32 * VOCODER_HOP * sizeof(int16_t)];
   int16_t hop[SOLO_READAHEAD_HOPS][VOCODER_HOP];
   // Counters only grow; a slot is index % SOLO_READAHEAD_HOPS. The refill
   // publishes with a release store of `filled`, the taker frees with a

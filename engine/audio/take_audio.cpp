@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/audio/audio_format.h"
 #include "engine/audio/audio_state.h"
@@ -74,20 +75,24 @@ int convert_48k_to_8k(const std::string& path) {
     log_line("couldn't open %s", path.c_str());
     return -1;
   }
-  int16_t block[FRAME_SAMPLES_48K];
+  // Read a second or so at a time, reduced a frame at a time as the recording path does.
+  constexpr int BLOCK_FRAMES = 32;
+  std::vector<int16_t> block(static_cast<size_t>(BLOCK_FRAMES) * FRAME_SAMPLES_48K);
   int frame = 0;
-  while (std::fread(block, 2, FRAME_SAMPLES_48K, f) == FRAME_SAMPLES_48K) {
-    if (frame >= RECORDING_FRAMES) {
-      std::fclose(f);
-      stop_program("%s too long", path.c_str());
+  while (size_t got = std::fread(block.data(), FRAME_BYTES_48K, BLOCK_FRAMES, f)) {
+    for (size_t k = 0; k < got; ++k, ++frame) {
+      if (frame >= RECORDING_FRAMES) {
+        std::fclose(f);
+        stop_program("%s too long", path.c_str());
+      }
+      int16_t* out = audio.recording.solo + static_cast<int64_t>(frame) * FRAME_SAMPLES_8K;
+      if (filtered_downsample(&audio.solo_downsampler, block.data() + k * FRAME_SAMPLES_48K, FRAME_SAMPLES_48K,
+                              frame, out) != FRAME_SAMPLES_8K) {
+        std::fclose(f);
+        stop_program("error in using filtered_downsample");
+      }
     }
-    int16_t* out = audio.recording.solo + static_cast<int64_t>(frame) * FRAME_SAMPLES_8K;
-    if (filtered_downsample(&audio.solo_downsampler, block, FRAME_SAMPLES_48K, frame, out) !=
-        FRAME_SAMPLES_8K) {
-      std::fclose(f);
-      stop_program("error in using filtered_downsample");
-    }
-    ++frame;
+    if (got < BLOCK_FRAMES) break;
   }
   std::fclose(f);
   audio.recording.frames = frame;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "engine/core/paths.h"
 
 namespace {
+
+constexpr int EXPORT_BLOCK_FRAMES = 32;  // analysis frames: about a second
 
 void put_u32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -93,22 +96,24 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
   int64_t total = frames * frame_samples;
   bool ok = write_wav_header(out.file(), 2, rate, total);
 
-  std::vector<int16_t> a(frame_samples), b(frame_samples), lr(2 * frame_samples);
+  // A second or so at a time: one read per source and one write per block.
+  const int64_t block_samples = static_cast<int64_t>(EXPORT_BLOCK_FRAMES) * frame_samples;
+  std::vector<int16_t> a(block_samples), b(block_samples), lr(2 * block_samples);
   if (progress) progress->store(0, std::memory_order_relaxed);
-  for (int64_t frame = 0; ok && frame < frames; ++frame) {
-    size_t got_solo = std::fread(a.data(), 2, frame_samples, solo.f);
-    size_t got_orch = std::fread(b.data(), 2, frame_samples, orch.f);
-    std::fill(a.begin() + got_solo, a.end(), 0);
-    std::fill(b.begin() + got_orch, b.end(), 0);
-    for (int i = 0; i < frame_samples; ++i) {
+  for (int64_t done = 0; ok && done < total;) {
+    const size_t n = static_cast<size_t>(std::min(block_samples, total - done));
+    size_t got_solo = std::fread(a.data(), 2, n, solo.f);
+    size_t got_orch = std::fread(b.data(), 2, n, orch.f);
+    std::fill(a.begin() + static_cast<long>(got_solo), a.begin() + static_cast<long>(n), 0);
+    std::fill(b.begin() + static_cast<long>(got_orch), b.begin() + static_cast<long>(n), 0);
+    for (size_t i = 0; i < n; ++i) {
       STEREO s = stereo_mix(sample_to_float(a[i]), sample_to_float(b[i]), mix);
       lr[2 * i] = float_to_sample(s.left);
       lr[2 * i + 1] = float_to_sample(s.right);
     }
-    ok = std::fwrite(lr.data(), 2, lr.size(), out.file()) == lr.size();
-    if (progress)
-      progress->store(static_cast<float>((frame + 1) * frame_samples) / total,
-                      std::memory_order_relaxed);
+    ok = std::fwrite(lr.data(), 2, 2 * n, out.file()) == 2 * n;
+    done += static_cast<int64_t>(n);
+    if (progress) progress->store(static_cast<float>(done) / total, std::memory_order_relaxed);
   }
   if (!ok || !out.commit()) {
     log_line("couldn't write %s", out_path.c_str());

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/listening/features.h"
 #include "engine/listening/follower.h"
@@ -10,7 +11,6 @@
 #include "engine/listening/signals.h"
 #include "engine/listening/state_likelihood.h"
 #include "engine/listening/tokens.h"
-#include "engine/performance/clock.h"
 
 namespace {
 

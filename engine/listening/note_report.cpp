@@ -2,11 +2,11 @@
 
 #include <limits>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/listening/follower.h"
 #include "engine/listening/solo_observer.h"
 #include "engine/listening/tokens.h"
-#include "engine/performance/clock.h"
 
 double onset_samples(int64_t t, int lag, bool live, int32_t latency_48k) {
   double samples = static_cast<double>(t - lag) * TOKEN_LEN;

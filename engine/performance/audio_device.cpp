@@ -1,7 +1,7 @@
 #include "engine/performance/audio_device.h"
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
-#include "engine/performance/clock.h"
 #include "engine/performance/performance_state.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "engine/audio/audio_state.h"
+#include "engine/core/clock.h"
 #include "engine/listening/alignment.h"
 #include "engine/listening/signals.h"
 #include "engine/score/score_model.h"
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
-#include "engine/performance/clock.h"
 #include "engine/performance/performance_state.h"
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/parse_files.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "engine/audio/audio_format.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
-#include "engine/performance/clock.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
 

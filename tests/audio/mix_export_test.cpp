@@ -80,15 +80,22 @@ TEST(WavExport, FallsBackFrom48kTo8kWhenTheOrchestraFileIsMissing) {
 
 TEST(WavExport, At48kWhenBothFilesArePresent) {
   TempDir dir;
-  write_samples(dir.file("s.002.48k"), std::vector<int16_t>(1536, 3000));
-  write_samples(dir.file("s.002.48o"), std::vector<int16_t>(1536, 1000));
+  // Forty frames, more than one block of the export's reads, and an
+  // orchestra that stops inside the second block.
+  const int frames = 40, orchestra_samples = 1536 * 33 + 100;
+  std::vector<int16_t> solo(1536 * frames);
+  for (size_t i = 0; i < solo.size(); ++i) solo[i] = static_cast<int16_t>(i % 3001);
+  write_samples(dir.file("s.002.48k"), solo);
+  write_samples(dir.file("s.002.48o"), std::vector<int16_t>(orchestra_samples, 1000));
   ASSERT_TRUE(export_take_wav(dir.path(), "s.002", dir.file("out.wav"), MIX_MODE{1, 0.5f, 1},
                               nullptr));
   Wav w = read_wav(dir.file("out.wav"));
   EXPECT_EQ(u32(w.header, 24), 48000u);
-  ASSERT_EQ(w.data.size(), 1536u * 2);
-  EXPECT_EQ(w.data[0], 3000);  // soloist left
-  EXPECT_EQ(w.data[1], 1000);  // orchestra right
+  ASSERT_EQ(w.data.size(), solo.size() * 2);
+  for (size_t i = 0; i < solo.size(); ++i) {
+    ASSERT_EQ(w.data[2 * i], solo[i]) << i;  // soloist left
+    ASSERT_EQ(w.data[2 * i + 1], i < size_t(orchestra_samples) ? 1000 : 0) << i;  // orchestra right
+  }
 }
 
 TEST(WavExport, ATakeWithoutAudioWritesNothing) {

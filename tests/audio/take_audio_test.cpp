@@ -61,15 +61,17 @@ TEST(TakeAudio, AFileLargerThanTheRecordingBufferIsRefusedUnread) {
 TEST(TakeAudio, A48kFileBecomesTheFilteredSoloistFrameByFrame) {
   TempDir dir;
   audio_reset();
-  std::vector<int16_t> in = sine(700, 48000, 10000, 1536 * 6 + 500);
+  // Seventy frames: the file is read in blocks of many frames, the last one part full.
+  const int frames = 70;
+  std::vector<int16_t> in = sine(700, 48000, 10000, 1536 * frames + 500);
   write_samples(dir.file("t.48k"), in);
-  EXPECT_EQ(convert_48k_to_8k(dir.file("t.48k")), 6);
-  EXPECT_EQ(audio.recording.frames, 6);
+  EXPECT_EQ(convert_48k_to_8k(dir.file("t.48k")), frames);
+  EXPECT_EQ(audio.recording.frames, frames);
 
   DOWNSAMPLER d;
   downsampler_init(&d);
-  std::vector<int16_t> expected(256 * 6);
-  for (int b = 0; b < 6; ++b)
+  std::vector<int16_t> expected(256 * frames);
+  for (int b = 0; b < frames; ++b)
     ASSERT_EQ(filtered_downsample(&d, in.data() + 1536 * b, 1536, b, expected.data() + 256 * b), 256);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), audio.recording.solo));
   EXPECT_EQ(convert_48k_to_8k(dir.file("none.48k")), -1);

@@ -3,7 +3,6 @@
 // clock's speed does not change the take; the user's stop keeps it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -107,18 +106,9 @@ TEST_F(Rehearse, APacedClockAndAnyBufferSizeGiveTheSameTake) {
       continue;
     }
     if (std::string(how) == "--paced") {
+      // The transforms' plans are kept, so the orchestra is the same bit for bit.
       EXPECT_TRUE(solo == reference_solo);
-      // The vocoder's transforms are planned by measuring, so two runs may
-      // round a sample differently: one step of 16 bits at most.
-      ASSERT_EQ(orchestra.size(), reference_orchestra.size());
-      int largest = 0;
-      for (size_t i = 0; i + 1 < orchestra.size(); i += 2) {
-        const auto at = [](const std::string& s, size_t k) {
-          return static_cast<int16_t>(static_cast<uint8_t>(s[k]) | static_cast<uint8_t>(s[k + 1]) << 8);
-        };
-        largest = std::max(largest, std::abs(at(orchestra, i) - at(reference_orchestra, i)));
-      }
-      EXPECT_LE(largest, 1);
+      EXPECT_TRUE(orchestra == reference_orchestra);
     } else {  // another buffer size may end the take one frame apart
       EXPECT_EQ(solo.substr(0, 4096), reference_solo.substr(0, 4096));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,5 +137,57 @@ TEST(CorpusImport, EveryChoraleBecomesAPieceThatMatchesItsScore) {
     if (std::sscanf(line.c_str(), form, &from_file, &interpolated) == 2) {
       EXPECT_LE(interpolated * 10, from_file + interpolated) << line;
     }
+  }
+}
+
+TEST(CorpusImport, AnOrchestraRecordingOfSeveralMinutesImportsWhole) {
+  std::string chorale = corpus_dir() + "/bach10/01-AchGottundHerr/";
+  if (!fs::exists(chorale)) GTEST_SKIP() << "no corpus at " << chorale << "; skipping";
+  // The chorale's accompaniment eight times over: about four minutes, a
+  // concerto movement's order of length, made here rather than committed.
+  SF_INFO in_info{};
+  SNDFILE* in = sf_open((chorale + "accomp.flac").c_str(), SFM_READ, &in_info);
+  ASSERT_NE(in, nullptr);
+  std::vector<short> once(static_cast<size_t>(in_info.frames));
+  ASSERT_EQ(sf_readf_short(in, once.data(), in_info.frames), in_info.frames);
+  sf_close(in);
+  constexpr int REPEATS = 8;
+  TempDataRoot data;
+  TempDir work;
+  std::string wav = work.file("long.wav");
+  SF_INFO out_info{};
+  out_info.samplerate = 48000;
+  out_info.channels = 1;
+  out_info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* out = sf_open(wav.c_str(), SFM_WRITE, &out_info);
+  ASSERT_NE(out, nullptr);
+  for (int r = 0; r < REPEATS; ++r) sf_writef_short(out, once.data(), in_info.frames);
+  sf_close(out);
+  long total = in_info.frames * REPEATS;
+  ASSERT_GT(total, 48000L * 180);
+
+  std::string times = work.file("times.tsv");
+  std::string table;
+  for (const NoteRow& r : read_note_rows(chorale + "notes.tsv"))
+    if (r.part != "violin" && !r.audio_sec_gt.empty())
+      table += r.score_sec + "\t" + r.audio_sec_gt + "\n";
+  write_text(times, table);
+  CliRun run = run_cli("import-midi " + chorale + "score.mid --tag long --solo-track 1 " +
+                       "--accomp-tracks 2,3,4 --orchestra " + wav + " --orchestra-times " + times);
+  ASSERT_EQ(run.status, 0) << run.out;
+
+  // Every sample in place, the last repeat's as much as the first's.
+  std::string stem = data.root() + "scores/long/long";
+  std::string raw = read_text(stem + ".raw");
+  ASSERT_EQ(static_cast<long>(raw.size()) / 2, total);
+  int worst = 0;
+  for (long i = 0; i < total; i += 997) {
+    auto s = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                  (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+    worst = std::max(worst, std::abs(s - once[static_cast<size_t>(i % in_info.frames)]));
+  }
+  EXPECT_LE(worst, 1);  // full scale 32768 read, 32767 written
+  if (fs::exists(stem + ".ogg")) {  // written where libsndfile encodes Vorbis
+    EXPECT_EQ(frames_of(stem + ".ogg"), total);
   }
 }

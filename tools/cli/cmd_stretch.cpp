@@ -38,13 +38,19 @@ std::string piece_path_of(std::string input) {
   return "";
 }
 
+// Audio comes in and goes out in blocks of this many frames: one system call
+// per block, not per sample.
+constexpr int BLOCK_FRAMES = 16384;
+
 bool read_raw(const std::string& path, std::vector<int16_t>* samples) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  unsigned char pair[2];
-  while (std::fread(pair, 1, 2, f) == 2) samples->push_back(static_cast<int16_t>(pair[0] | pair[1] << 8));
+  std::vector<int16_t> block(BLOCK_FRAMES);
+  while (size_t got = std::fread(block.data(), 2, block.size(), f))
+    samples->insert(samples->end(), block.begin(), block.begin() + static_cast<long>(got));
+  const bool ok = !std::ferror(f);
   std::fclose(f);
-  return true;
+  return ok;
 }
 
 bool read_with_sndfile(const std::string& path, std::vector<int16_t>* samples, std::string* error) {
@@ -59,27 +65,39 @@ bool read_with_sndfile(const std::string& path, std::vector<int16_t>* samples, s
     sf_close(file);
     return false;
   }
-  std::vector<short> frame(static_cast<size_t>(info.channels));
+  const int channels = info.channels;
+  std::vector<short> block(static_cast<size_t>(BLOCK_FRAMES) * channels);
   samples->reserve(static_cast<size_t>(info.frames));
-  while (sf_readf_short(file, frame.data(), 1) == 1) {
-    long sum = 0;
-    for (short s : frame) sum += s;
-    samples->push_back(static_cast<int16_t>(sum / info.channels));
+  while (sf_count_t got = sf_readf_short(file, block.data(), BLOCK_FRAMES)) {
+    for (sf_count_t i = 0; i < got; ++i) {
+      long sum = 0;
+      for (int c = 0; c < channels; ++c) sum += block[i * channels + c];
+      samples->push_back(static_cast<int16_t>(sum / channels));
+    }
   }
   sf_close(file);
   return true;
 }
 
+// Stereo frames gathered from the hops and written a block at a time.
 struct WavSink {
   SNDFILE* file = nullptr;
   bool failed = false;
+  std::vector<short> stereo = std::vector<short>(2 * BLOCK_FRAMES);
+  int frames = 0;
+
+  void flush() {
+    if (frames > 0 && sf_writef_short(file, stereo.data(), frames) != frames) failed = true;
+    frames = 0;
+  }
 };
 
 void write_stereo_hop(void* context, const int16_t* hop, int n) {
   auto* out = static_cast<WavSink*>(context);
-  short stereo[2 * 1024];
-  for (int i = 0; i < n; ++i) stereo[2 * i] = stereo[2 * i + 1] = hop[i];
-  if (sf_writef_short(out->file, stereo, n) != n) out->failed = true;
+  if (out->frames + n > BLOCK_FRAMES) out->flush();
+  short* at = out->stereo.data() + 2 * out->frames;
+  for (int i = 0; i < n; ++i) at[2 * i] = at[2 * i + 1] = hop[i];
+  out->frames += n;
 }
 
 // The whole text is a number.
@@ -161,6 +179,7 @@ int cmd_stretch(const std::vector<std::string>& words) {
   const auto began = std::chrono::steady_clock::now();
   const int hops = render_stretched(source, rate, tuning, seconds, HOP_SINK{&sink, write_stereo_hop});
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  sink.flush();
   if (sf_close(sink.file) != 0 || sink.failed) {
     std::fprintf(stderr, "stretch: couldn't write %s\n", output.c_str());
     std::remove(output.c_str());

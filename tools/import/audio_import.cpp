@@ -46,17 +46,26 @@ std::vector<float> read_audio_48k_mono(const std::string& path) {
   return out;
 }
 
+// Written a block at a time: a recording of a whole movement is hundreds
+// of megabytes, and libvorbis works on the stack in proportion to what one
+// call hands it (one call of ten minutes overflows it).
+constexpr size_t WRITE_BLOCK_FRAMES = 1 << 14;
+
 void write_raw16(const std::string& path, const std::vector<float>& samples) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) stop_program("couldn't write %s", path.c_str());
-  std::vector<uint8_t> bytes(samples.size() * 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    float x = std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f;
-    auto s = static_cast<int16_t>(std::lrint(x));
-    bytes[2 * i] = static_cast<uint8_t>(s & 0xFF);
-    bytes[2 * i + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
+  uint8_t bytes[2 * WRITE_BLOCK_FRAMES];
+  bool ok = true;
+  for (size_t at = 0; ok && at < samples.size(); at += WRITE_BLOCK_FRAMES) {
+    size_t n = std::min(WRITE_BLOCK_FRAMES, samples.size() - at);
+    for (size_t i = 0; i < n; ++i) {
+      float x = std::clamp(samples[at + i], -1.0f, 1.0f) * 32767.0f;
+      auto s = static_cast<int16_t>(std::lrint(x));
+      bytes[2 * i] = static_cast<uint8_t>(s & 0xFF);
+      bytes[2 * i + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
+    }
+    ok = std::fwrite(bytes, 1, 2 * n, f) == 2 * n;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
   if (!ok) stop_program("couldn't write %s", path.c_str());
 }
@@ -94,8 +103,12 @@ void write_audio_file(const std::string& path, const std::vector<float>& samples
   // Clipping, not wrapping, should a render ever exceed full scale.
   int clip = SF_TRUE;
   sf_command(f, SFC_SET_CLIPPING, &clip, sizeof clip);
-  sf_count_t put = sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+  bool ok = true;
+  for (size_t at = 0; ok && at < samples.size(); at += WRITE_BLOCK_FRAMES) {
+    auto n = static_cast<sf_count_t>(std::min(WRITE_BLOCK_FRAMES, samples.size() - at));
+    ok = sf_writef_float(f, samples.data() + at, n) == n;
+  }
   int err = sf_close(f);
-  if (put != static_cast<sf_count_t>(samples.size()) || err != 0)
+  if (!ok || err != 0)
     stop_program("couldn't write %s", path.c_str());
 }

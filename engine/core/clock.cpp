@@ -1,4 +1,4 @@
-#include "engine/performance/clock.h"
+#include "engine/core/clock.h"
 
 #include <atomic>
 #include <chrono>
