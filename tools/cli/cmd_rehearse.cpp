@@ -121,6 +121,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     return 1;
   }
   select_player_piece(player, tag);
+  if (live) prepare_mixer(device_name, player);
   // Where each accompaniment note lies in the orchestra recording.
   if (!read_orchestra_parse()) {
     std::fprintf(stderr, "rehearse: no orchestra parse for %s\n", tag.c_str());

@@ -17,6 +17,9 @@ int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
 int cmd_devices(const std::vector<std::string>& words);
 int cmd_latency(const std::vector<std::string>& words);
+int cmd_mic_test(const std::vector<std::string>& words);
+int cmd_sound_check(const std::vector<std::string>& words);
+int cmd_play(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -60,6 +63,12 @@ const std::vector<Command>& commands() {
        cmd_devices},
       {"latency", "[--device NAME] [--buffer N]",
        "measure the sound card's round trip with clicks, beside the latency PortAudio reports", cmd_latency},
+      {"mic-test", "[--player NAME] [--device NAME] [--seconds S]",
+       "the microphone's loudness and the orchestra's leak into it, scored from red to green", cmd_mic_test},
+      {"sound-check", "[--player NAME] [--device NAME] [--seconds S] [--calibrate]",
+       "choose the microphone volume for a player (mic_level.dat)", cmd_sound_check},
+      {"play", "PIECE TAKE [--with-orchestra] [--player NAME] [--device NAME]",
+       "play a take on the sound card: the soloist, or with the orchestra as it played", cmd_play},
   };
   return table;
 }

@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/settings_files.h"
+#include "engine/core/settings.h"
+#include "platform/audio/alsa_mixer.h"
 #include "platform/audio/device_choice.h"
+#include "platform/audio/input_level.h"
 #include "platform/audio/pa_stream.h"
 
 void print_devices(const std::vector<std::string>& offered, const std::string& chosen) {
@@ -68,4 +72,13 @@ bool live_device(const char* command, const Args& args, std::string* device) {
     return false;
   }
   return true;
+}
+
+float player_mic_fraction(const std::string& player) {
+  int percent = -1;
+  return read_mic_level(player, &percent) && percent >= 0 && percent <= 100 ? percent / 100.0f : settings.mic_level;
+}
+
+void prepare_mixer(const std::string& device, const std::string& player) {
+  mixer_startup(mixer_for_device(device), player_mic_fraction(player));
 }

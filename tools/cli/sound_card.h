@@ -13,3 +13,12 @@ bool live_device(const char* command, const Args& args, std::string* device);
 
 // The list with its numbers, the chosen entry marked.
 void print_devices(const std::vector<std::string>& offered, const std::string& chosen);
+
+// The microphone volume a player's tests and rehearsals start from: the
+// sound check's choice ("mic_level.dat") when there is one, else the
+// setting.
+float player_mic_fraction(const std::string& player);
+
+// Before a live command: boost off, the output up, the player's microphone
+// volume, on the mixer behind the device.
+void prepare_mixer(const std::string& device, const std::string& player);
