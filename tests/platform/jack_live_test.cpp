@@ -166,3 +166,30 @@ TEST(JackLatency, ALoopFromOutputToInputIsMeasuredToTheSample) {
     EXPECT_EQ(number_after(run.out, R"(difference=(-?\d+))"), 0) << run.out;
   }
 }
+
+// The microphone test's two steps through JACK. The orchestra excerpt itself
+// played into the microphone in step 1, then the orchestra leaking back
+// whole in step 2: the soloist is exactly as loud as the leak (0 nepers),
+// which scores a third; with no leak at all the score is 1.
+TEST(JackMicTest, ScoresTheLeakAgainstTheSoloist) {
+  TempDataRoot data;
+  fs::copy_file(std::string(TEMBROOK_SOURCE_DIR) + "/data/balance_check.48k", data.install() + "balance_check.48k");
+  const std::vector<int16_t> orchestra = read_48k(data.install() + "balance_check.48k");
+  for (const bool leak : {true, false}) {
+    SCOPED_TRACE(leak ? "leak" : "no leak");
+    JackServer server;
+    std::string why;
+    ASSERT_TRUE(server.start(1024, &why)) << why;
+    JackPlayer player;
+    ASSERT_TRUE(player.open(server.name(), &why)) << why;
+    auto test = run_cli_async(std::string("mic-test --seconds 5 --device ") + JACK_DEVICE);
+    ASSERT_TRUE(player.play_into_tembrook(orchestra, 20000)) << test.get().out;
+    ASSERT_TRUE(player.wait_for_tembrook_gone(20000)) << test.get().out;
+    if (leak) {
+      ASSERT_TRUE(player.loop_tembrook(20000)) << test.get().out;
+    }
+    const CliRun run = test.get();
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NEAR(number_after(run.out, R"(score=(\S+))"), leak ? 1 / 3.0 : 1.0, 0.03) << run.out;
+  }
+}

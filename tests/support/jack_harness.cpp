@@ -204,6 +204,14 @@ bool JackPlayer::loop_tembrook(int timeout_ms) {
   return false;
 }
 
+bool JackPlayer::wait_for_tembrook_gone(int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 10) {
+    if (!jack_port_by_name(client_, "tembrook:in_0")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 void JackPlayer::close() {
   if (!client_) return;
   jack_deactivate(client_);

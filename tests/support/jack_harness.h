@@ -51,6 +51,8 @@ class JackPlayer {
   // Tembrook's first output into its own input (a cable from output to
   // input), once its ports exist.
   bool loop_tembrook(int timeout_ms);
+  // Waits for Tembrook's stream to close (its ports gone).
+  bool wait_for_tembrook_gone(int timeout_ms);
   void close();
 
   bool done_playing() const { return played_.load() >= static_cast<int64_t>(solo_.size()); }
