@@ -5,6 +5,8 @@
 // sounded each note it shares with the soloist with when the soloist truly
 // played it.
 #include <algorithm>
+#include <unistd.h>
+
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/performance/device_callback.h"
@@ -34,7 +37,9 @@
 #include "engine/takes/take_state.h"
 #include "platform/audio/file_device.h"
 #include "platform/audio/portaudio_device.h"
+#include "platform/audio/input_level.h"
 #include "tools/cli/args.h"
+#include "tools/cli/level_meter.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/ensemble_report.h"
 #include "tools/cli/piece_arg.h"
@@ -64,9 +69,29 @@ int usage() {
 volatile std::sig_atomic_t interrupted = 0;
 void on_interrupt(int) { interrupted = 1; }
 
-// The waiting thread's work during a live rehearsal: Ctrl+C is the user's stop.
+// The waiting thread's work during a live rehearsal: Ctrl+C is the user's
+// stop; on a terminal, ten times a second, the cue light, the input meter
+// and the notes as the follower passes them.
 void live_between() {
   if (interrupted) stop_performance();
+  static auto next_show = std::chrono::steady_clock::now();
+  static int shown_note = -1;
+  if (!isatty(STDOUT_FILENO) || std::chrono::steady_clock::now() < next_show) return;
+  next_show = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  const int32_t frame = performance.current_frame.load(std::memory_order_relaxed);
+  // The callback publishes the 8 kHz position after the samples below it.
+  const int32_t written = callback_device.write_pos_8k.load(std::memory_order_acquire);
+  const float level = written >= 512 ? meter_level(frame_peak(audio.recording.solo + written - 512))
+                                     : meter_level(0);
+  const int note = rate_control.cur_note.load(std::memory_order_relaxed);
+  if (shown_note < 0) shown_note = note;
+  for (; shown_note < note && shown_note < score.num_solo; ++shown_note)
+    std::printf("\r  passed %-70s\n", pos_string(score.solo[shown_note].wholerat).c_str());
+  const bool cue = note < score.num_solo && score.solo[note].cue == 1;
+  std::printf("\r%6.1f s  %s  %s  next %-12s", std::max(0, frame) * 0.032, meter_bar(level).c_str(),
+              cue ? "[cue: waiting for you]" : "                      ",
+              note < score.num_solo ? pos_string(score.solo[note].wholerat).c_str() : "end");
+  std::fflush(stdout);
 }
 
 // Where the soloist's recording began in a live take that heard it, on the
@@ -216,6 +241,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   const PERFORMANCE_END ended = finish_performance(true);
   file_device_close(&device);
   if (live) std::signal(SIGINT, SIG_DFL);
+  if (live && isatty(STDOUT_FILENO)) std::printf("\n");
 
   std::printf("take %s: %d frames (%.2f s)%s\n", take.name, ended.frames, ended.frames * 0.032,
               ended.aligned ? ", aligned" : "");
