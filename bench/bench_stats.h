@@ -1,14 +1,11 @@
-// Statistics the per-step benchmarks report beside Google Benchmark's own.
+// Statistics the per-step benchmarks report beside Google Benchmark's own,
+// by the same definitions as every other measurement.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <vector>
+
+#include "engine/measure/statistics.h"
 
 // The 99th percentile of the repetitions: a real-time step must hold its
 // budget in the worst case it meets, not on average.
-inline double percentile_99(const std::vector<double>& v) {
-  std::vector<double> sorted = v;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[static_cast<size_t>(0.99 * static_cast<double>(sorted.size() - 1))];
-}
+inline double percentile_99(const std::vector<double>& v) { return percentile(v, 0.99); }

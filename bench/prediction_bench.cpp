@@ -16,6 +16,7 @@
 
 #include "bench/piece_events.h"
 #include "engine/core/log.h"
+#include "engine/measure/statistics.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/network_build.h"
@@ -112,11 +113,9 @@ void BM_observe_solo_and_recalc(benchmark::State& state) {
     micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     ++s;
   }
-  std::sort(micros.begin(), micros.end());
-  auto at = [&](double share) { return micros[static_cast<size_t>(share * (micros.size() - 1))]; };
-  state.counters["median_us"] = at(0.5);
-  state.counters["p99_us"] = at(0.99);
-  state.counters["max_us"] = micros.back();
+  state.counters["median_us"] = percentile(micros, 0.5);
+  state.counters["p99_us"] = percentile(micros, 0.99);
+  state.counters["max_us"] = percentile(micros, 1.0);
   log_close();
 }
 BENCHMARK(BM_observe_solo_and_recalc)->Unit(benchmark::kMicrosecond);

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/listening/alignment.h"
 #include "engine/listening/features.h"
@@ -52,6 +54,7 @@ void align_forward() {
   alignment.expanded.count = 0;
   alignment.end = false;
   alignment.lost = false;
+  alignment.log_likelihood = 0;
   set_feature_replay(false);
   clear_snapshots();
   HYP_LIST& active = alignment.active;
@@ -77,6 +80,7 @@ void align_forward() {
       alignment.lost = true;
       break;
     }
+    alignment.log_likelihood += std::log(sum);
     scale_list(&active, 1 / sum);
     prune_list(&active, ALIGN_BEAM, true);
     if (active.count == 0) log_line("trouble in atlanta at frame %d\n", static_cast<int>(t));

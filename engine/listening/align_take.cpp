@@ -52,7 +52,7 @@ void align_onsets() {
   }
 }
 
-bool align_take() {
+bool align_posteriors() {
   int first_named = 0, last_named = -1;
   load_take_accomp(&first_named, &last_named);
   ACCOMP_ONSETS& o = alignment.onsets;
@@ -70,7 +70,11 @@ bool align_take() {
   align_forward();
   if (alignment.lost) return false;
   align_backward();
-  if (alignment.lost) return false;
+  return !alignment.lost;
+}
+
+bool align_take() {
+  if (!align_posteriors()) return false;
   align_onsets();
   alignment.progress = 1;
   return true;

@@ -17,6 +17,9 @@ struct ALIGNMENT {
   HYP_LIST active;    // the pass's hypotheses
   HYP_LIST expanded;  // the next token's, while they are built
   int64_t num_tokens = 0;
+  // The forward pass's log-likelihood of the take under the model: the sum
+  // of every token's normaliser (natural log; pruning makes it a bound).
+  double log_likelihood = 0;
   bool end = false;
   bool lost = false;
   std::atomic<float> progress{0};  // 0 ... 1, for the waiting dialog
@@ -33,6 +36,12 @@ extern ALIGNMENT alignment;
 // seconds, except for notes with a fixed onset. False, with nothing
 // stored, when either pass loses all probability.
 bool align_take();
+
+// The two passes only: afterwards every token's pairs in the snapshot store
+// are its posterior state probabilities. False when either pass loses all
+// probability or the take is too short to align. Nothing is stored in the
+// solo notes.
+bool align_posteriors();
 
 // The passes, open for tests and benchmarks; each sets `lost` on failure.
 void align_forward();

@@ -23,4 +23,5 @@ void load_background(const char* path) {
     background_spectrum[k] = v;
   }
   std::fclose(f);
+  log_line("read %s\n", path);
 }

@@ -71,3 +71,13 @@ void token_features(int64_t t) {
   quantise_token();
   invalidate_likelihood_caches();
 }
+
+void replay_token_features(int64_t t) {
+  bool replaying = front_end.replay_stored;
+  front_end.replay_stored = true;
+  load_frame(t);
+  frame_spectrum(front_end.solo_frame, front_end.spectrum);
+  for (int i = 0; i < features.num_features; ++i)
+    features.feature[i].compute(features.feature[i].values);
+  front_end.replay_stored = replaying;
+}

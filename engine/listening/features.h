@@ -22,3 +22,8 @@ void set_feature_replay(bool on);
 // vector and its tree leaf, then the likelihood caches are invalidated.
 // The caller guarantees the samples up to the end of token t exist.
 void token_features(int64_t t);
+
+// Not real-time. Token t's feature vectors again after an alignment, into
+// the registry, without moving the histories or the orchestra spectrum: the
+// energy from the signal, bang and slope as the forward pass stored them.
+void replay_token_features(int64_t t);

@@ -1,14 +1,13 @@
 #include "engine/listening/listening_hooks.h"
 
 #include "engine/listening/graph.h"
-#include "engine/listening/length_model.h"
+#include "engine/listening/length_examples.h"
 #include "engine/listening/templates.h"
 #include "engine/score/score_hooks.h"
 
 void build_piece_graph(int first, int last) {
   if (score.num_solo == 0) return;
-  // The player's examples sharpen the model when training reads them.
-  compute_length_model(nullptr, 0);
+  use_player_length_examples();
   build_graph(first, last);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/atomic_file.h"
@@ -65,8 +66,8 @@ int read_node(FILE* f, const FEATURE& feature) {
 void write_node(FILE* f, int id, int depth, const FEATURE& feature) {
   const TREE_NODE& node = features.node[id];
   for (int i = 0; i < depth; ++i) std::fputs("  ", f);
-  std::fprintf(f, "split = %d  cutoff = %f h = %f\n", node.split,
-               node.split == -1 ? 0.0f : node.cutoff, node.dist[LEAF_CLASSES]);
+  std::fprintf(f, "split = %d  cutoff = %s h = %f\n", node.split,
+               model_real(node.split == -1 ? 0.0f : node.cutoff).c_str(), node.dist[LEAF_CLASSES]);
   if (node.split == -1) {
     std::fputs("prob = ", f);
     // The values as read: weighting is not invertible for a weight of 0.
@@ -79,6 +80,15 @@ void write_node(FILE* f, int id, int depth, const FEATURE& feature) {
 }
 
 }  // namespace
+
+std::string model_real(float value) {
+  // Feature values such as energies lie far below 1e-6, where "%f" would
+  // write them all as 0; the reader takes either form.
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  if (std::strtof(text, nullptr) != value) std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
 
 bool read_quant(const char* path) {
   FileCloser f{std::fopen(path, "r")};
@@ -104,15 +114,19 @@ bool read_distributions(const char* path) {
   return true;
 }
 
+bool write_trees(FILE* out) {
+  for (int i = 0; i < features.num_features; ++i) {
+    if (features.feature[i].tree < 0) return false;
+    write_node(out, features.feature[i].tree, 0, features.feature[i]);
+    std::fputs("\n\n", out);
+  }
+  return true;
+}
+
 bool write_distributions(const char* path) {
   AtomicFile out;
   if (!out.open(path)) return false;
-  for (int i = 0; i < features.num_features; ++i) {
-    if (features.feature[i].tree < 0) return false;
-    write_node(out.file(), features.feature[i].tree, 0, features.feature[i]);
-    std::fputs("\n\n", out.file());
-  }
-  return out.commit();
+  return write_trees(out.file()) && out.commit();
 }
 
 float quantile_position(int value_row, float x) {
@@ -147,4 +161,11 @@ bool read_listening_models(const std::string& instrument) {
   }
   load_background((install_data_dir() + "background.dat").c_str());
   return true;
+}
+
+void use_untrained_models() {
+  set_template_instrument("");
+  use_uniform_trees();
+  log_line("no listening model: every leaf is 1, the spectrum decides alone\n");
+  load_background((install_data_dir() + "background.dat").c_str());
 }

@@ -3,6 +3,7 @@
 // in registry order, with the leaf distributions).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Reads the quantile tables; false (logged) when the file is missing or short.
@@ -15,6 +16,12 @@ bool read_distributions(const char* path);
 // Writes the trees in the format read_distributions reads; false, with any
 // old file left whole, when it cannot be written.
 bool write_distributions(const char* path);
+// The same text into an open file; false when a feature has no tree.
+bool write_trees(FILE* out);
+
+// A cut-off or quantile as the model files write it: "%f", or more digits
+// when "%f" would not read back as the same value.
+std::string model_real(float value);
 
 // Where a value lies among its 100 quantiles, from 0 to 1.
 float quantile_position(int value_row, float x);
@@ -25,3 +32,7 @@ float quantile_position(int value_row, float x);
 // decides alone (logged). False only for an instrument name that cannot
 // name a folder. Also selects the template width.
 bool read_listening_models(const std::string& instrument);
+
+// The same without an instrument: one-leaf trees, plain templates, the
+// installation's background.
+void use_untrained_models();

@@ -2,59 +2,80 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
-#include "engine/prediction/belief_net.h"
-#include "engine/prediction/prediction.h"
-#include "engine/prediction/propagation.h"
 
 BELIEF_QUEUE belief_queue;
 
 void belief_queue_reset() {
-  std::lock_guard<std::mutex> hold(belief_queue.lock);
-  belief_queue.num = 0;
-  belief_queue.busy = false;
-  belief_queue.collisions = 0;
+  BELIEF_QUEUE& q = belief_queue;
+  for (BELIEF_RING& ring : q.ring) {
+    ring.written.store(0, std::memory_order_relaxed);
+    ring.taken.store(0, std::memory_order_relaxed);
+  }
+  q.next_seq.store(0, std::memory_order_relaxed);
+  q.collisions.store(0, std::memory_order_relaxed);
+  q.current = -1;
+  // Release: a thread started afterwards, or one that next appends (its
+  // read-modify-write acquires), sees the rings empty.
+  q.pending.store(0, std::memory_order_release);
 }
 
-void add_belief_queue(BELIEF_NODE* node, float time) {
+bool add_belief_queue(BELIEF_SOURCE source, BELIEF_NODE* node, float time) {
   BELIEF_QUEUE& q = belief_queue;
-  {
-    std::unique_lock<std::mutex> hold(q.lock);
-    if (q.num >= MAX_BELIEF_QUEUE) {
-      hold.unlock();
-      stop_program("out of room in add_belief_queue()\n");
+  BELIEF_RING& ring = q.ring[source];
+  const uint32_t w = ring.written.load(std::memory_order_relaxed);  // only this producer stores it
+  // Acquire: the processing thread has finished reading the slots it freed.
+  // The ring holds more than the queue may; only a broken count gets here.
+  if (w - ring.taken.load(std::memory_order_acquire) >= BELIEF_RING_SLOTS)
+    stop_program("out of room in add_belief_queue()\n");
+  // Relaxed: the number only orders entries; the ring publishes them.
+  const uint64_t seq = q.next_seq.fetch_add(1, std::memory_order_relaxed);
+  ring.entry[w % BELIEF_RING_SLOTS] = BELIEF_OBSERVATION{node, time, seq};
+  // Release: the entry is in its slot before the slot counts.
+  ring.written.store(w + 1, std::memory_order_release);
+  // Acq_rel: releases the entry to whichever thread processes it, and
+  // acquires what an earlier processing thread left (the indices it stored).
+  const int32_t before = q.pending.fetch_add(1, std::memory_order_acq_rel);
+  if (before >= MAX_BELIEF_QUEUE) stop_program("out of room in add_belief_queue()\n");
+  if (before == 0) return true;
+  q.collisions.fetch_add(1, std::memory_order_relaxed);
+  log_line("a collsion avoided\n");
+  return false;
+}
+
+BELIEF_OBSERVATION belief_queue_oldest() {
+  BELIEF_QUEUE& q = belief_queue;
+  BELIEF_OBSERVATION oldest;
+  q.current = -1;
+  for (int s = 0; s < BELIEF_SOURCES; ++s) {
+    const BELIEF_RING& ring = q.ring[s];
+    const uint32_t t = ring.taken.load(std::memory_order_relaxed);  // only the processing thread stores it
+    // Acquire: pairs with the producer's release, so the slot is filled.
+    if (t == ring.written.load(std::memory_order_acquire)) continue;
+    const BELIEF_OBSERVATION& head = ring.entry[t % BELIEF_RING_SLOTS];
+    if (q.current < 0 || head.seq < oldest.seq) {
+      oldest = head;
+      q.current = s;
     }
-    q.entry[q.num++] = BELIEF_OBSERVATION{node, time};
-    if (q.busy) {
-      ++q.collisions;
-      hold.unlock();
-      log_line("a collsion avoided\n");
-      return;
-    }
-    q.busy = true;
   }
-  for (;;) {
-    BELIEF_OBSERVATION next;
-    {
-      std::lock_guard<std::mutex> hold(q.lock);
-      if (q.num == 0) {
-        q.busy = false;
-        return;
-      }
-      next = q.entry[0];
-    }
-    try {
-      // A note whose phrase has no tree yet (outside the range) tells nothing.
-      if (next.node && next.node->clique) enter_observation(next.node, next.time);
-      recalc();
-    } catch (...) {
-      // A stop ends the performance; the next one must find the queue free.
-      std::lock_guard<std::mutex> hold(q.lock);
-      q.num = 0;
-      q.busy = false;
-      throw;
-    }
-    std::lock_guard<std::mutex> hold(q.lock);
-    for (int i = 1; i < q.num; ++i) q.entry[i - 1] = q.entry[i];
-    --q.num;
+  // While `pending` is above 0 some entry is published (see the header):
+  // current < 0 would mean the count was broken.
+  return oldest;
+}
+
+bool belief_queue_remove() {
+  BELIEF_QUEUE& q = belief_queue;
+  if (q.current >= 0) {
+    BELIEF_RING& ring = q.ring[q.current];
+    // Release: the producer may reuse the slot once it has been read.
+    ring.taken.store(ring.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    q.current = -1;
   }
+  // Acq_rel: hands the indices above to the next processing thread, and
+  // acquires every entry whose append came before.
+  return q.pending.fetch_sub(1, std::memory_order_acq_rel) > 1;
+}
+
+void belief_queue_abandon() {
+  do belief_queue_oldest();
+  while (belief_queue_remove());
 }

@@ -38,6 +38,7 @@ bool follows_previous(const TRAINED_MODEL& trained, int index,
 struct BUILD {
   const TRAINED_MODEL& trained;
   BELIEF_NET* net;
+  ACCOMP_EVIDENCE accomp_evidence;
   BELIEF_NODE* previous_state = nullptr;
   BELIEF_NODE* previous_trainable = nullptr;
   bool ok = true;
@@ -110,7 +111,9 @@ struct BUILD {
       a->place = rat_to_float(e.position);
       a->note_name = note.name;
       MATRIX v = Mnew(1, 1);
-      v.el[0][0] = accomp_observation_variance(e.accomp_note, e);
+      v.el[0][0] = accomp_evidence == ACCOMP_AS_PERFORMANCE
+                       ? performed_accomp_variance()
+                       : accomp_observation_variance(e.accomp_note, e);
       add(make_conditional_potential(x, a, time_only, QFmv(Mzeros(1, 1), v)));
       note.bbone_node = x;
       note.obs_node = a;
@@ -137,7 +140,7 @@ void link_unmerged_notes() {
 
 }  // namespace
 
-int add_composite_graph_xchg(const TRAINED_MODEL& trained) {
+int add_composite_graph_xchg(const TRAINED_MODEL& trained, ACCOMP_EVIDENCE accomp) {
   reset_perm_matrix_buff();
   belief_network_clear_build();
   for (int s = 0; s < score.num_solo; ++s)
@@ -149,7 +152,7 @@ int add_composite_graph_xchg(const TRAINED_MODEL& trained) {
   build_backbone(&list);
   if (score.num_tempo == 0) stop_program("no tempo information\n");
 
-  BUILD build{trained, &belief_network.whole};
+  BUILD build{trained, &belief_network.whole, accomp};
   for (int k = 0; k < list.num; ++k) {
     const BBONE_EVENT& e = list.event[k];
     if (rat_cmp(score.tempo[0].wholerat, e.position) > 0)

@@ -77,6 +77,8 @@ double accomp_observation_variance(int accomp, const BBONE_EVENT& e) {
   return FOLLOWING_ACCOMP_VARIANCE;
 }
 
+double performed_accomp_variance() { return LEADING_ACCOMP_VARIANCE; }
+
 bool accomp_note_pinned(int accomp, int solo) {
   const ACCOMP_NOTE& a = score.accomp[accomp];
   const SOLO_NOTE& s = score.solo[solo];

@@ -21,6 +21,10 @@ QF stored_default_law(int kind, float tempo, float length);
 QF solo_observation_variance(int solo, const BBONE_EVENT& e);
 // The variance of accompaniment note `accomp`'s observation at entry `e`.
 double accomp_observation_variance(int accomp, const BBONE_EVENT& e);
+// The variance of an accompaniment note observed in the orchestra recording
+// itself, when the recording is what is learnt: as close as a leading
+// orchestra's played note.
+double performed_accomp_variance();
 
 // The accompaniment note plays exactly with the soloist's cue at its position.
 bool accomp_note_pinned(int accomp, int solo);

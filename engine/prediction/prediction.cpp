@@ -32,12 +32,34 @@ bool in_range(RAT p, RAT from, RAT to) { return rat_cmp(p, from) >= 0 && rat_cmp
 
 }  // namespace
 
+namespace {
+
+// Appends; the thread that found the queue idle enters every pending entry,
+// with a recalculation after each.
+void observe(BELIEF_SOURCE source, BELIEF_NODE* node, float time) {
+  if (!add_belief_queue(source, node, time)) return;
+  try {
+    do {
+      const BELIEF_OBSERVATION next = belief_queue_oldest();
+      // A note whose phrase has no tree yet (outside the range) tells nothing.
+      if (next.node && next.node->clique) enter_observation(next.node, next.time);
+      recalc();
+    } while (belief_queue_remove());
+  } catch (...) {
+    // A stop ends the performance; the next one must find the queue idle.
+    belief_queue_abandon();
+    throw;
+  }
+}
+
+}  // namespace
+
 void observe_solo(int solo_index, float time) {
-  add_belief_queue(score.solo[solo_index].obs_node, time);
+  observe(HEARD_SOLO, score.solo[solo_index].obs_node, time);
 }
 
 void observe_accomp(int accomp_index, float time) {
-  add_belief_queue(score.accomp[accomp_index].obs_node, time);
+  observe(PLAYED_ACCOMP, score.accomp[accomp_index].obs_node, time);
 }
 
 void get_accom_mean(int accomp_index, double* mean, double* variance) {

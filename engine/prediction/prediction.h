@@ -3,7 +3,9 @@
 // time is recomputed and handed to playback rate control.
 //
 // Real-time entry points (observe_solo, observe_accomp, recalc,
-// get_accom_mean): temporary pool only; the one lock is the queue's.
+// get_accom_mean): temporary pool only, no lock (the queue never waits).
+// observe_solo is called from one thread at a time (the follower's),
+// observe_accomp from one (the thread that renders hops).
 #pragma once
 
 #include "engine/prediction/playback_link.h"

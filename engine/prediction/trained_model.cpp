@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 #include "engine/prediction/belief_net.h"
@@ -71,12 +72,20 @@ bool read_bnt(const char* path, TRAINED_MODEL* model) {
   return ok;
 }
 
+std::string player_model_path() {
+  if (!score.player_folder[0]) return "";
+  return std::string(score.player_folder) + score.piece_tag + "_accomp+solo_train.bnt";
+}
+
+std::string accomp_model_path() {
+  return std::string(score.score_folder) + score.piece_tag + "_accomp_only.bnt";
+}
+
 void load_trained_model() {
-  std::string player_model =
-      std::string(score.player_folder) + score.piece_tag + "_accomp+solo_train.bnt";
-  std::string accomp_model = std::string(score.score_folder) + score.piece_tag + "_accomp_only.bnt";
+  std::string player_model = player_model_path();
+  std::string accomp_model = accomp_model_path();
   TRAINED_MODEL& model = belief_network.trained;
-  if (score.player_folder[0] && read_bnt(player_model.c_str(), &model)) {
+  if (!player_model.empty() && read_bnt(player_model.c_str(), &model)) {
     log_line("found c %s\n", player_model.c_str());
   } else if (read_bnt(accomp_model.c_str(), &model)) {
     log_line("found d %s\n", accomp_model.c_str());
@@ -117,4 +126,21 @@ bool trained_tempo_of(const TRAINED_MODEL& model, int kind, RAT position, float*
   for (int i = 0; i < model.count(); ++i)
     if (model.tag[i] == tag) return tempo_of_law(model.law[i], tempo);
   return false;
+}
+
+void write_trained_model(bool accomp_only) {
+  std::string path = accomp_only ? accomp_model_path() : player_model_path();
+  if (path.empty()) stop_program("could'nt open %s\n", "(no player's folder)");
+  AtomicFile out;
+  if (!out.open(path)) stop_program("could'nt open %s\n", path.c_str());
+  const BELIEF_NETWORK& bn = belief_network;
+  log_line("pl.num = %d\n", bn.num_components);
+  for (int c = 0; c < bn.num_components; ++c)
+    for (const BELIEF_NODE* n : bn.component[c].net.node) {
+      if (!n->trainable || !n->distribution) continue;
+      std::fprintf(out.file(), "tag = %s\n", n->tag);
+      QFwrite(*n->distribution, out.file());
+      reset_matrix_buff();
+    }
+  if (!out.commit()) stop_program("could'nt open %s\n", path.c_str());
 }

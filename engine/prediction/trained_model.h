@@ -24,6 +24,18 @@ bool read_bnt(const char* path, TRAINED_MODEL* model);
 // empty one ("no training found ... using null model"), into the network.
 void load_trained_model();
 
+// The two model files of the loaded piece: the player's (in the player's
+// piece folder, empty without a player) and the accompaniment-only one (in
+// the piece folder).
+std::string player_model_path();
+std::string accomp_model_path();
+
+// Writes every trainable node's tag and current law, component by
+// component, to the player's model or, with `accomp_only`, the piece's
+// accompaniment-only model. The file is replaced whole or not at all; a
+// file that cannot be written stops the program ("could'nt open %s").
+void write_trained_model(bool accomp_only);
+
 // The index of `node`'s tag among the trained tags, or -1; sets the node's
 // trained-found flag.
 int trained_qf_index(BELIEF_NODE* node, const TRAINED_MODEL& model);

@@ -235,6 +235,13 @@ std::vector<std::string> check_arrows(const std::string& root_text) {
   }
   if (!on_cycle.empty()) faults.push_back("arrows.txt: a cycle through" + on_cycle);
   if (!faults.empty()) return faults;
+  // The engine's libraries, the device layer and the application each say
+  // what others may include.
+  for (const std::string& folder : table.folders) {
+    const bool library = folder.rfind("engine/", 0) == 0 || folder.rfind("platform/", 0) == 0 || folder == "app";
+    if (library && fs::is_directory(root / folder) && !fs::exists(root / folder / "api.h"))
+      faults.push_back(folder + ": no api.h naming the headers others may include");
+  }
   check_includes(root, table, &faults);
   check_links(root, table, &faults);
   return faults;

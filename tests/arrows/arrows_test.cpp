@@ -12,6 +12,7 @@ namespace {
 const std::map<std::string, std::string> KEEPS_THE_ARROWS = {
     {"arrows.txt", "# a comment\nengine/core\nengine/score -> engine/core\napp -> engine/score\n"},
     {"engine/core/CMakeLists.txt", "add_library(t_core STATIC log.cpp)\n"},
+    {"engine/core/api.h", "#include \"engine/core/log.h\"\n"},
     {"engine/core/log.h", ""},
     {"engine/core/log.cpp", "#include \"engine/core/log.h\"\n"},
     {"engine/score/CMakeLists.txt",
@@ -20,6 +21,7 @@ const std::map<std::string, std::string> KEEPS_THE_ARROWS = {
     {"engine/score/score.h", "#include \"engine/score/inner.h\"\n"},
     {"engine/score/inner.h", ""},
     {"engine/score/score.cpp", "#include \"engine/core/log.h\"\n#include <vector>\n"},
+    {"app/api.h", ""},
     {"app/CMakeLists.txt", "add_library(t_app STATIC main.cpp)\ntarget_link_libraries(t_app t_score)\n"},
     {"app/main.cpp", "#include \"engine/score/api.h\"\n#include \"engine/score/score.h\"\n"},
 };
@@ -54,6 +56,10 @@ TEST(Arrows, EveryIncludeAndLinkAgainstTheTableIsFound) {
       {"the window toolkit in the engine",
        {{"engine/score/score.cpp", "#include <QWidget>\n"}},
        "the engine includes <QWidget>"},
+      {"a library that does not say what others may include",
+       {{"arrows.txt", "engine/core\nengine/score -> engine/core\napp -> engine/score\nengine/extra -> engine/core\n"},
+        {"engine/extra/thing.cpp", ""}},
+       "engine/extra: no api.h"},
       {"a folder the table does not place",
        {{"engine/extra/thing.cpp", ""}},
        "engine/extra: a folder of code not in arrows.txt"},

@@ -1,5 +1,5 @@
-// tembrook-cli follow, align and evaluate on a rendered take whose onsets
-// are known exactly.
+// tembrook-cli follow, align, evaluate and train-listening on a rendered
+// take whose onsets are known exactly.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,6 +55,7 @@ TEST(FollowCli, EvaluatesAlignsAndFollowsARenderedTake) {
 TEST(FollowCli, SaysWhatIsMissing) {
   TempDataRoot data;
   install_rendered_take(data.root());
+  write_text(data.root() + "other.truth", "solo_of_another_piece 1.000\n");
   struct Case {
     std::string args;
     int status;
@@ -65,12 +66,46 @@ TEST(FollowCli, SaysWhatIsMissing) {
       {"align chorale chorale.007", 1, "align: no take chorale.007"},
       {"evaluate chorale ../chorale.000", 1, "no take ../chorale.000"},
       {"evaluate nowhere chorale.000", 1, "no piece folder"},
-      {"evaluate chorale chorale.000 " + data.root() + "none.tsv", 1, "evaluate: no true onsets"},
+      {"evaluate chorale chorale.000 " + data.root() + "none.tsv", 1,
+       "couldn't read the true onsets " + data.root() + "none.tsv"},
+      {"evaluate chorale chorale.000 " + data.root() + "other.truth", 1,
+       "evaluate: no solo note of the range has a true onset in " + data.root() + "other.truth"},
       {"follow chorale chorale.000 --from 99+0/1 --to 100+0/1", 1, "no position 99+0/1"},
+      {"evaluate chorale chorale.000 --instrument kazoo", 1, "no instrument \"kazoo\""},
+      {"train-listening --list " + data.root() + "none", 2, "usage: tembrook-cli train-listening"},
+      {"train-listening --list " + data.root() + "none --out " + data.root() + "m", 1,
+       "couldn't open " + data.root() + "none"},
   };
   for (const Case& c : cases) {
     CliRun run = run_cli(c.args);
     EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
     EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.args << "\n" << run.out;
   }
+}
+
+TEST(TrainListeningCli, TrainsTheInstrumentsModelsThatTheListeningCommandsThenRead) {
+  TempDataRoot data;
+  install_rendered_take(data.root());
+  write_text(data.install() + "instruments", "violin\nviola\n");
+  const std::string list = data.root() + "train_info";
+  write_text(list, "num files = 1\nscore = chorale\naudio data = chorale.000\n");
+  const std::string models = data.install() + "train/violin/";
+
+  CliRun train = run_cli("train-listening --list " + list + " --out " + models);
+  ASSERT_EQ(train.status, 0) << train.out;
+  for (const char* line : {"quantiles  take 1/1 default/chorale.000 (chorale): ",
+                           "iteration 1  take 1/1 default/chorale.000 (chorale): ",
+                           "iteration 5: 1 of 1 takes aligned, ", "train-listening: wrote "})
+    EXPECT_NE(train.out.find(line), std::string::npos) << line << "\n" << train.out;
+  for (const char* file : {"quant.dat", "distribution.dat", "counts.txt"})
+    EXPECT_TRUE(fs::is_regular_file(models + file)) << file;
+
+  // The default player plays the first instrument listed; another is named.
+  CliRun trained = run_cli("--verbose evaluate chorale chorale.000");
+  ASSERT_EQ(trained.status, 0) << trained.out;
+  EXPECT_NE(trained.out.find("read " + models + "distribution.dat"), std::string::npos)
+      << trained.out;
+  CliRun viola = run_cli("--verbose align chorale chorale.000 --instrument viola");
+  ASSERT_EQ(viola.status, 0) << viola.out;
+  EXPECT_NE(viola.out.find("no listening model for viola"), std::string::npos) << viola.out;
 }

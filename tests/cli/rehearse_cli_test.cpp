@@ -125,6 +125,19 @@ TEST_F(Rehearse, TheUsersStopKeepsTheTakeSoFar) {
   EXPECT_EQ(fs::file_size(take(name, "raw")), frames * 512u);
 }
 
+// As saving a verified rehearsal as a training example: the take joins the
+// player's training list and the player's timing model is trained.
+TEST_F(Rehearse, ARehearsalKeptForTrainingTeachesThePlayer) {
+  const CliRun run = run_cli("rehearse demo --player kim --stop-after 3 --train --soloist " + take("demo.000", "48k"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  int frames = 0;
+  const std::string name = take_of(run.out, &frames);
+  const std::string folder = root_->root() + "audio/kim/demo/";
+  EXPECT_EQ(read_text(folder + "demo.bex"), name + "\n");
+  EXPECT_TRUE(fs::exists(folder + "demo_accomp+solo_train.bnt"));
+  EXPECT_NE(run.out.find("trained the timing model of kim on 1 takes"), std::string::npos) << run.out;
+}
+
 TEST_F(Rehearse, RefusesWhatItCannotRehearse) {
   struct Case {
     const char* args;

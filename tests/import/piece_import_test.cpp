@@ -237,6 +237,9 @@ TEST_F(ImportMidi, OrchestraBecomes48kMonoAndOnsetsWithoutTimesAreInterpolated) 
   }
   EXPECT_NEAR(peak, 0.5, 0.01);
   EXPECT_TRUE(fs::exists(scores + "o/o.ogg"));
+  // The piece starts with the timing of its own orchestra.
+  EXPECT_NE(read_text(scores + "o/o_accomp_only.bnt").find("tag = bbone_phrase_start_1/4-pickup"),
+            std::string::npos);
 }
 
 TEST(NoteTimes, MergesVoicesIntoTheMedianAndPlacesOnsetsBetweenLines) {

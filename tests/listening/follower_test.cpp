@@ -24,6 +24,7 @@
 #include "engine/listening/state_likelihood.h"
 #include "engine/listening/templates.h"
 #include "engine/listening/tokens.h"
+#include "engine/measure/statistics.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
 #include "tests/listening/listening_fixture.h"
@@ -293,9 +294,8 @@ TEST(FollowerOnARenderedTake, HearsEveryChangeOfPitchSoonAfterItBegins) {
     delays.push_back(note.detect_clock - take.onset_secs[k]);
   }
   EXPECT_GE(within, 0.9 * changes) << within << " of " << changes;
-  std::sort(delays.begin(), delays.end());
   ASSERT_FALSE(delays.empty());
-  EXPECT_LE(delays[delays.size() / 2], 0.1) << "median detection delay";
+  EXPECT_LE(percentile(delays, 0.5), 0.1) << "median detection delay";
   EXPECT_EQ(follower.awaited, follower.last_note + 1) << "every note was decided";
 }
 

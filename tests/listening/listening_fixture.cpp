@@ -45,15 +45,6 @@ int add_test_note(std::initializer_list<int> pitches, float mean_tokens, float d
   return i;
 }
 
-std::string stop_message(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Stop& stop) {
-    return stop.what();
-  }
-  return "";
-}
-
 std::vector<int16_t> render_tone(double freq_hz, double seconds, double amplitude, int harmonics,
                                  int offset) {
   std::vector<int16_t> out(static_cast<size_t>(seconds * 8000));

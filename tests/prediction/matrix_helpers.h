@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "engine/core/stop.h"
 #include "engine/prediction/matrix.h"
 #include "engine/prediction/matrix_pools.h"
+#include "tests/support/test_support.h"
 
 // Each test starts with an empty temporary pool.
 class PoolTest : public ::testing::Test {
@@ -36,16 +36,6 @@ inline MATRIX col(std::initializer_list<double> values) {
   int i = 0;
   for (double x : values) A.el[i++][0] = x;
   return A;
-}
-
-// The message a stop carries, or "" when `run` returns normally.
-inline std::string stop_message(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const Stop& stop) {
-    return stop.what();
-  }
-  return "";
 }
 
 inline ::testing::AssertionResult near(MATRIX A, MATRIX B, double tolerance) {

@@ -161,7 +161,7 @@ bool same_law(QF a, QF b) {
 }
 
 // Writes the trainable nodes' tags in `order` (indices among the trainable
-// nodes; -1 ends) with trained laws.
+// nodes; -1 a tag no node carries) with trained laws.
 std::string write_model(const TempDir& dir, const std::vector<int>& order) {
   std::vector<BELIEF_NODE*> trainable;
   for (BELIEF_NODE* n : belief_network.whole.node)
@@ -169,8 +169,8 @@ std::string write_model(const TempDir& dir, const std::vector<int>& order) {
   std::string path = dir.file("model.bnt");
   FILE* f = std::fopen(path.c_str(), "w");
   for (int i : order) {
-    std::fprintf(f, "tag = %s\n", trainable[i]->tag);
-    QFwrite(trained_law(trainable[i]->kind), f);
+    std::fprintf(f, "tag = %s\n", i < 0 ? "bbone_update_99+0/1" : trainable[i]->tag);
+    QFwrite(trained_law(i < 0 ? BBONE_UPDATE_NODE : trainable[i]->kind), f);
   }
   std::fclose(f);
   reset_matrix_buff();
@@ -203,6 +203,7 @@ TEST(BeliefNetwork, TrainedLawsReplaceDefaultsOnlyWhereTheyFitTheScore) {
        {0, 2, 1, 3, 4, 5},
        {1, 0, 0, 0, 1, 1},
        "appears to be change in score --- not using trained model for bbone_update_1+1/4"},
+      {"a law for no node is ignored", plain, {0, 1, 2, 3, 4, 5, -1}, {1, 1, 1, 1, 1, 1}, ""},
       {"a missing law keeps the default",
        plain,
        {0, 1, 3, 4, 5},

@@ -22,8 +22,15 @@ struct QUEUE_WATCH {
   std::atomic<bool> holding{false};
 } watch;
 
+// The entry the processing thread is entering (it stays in its ring until
+// removed).
+BELIEF_NODE* being_entered() {
+  const BELIEF_RING& ring = belief_queue.ring[belief_queue.current];
+  return ring.entry[ring.taken.load() % BELIEF_RING_SLOTS].node;
+}
+
 void watching_set_rate() {
-  watch.entered.push_back(belief_queue.entry[0].node);
+  watch.entered.push_back(being_entered());
   if (watch.hold.exchange(false)) {
     watch.holding = true;
     while (watch.holding) std::this_thread::yield();
@@ -50,19 +57,15 @@ TEST(Prediction, AnObservationArrivingWhileAnotherIsEnteredWaitsItsTurn) {
   while (!watch.holding) std::this_thread::yield();
   // The playback side finds the queue busy: it appends and returns at once.
   observe_accomp(1, 10.5f);
-  {
-    std::lock_guard<std::mutex> hold(belief_queue.lock);
-    EXPECT_EQ(belief_queue.collisions, 1);
-    EXPECT_EQ(belief_queue.num, 2);
-  }
+  EXPECT_EQ(belief_queue.collisions, 1);
+  EXPECT_EQ(belief_queue.pending, 2);
   watch.holding = false;
   recording.join();
 
   ASSERT_EQ(watch.entered.size(), 2u);  // recalc after each, in arrival order
   EXPECT_EQ(watch.entered[0], score.solo[1].obs_node);
   EXPECT_EQ(watch.entered[1], score.accomp[1].obs_node);
-  EXPECT_EQ(belief_queue.num, 0);
-  EXPECT_FALSE(belief_queue.busy);
+  EXPECT_EQ(belief_queue.pending, 0);  // idle again
   TIME_LAW both = accomp_law(2);
 
   // Entering the same two by hand gives the same posterior.
@@ -79,17 +82,20 @@ TEST(Prediction, AnObservationArrivingWhileAnotherIsEnteredWaitsItsTurn) {
 TEST(Prediction, AFullQueueOrAStopWhileEnteringStopsTheProgramCleanly) {
   TempDir dir;
   load_small_piece(dir, eighths(4));
-  belief_queue.busy = true;  // another thread is entering
-  for (int i = 0; i < MAX_BELIEF_QUEUE; ++i) observe_solo(1, 1.0f);
+  // Another thread has found the queue idle and is entering its entry.
+  ASSERT_TRUE(add_belief_queue(PLAYED_ACCOMP, score.accomp[0].obs_node, 1.0f));
+  for (int i = 1; i < MAX_BELIEF_QUEUE; ++i) observe_solo(1, 1.0f);
   EXPECT_EQ(stop_message([] { observe_solo(1, 1.0f); }), "out of room in add_belief_queue()\n");
   belief_queue_reset();
 
-  // A stop while entering leaves the queue free for the next performance.
+  // A stop while entering leaves the queue idle for the next observation.
   playback_link.set_rate = [] { stop_program("rate control gave up\n"); };
   playback_link.cur_accomp->store(1);
   EXPECT_EQ(stop_message([] { observe_solo(1, 1.0f); }), "rate control gave up\n");
-  EXPECT_FALSE(belief_queue.busy);
-  EXPECT_EQ(belief_queue.num, 0);
+  EXPECT_EQ(belief_queue.pending, 0);
+  playback_link.set_rate = nullptr;
+  observe_solo(2, 1.5f);
+  EXPECT_EQ(playback_link.set_rate_calls, 1);
   playback_link_reset();
 }
 

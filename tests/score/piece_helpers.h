@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "engine/core/stop.h"
@@ -21,16 +20,6 @@ inline std::string copy_piece(const std::string& tag, const TempDir& dir) {
   fs::create_directories(target);
   fs::copy(fs::path(TEMBROOK_FIXTURES) / "pieces" / tag, target, fs::copy_options::recursive);
   return (target / tag).string();
-}
-
-// The message of the Stop that `body` throws, or "" when it does not stop.
-inline std::string stop_message(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Stop& stop) {
-    return stop.what();
-  }
-  return "";
 }
 
 // A piece in 4/4 at 1/4 = 120 (2 s per whole note) with `solo_notes`

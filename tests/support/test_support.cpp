@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/core/paths.h"
+#include "engine/core/stop.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +70,13 @@ void install_rendered_take(const std::string& root) {
   CliRun run = run_cli("import-take chorale " + (rendered / "solo.flac").string() + " --truth " +
                        (rendered / "solo-truth.tsv").string() + " --truth-column audio_sec");
   ASSERT_EQ(run.status, 0) << run.out;
+}
+
+std::string stop_message(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Stop& stop) {
+    return stop.what();
+  }
+  return "";
 }

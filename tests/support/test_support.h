@@ -1,6 +1,7 @@
 // A temporary folder for a test, removed with everything in it afterwards.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TempDir {
@@ -44,3 +45,6 @@ CliRun run_cli(const std::string& args);
 // as piece "chorale" with one take, chorale.000, and its true onsets. Fails
 // the calling test when the import fails.
 void install_rendered_take(const std::string& root);
+
+// The message of the Stop that `call` throws; "" when it returns normally.
+std::string stop_message(const std::function<void()>& call);

@@ -5,14 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/listening/alignment.h"
 #include "engine/listening/follower.h"
+#include "engine/measure/follower_errors.h"
+#include "engine/measure/statistics.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
@@ -64,40 +63,15 @@ void print_detections() {
   std::printf("heard %d of %d notes\n", heard, notes);
 }
 
-std::map<std::string, double> read_truth(const std::string& path) {
-  std::map<std::string, double> truth;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream row(line);
-    std::string name;
-    double secs;
-    if (row >> name >> secs) truth[name] = secs;
-  }
-  return truth;
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(std::lround(p * static_cast<double>(v.size() - 1)))];
-}
-
-double share_within(const std::vector<double>& errors, size_t notes, double tolerance) {
-  if (notes == 0) return 0;
-  size_t within =
-      std::count_if(errors.begin(), errors.end(), [&](double e) { return e <= tolerance; });
-  return 100.0 * static_cast<double>(within) / static_cast<double>(notes);
-}
-
 // The words PIECE TAKE [--from POS --to POS] [--player NAME] and the take
 // they name opened: 0, else the command's exit status.
 int open_command_take(const char* command, const std::vector<std::string>& words,
                       OPENED_TAKE* opened) {
   Args args(words, {});
-  if (!usage_ok(args, 2, 2, {"player", "from", "to"})) {
+  if (!usage_ok(args, 2, 2, {"player", "from", "to", "instrument"})) {
     std::fprintf(stderr,
-                 "usage: tembrook-cli %s PIECE TAKE [--from POS --to POS] [--player NAME]\n",
+                 "usage: tembrook-cli %s PIECE TAKE [--from POS --to POS] [--player NAME] "
+                 "[--instrument NAME]\n",
                  command);
     return 2;
   }
@@ -137,20 +111,23 @@ int cmd_align(const std::vector<std::string>& words) {
 }
 
 int cmd_evaluate(const std::vector<std::string>& words) {
-  Args args(words, {});
-  if (!usage_ok(args, 2, 3, {"player", "from", "to"})) {
+  Args args(words, {"per-note"});
+  if (!usage_ok(args, 2, 3, {"player", "from", "to", "instrument", "per-note", "truth-column"})) {
     std::fprintf(stderr,
-                 "usage: tembrook-cli evaluate PIECE TAKE [TRUTH] [--from POS --to POS] "
-                 "[--player NAME]\n");
+                 "usage: tembrook-cli evaluate PIECE TAKE [TRUTH [--truth-column NAME]] "
+                 "[--from POS --to POS] [--player NAME] [--instrument NAME] [--per-note]\n");
     return 2;
   }
+  const bool per_note = args.flag("per-note");
   OPENED_TAKE opened;
   if (!open_take("evaluate", args, &opened)) return 1;
-  std::string truth_path =
+  const std::string truth_path =
       args.positional().size() == 3 ? args.positional()[2] : take_file("truth");
-  std::map<std::string, double> truth = read_truth(truth_path);
-  if (truth.empty()) {
-    std::fprintf(stderr, "evaluate: no true onsets in %s\n", truth_path.c_str());
+  const TRUE_ONSETS truth = read_true_onsets(truth_path, args.option("truth-column").value_or(""));
+  int with_truth = 0;
+  for (int n = follower.first_note; n <= follower.last_note; ++n) with_truth += truth.count(score.solo[n].name);
+  if (with_truth == 0) {
+    std::fprintf(stderr, "evaluate: no solo note of the range has a true onset in %s\n", truth_path.c_str());
     close_take(opened);
     return 1;
   }
@@ -159,35 +136,31 @@ int cmd_evaluate(const std::vector<std::string>& words) {
   follow_take();
   close_take(opened);
 
-  std::vector<double> online, offline, delay;
-  size_t notes = 0;
-  for (int n = follower.first_note; n <= follower.last_note; ++n) {
-    const SOLO_NOTE& note = score.solo[n];
-    auto found = truth.find(note.name);
-    if (found == truth.end()) continue;
-    ++notes;
-    double true_secs = found->second;
-    if (aligned) offline.push_back(std::fabs(note.onset_secs - true_secs));
-    if (note.heard && std::isfinite(note.online_onset_tokens)) {
-      online.push_back(std::fabs(note.online_onset_secs - true_secs));
-      delay.push_back(note.detect_clock - true_secs);
-    }
-  }
-  std::printf("notes with a true onset: %zu (of %d in the range)\n", notes,
+  const FOLLOWER_ERRORS e = follower_errors(truth, follower.first_note, follower.last_note, aligned);
+  if (per_note)
+    for (const FOLLOWED_NOTE& n : e.per_note)
+      std::printf("note %s true=%.3f offline=%.3f online=%.3f delay=%.3f repeat=%d\n", n.name, n.true_secs,
+                  n.offline, n.online, n.delay, n.repeat ? 1 : 0);
+  std::printf("notes with a true onset: %zu (of %d in the range)\n", e.notes,
               follower.last_note - follower.first_note + 1);
-  std::printf("online: heard %zu\n", online.size());
+  std::printf("online: heard %zu\n", e.online.size());
   for (const char* kind : {"online", "offline"}) {
-    const std::vector<double>& e = kind[1] == 'n' ? online : offline;
+    const std::vector<double>& errors = kind[1] == 'n' ? e.online : e.offline;
     std::printf(
         "%-8s within 25 ms %5.1f %%  50 ms %5.1f %%  100 ms %5.1f %%  300 ms %5.1f %%  "
         "|error| median %.1f ms  p95 %.1f ms\n",
-        kind, share_within(e, notes, 0.025), share_within(e, notes, 0.050),
-        share_within(e, notes, 0.100), share_within(e, notes, 0.300), 1000 * percentile(e, 0.5),
-        1000 * percentile(e, 0.95));
+        kind, share_within(errors, e.notes, 0.025), share_within(errors, e.notes, 0.050),
+        share_within(errors, e.notes, 0.100), share_within(errors, e.notes, 0.300),
+        1000 * percentile(errors, 0.5), 1000 * percentile(errors, 0.95));
   }
-  std::printf("median detection delay %.0f ms\n", 1000 * percentile(delay, 0.5));
-  std::printf("evaluate: notes=%zu online50=%.1f online100=%.1f offline50=%.1f delay_ms=%.0f\n",
-              notes, share_within(online, notes, 0.050), share_within(online, notes, 0.100),
-              share_within(offline, notes, 0.050), 1000 * percentile(delay, 0.5));
+  std::printf("median detection delay %.0f ms\n", 1000 * percentile(e.delay, 0.5));
+  std::printf("repeated pitches: %zu, heard within 100 ms %.1f %%\n", e.repeats,
+              share_within(e.repeat_online, e.repeats, 0.100));
+  std::printf(
+      "evaluate: notes=%zu online50=%.1f online100=%.1f offline50=%.1f delay_ms=%.0f "
+      "repeats=%zu repeat100=%.1f\n",
+      e.notes, share_within(e.online, e.notes, 0.050), share_within(e.online, e.notes, 0.100),
+      share_within(e.offline, e.notes, 0.050), 1000 * percentile(e.delay, 0.5), e.repeats,
+      share_within(e.repeat_online, e.repeats, 0.100));
   return 0;
 }

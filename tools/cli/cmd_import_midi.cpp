@@ -86,6 +86,7 @@ int cmd_import_midi(const std::vector<std::string>& words) {
         "interpolated\n",
         r.orchestra_secs, r.onsets_from_file, r.onsets_interpolated);
     if (!r.wrote_ogg) std::printf("no Ogg Vorbis encoder at hand: .ogg not written\n");
+    std::printf("timing model learnt from the orchestra recording: %s\n", r.timing_model.c_str());
   }
   // What the loader makes of the piece, from where it now lies.
   std::fflush(stdout);

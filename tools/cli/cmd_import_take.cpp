@@ -11,7 +11,7 @@ int cmd_import_take(const std::vector<std::string>& words) {
       !args.missing_value().empty()) {
     std::fprintf(stderr,
                  "usage: tembrook-cli import-take PIECE AUDIO [--player NAME] "
-                 "[--truth TSV --truth-column NAME]\n");
+                 "[--truth FILE [--truth-column NAME]]\n");
     return 2;
   }
   TAKE_IMPORT req;
@@ -24,9 +24,12 @@ int cmd_import_take(const std::vector<std::string>& words) {
   TAKE_IMPORT_RESULT r = import_take(req);
   std::printf("take of %s on %s from %s: %.2f s, %d frames at 8 kHz\n", req.player.c_str(),
               req.piece.c_str(), req.audio.c_str(), r.secs, r.frames);
-  if (!req.truth.empty())
+  if (!req.truth_column.empty())
     std::printf("true onsets for %d of %d solo notes (column %s of %s)\n", r.truth_notes,
                 r.sounding_notes, req.truth_column.c_str(), req.truth.c_str());
+  else if (!req.truth.empty())
+    std::printf("true onsets for %d of %d solo notes (from %s)\n", r.truth_notes, r.sounding_notes,
+                req.truth.c_str());
   std::printf("folder: %s\n", r.folder.c_str());
   std::printf("%s\n", r.name.c_str());
   return 0;

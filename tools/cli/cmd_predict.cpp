@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/paths.h"
+#include "engine/measure/statistics.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/example.h"
@@ -78,14 +79,6 @@ int coincident_accomp(int s) {
     if (c > 0) break;
   }
   return -1;
-}
-
-double percentile(std::vector<double> values, double share) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  // Nearest rank: the smallest value with at least `share` of them at or below it.
-  size_t rank = static_cast<size_t>(std::ceil(share * static_cast<double>(values.size())));
-  return values[std::max<size_t>(rank, 1) - 1];
 }
 
 }  // namespace
@@ -164,7 +157,11 @@ int cmd_predict(const std::vector<std::string>& words) {
       if (a >= 0 && a <= last_accomp) {
         double mean = 0, variance = 0;
         node_time(score.accomp[a].obs_node, &mean, &variance);
-        if (std::isfinite(variance)) errors_ms.push_back(1000.0 * std::fabs(mean - o.time));
+        if (std::isfinite(variance)) {
+          errors_ms.push_back(1000.0 * std::fabs(mean - o.time));
+          std::printf("  %-24s predicted %9.3f  soloist %9.3f  %+7.1f ms\n", score.accomp[a].name,
+                      mean, o.time, 1000.0 * (mean - o.time));
+        }
       }
     }
     // Everything at or before the observed note has sounded by now.

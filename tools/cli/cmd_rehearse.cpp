@@ -24,12 +24,14 @@
 #include "engine/audio/rate_control.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
 #include "engine/performance/performance_state.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/network_build.h"
 #include "engine/prediction/prediction.h"
+#include "engine/prediction/timing_ops.h"
 #include "engine/score/piece.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
@@ -60,9 +62,9 @@ int usage() {
   std::fprintf(stderr,
                "usage: tembrook-cli rehearse PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] "
                "[--out OUT.wav] [--truth FILE] [--player NAME] [--buffer N] [--offset SAMPLES] "
-               "[--stop-after SECS]\n"
+               "[--stop-after SECS] [--train] [--instrument NAME]\n"
                "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS] [--buffer N] "
-               "[--soloist FILE --truth FILE] [--player NAME] [--stop-after SECS]\n");
+               "[--soloist FILE --truth FILE] [--player NAME] [--stop-after SECS] [--train]\n");
   return 2;
 }
 
@@ -112,12 +114,12 @@ bool live_soloist_from(const std::string& soloist, double* from_secs) {
 }  // namespace
 
 int cmd_rehearse(const std::vector<std::string>& words) {
-  Args args(words, {"paced", "live"});
+  Args args(words, {"paced", "live", "train"});
   const auto soloist_word = args.option("soloist");
   const bool live = args.flag("live");
   if (args.positional().size() != 1 || (!soloist_word && !live) || !args.missing_value().empty() ||
       !args.unknown({"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset", "stop-after",
-                     "live", "device"})
+                     "live", "device", "train", "instrument"})
            .empty() ||
       args.option("from").has_value() != args.option("to").has_value() ||
       (live && (args.flag("paced") || args.option("out") || args.option("offset"))) ||
@@ -137,6 +139,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   if (!resolve_piece("rehearse", args.positional()[0], &folder, &tag)) return 1;
   std::string player;
   if (!resolve_player("rehearse", args, "default", &player)) return 1;
+  if (!use_listening_models("rehearse", args, player)) return 1;
   if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
     std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
     return 1;
@@ -164,11 +167,8 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     std::fprintf(stderr, "rehearse: no soloist recording %s\n", soloist.c_str());
     return 1;
   }
-  std::map<std::string, double> truth;
-  if (!truth_path.empty() && !read_truth(truth_path, &truth)) {
-    std::fprintf(stderr, "rehearse: couldn't read the truth file %s\n", truth_path.c_str());
-    return 1;
-  }
+  TRUE_ONSETS truth;
+  if (!truth_path.empty()) truth = read_true_onsets(truth_path);
 
   RAT start = score.num_solo > 0 ? score.solo[0].wholerat : RAT{0, 1};
   RAT end = score.num_accomp > 0 ? score.accomp[score.num_accomp - 1].wholerat : start;
@@ -259,17 +259,30 @@ int cmd_rehearse(const std::vector<std::string>& words) {
               static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load()));
   // The orchestra is heard one regrouped block plus the device's offset
   // after the output time line says.
-  const double heard_after = (VOCODER_HOP + device_offset) / double(DEVICE_RATE);
-  double soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
+  ENSEMBLE_CLOCKS clocks;
+  clocks.heard_after = (VOCODER_HOP + device_offset) / double(DEVICE_RATE);
+  clocks.soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
   if (live) {
     // A known recording played into the microphone: the truth is its own.
-    if (!soloist.empty() && !live_soloist_from(soloist, &soloist_from)) {
+    if (!soloist.empty() && !live_soloist_from(soloist, &clocks.soloist_from)) {
       std::printf("the soloist's recording was not found in the take; the report uses the alignment\n");
       truth.clear();
     }
     if (soloist.empty()) truth.clear();
   }
-  print_ensemble_report(stdout, truth, heard_after, soloist_from);
+  print_ensemble_report(stdout, ensemble_report(truth, clocks, take.range.firstnote, take.range.lastnote,
+                                                rate_control.first_accomp, rate_control.last_accomp));
+  if (args.flag("train")) {
+    // As saving the rehearsal with its alignment verified and marked as a
+    // training example: the take joins the list and the model is retrained.
+    if (!ended.aligned) {
+      std::fprintf(stderr, "rehearse: the take could not be aligned; it is not used for training\n");
+      return 1;
+    }
+    const TIMING_TRAINING_REPORT report = use_take_for_training(take.name);
+    std::printf("trained the timing model of %s on %zu takes; wrote %s\n", player.c_str(),
+                report.examples.size(), report.written.c_str());
+  }
   if (ended.interrupted == DEVICE_PROBLEM) {
     std::fprintf(stderr, "rehearse: %s\n", ended.status);
     return 2;

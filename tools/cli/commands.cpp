@@ -20,6 +20,10 @@ int cmd_latency(const std::vector<std::string>& words);
 int cmd_mic_test(const std::vector<std::string>& words);
 int cmd_sound_check(const std::vector<std::string>& words);
 int cmd_play(const std::vector<std::string>& words);
+int cmd_train_listening(const std::vector<std::string>& words);
+int cmd_train(const std::vector<std::string>& words);
+int cmd_takes(const std::vector<std::string>& words);
+int cmd_reset_training(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -36,23 +40,26 @@ const std::vector<Command>& commands() {
        "SCORE.mid --tag TAG --solo-track N [--accomp-tracks LIST] [--title TEXT] "
        "[--orchestra AUDIO --orchestra-times TSV] [--data-root DIR] [--replace]",
        "make a piece folder from a Standard MIDI File", cmd_import_midi},
-      {"import-take", "PIECE AUDIO [--player NAME] [--truth TSV --truth-column NAME]",
+      {"import-take", "PIECE AUDIO [--player NAME] [--truth FILE [--truth-column NAME]]",
        "make a new take of a player from a recording", cmd_import_take},
       {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
        "play a piece's orchestra recording (or a file) through the vocoder at one rate", cmd_stretch},
       {"graph", "PIECE --from POS --to POS [--player NAME]",
        "show the listening graph of a range: each note's states and arcs", cmd_graph},
-      {"follow", "PIECE TAKE [--from POS --to POS] [--player NAME]",
+      {"follow", "PIECE TAKE [--from POS --to POS] [--player NAME] [--instrument NAME]",
        "follow a recorded take at full speed: every heard and missed note", cmd_follow},
-      {"align", "PIECE TAKE [--from POS --to POS] [--player NAME]",
+      {"align", "PIECE TAKE [--from POS --to POS] [--player NAME] [--instrument NAME]",
        "align a take to its score and write its .times and .atm", cmd_align},
-      {"evaluate", "PIECE TAKE [TRUTH] [--from POS --to POS] [--player NAME]",
+      {"evaluate",
+       "PIECE TAKE [TRUTH [--truth-column NAME]] [--from POS --to POS] [--player NAME] [--instrument NAME]"
+       " [--per-note]",
        "follow and align a take and measure both against its true onsets", cmd_evaluate},
       {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME]"
        " [--accomp-truth PARSE]",
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
       {"rehearse",
-       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE]\n"
+       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] "
+       "[--train]\n"
        "  tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]",
        "a rehearsal: the soloist's recording on the file device, or --live from the microphone; the take "
        "written, the ensemble reported",
@@ -69,6 +76,19 @@ const std::vector<Command>& commands() {
        "choose the microphone volume for a player (mic_level.dat)", cmd_sound_check},
       {"play", "PIECE TAKE [--with-orchestra] [--player NAME] [--device NAME]",
        "play a take on the sound card: the soloist, or with the orchestra as it played", cmd_play},
+      {"train-listening", "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] "
+       "[--instrument NAME]",
+       "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",
+       cmd_train_listening},
+      {"train",
+       "PIECE add TAKE... | last | retrain | accompaniment [--player NAME] [--from POS --to POS]",
+       "train the timing model from a player's aligned takes, or from the orchestra recording",
+       cmd_train},
+      {"takes", "PIECE [--player NAME]",
+       "list a player's takes of a piece: length, range, alignment, training list", cmd_takes},
+      {"reset-training", "PIECE --timing | --listening [--player NAME]",
+       "forget a player's timing model and training list, or listening examples, of a piece",
+       cmd_reset_training},
   };
   return table;
 }

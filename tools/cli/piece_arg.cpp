@@ -1,10 +1,12 @@
 #include "tools/cli/piece_arg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/listening/player_models.h"
 
 namespace fs = std::filesystem;
 
@@ -45,4 +47,19 @@ bool resolve_player(const char* command, const Args& args, const std::string& fa
 
 std::string player_piece_folder(const std::string& player, const std::string& tag) {
   return player.empty() ? "" : data_root() + "audio/" + player + "/" + tag + "/";
+}
+
+bool use_listening_models(const char* command, const Args& args, const std::string& player) {
+  std::string chosen = args.option("instrument").value_or("");
+  if (!chosen.empty()) {
+    std::vector<std::string> known = installed_instruments();
+    if (std::find(known.begin(), known.end(), chosen) == known.end()) {
+      std::string list;
+      for (const std::string& name : known) list += " " + name;
+      std::fprintf(stderr, "%s: no instrument \"%s\"; the installation has:%s\n", command,
+                   chosen.c_str(), list.c_str());
+      return false;
+    }
+  }
+  return use_player_listening_models(player, chosen);
 }

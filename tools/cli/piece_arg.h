@@ -20,3 +20,8 @@ bool resolve_player(const char* command, const Args& args, const std::string& fa
 
 // The folder of a player's marks and takes of a piece; "" for no player.
 std::string player_piece_folder(const std::string& player, const std::string& tag);
+
+// The player's listening models; --instrument NAME names the instrument
+// until players are kept in a list. False, with a message on standard error
+// that begins with `command`, for an instrument the installation lacks.
+bool use_listening_models(const char* command, const Args& args, const std::string& player);

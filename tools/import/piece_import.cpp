@@ -11,6 +11,7 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/prediction/timing_ops.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/accomp_files.h"
@@ -136,17 +137,30 @@ MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
     stop_program("couldn't rename %s to %s", temp.c_str(), final_folder.c_str());
   }
   guard.keep();
-  // The orchestra's parse is written where the piece now lies; should it
-  // fail, the piece is taken out again and the old one put back.
-  if (!request.orchestra_audio.empty() &&
-      (!select_player_piece("default", request.tag) || !write_orchestra_parse())) {
+  // The orchestra's parse is written where the piece now lies, and the
+  // piece learns its own orchestra's timing from it; should either fail,
+  // the piece is taken out again and the old one put back.
+  auto undo = [&] {
     std::error_code ec;
     fs::remove_all(final_folder, ec);
     if (!aside.empty()) {
       std::rename((aside + "/" + request.tag).c_str(), final_folder.c_str());
       fs::remove_all(aside, ec);
     }
-    stop_program("couldn't write the orchestra's parse in %s", final_folder.c_str());
+  };
+  if (!request.orchestra_audio.empty()) {
+    if (!select_player_piece("default", request.tag) || !write_orchestra_parse()) {
+      undo();
+      stop_program("couldn't write the orchestra's parse in %s", final_folder.c_str());
+    }
+    try {
+      if (!read_piece((final_folder + "/" + request.tag).c_str(), ""))
+        stop_program("the piece in %s does not load: %s", final_folder.c_str(), score.failure);
+      result.timing_model = train_accompaniment().written;
+    } catch (const Stop&) {
+      undo();
+      throw;
+    }
   }
   if (!aside.empty()) FolderGuard drop(aside);
   log_line("imported %s as %s", request.midi_path.c_str(), final_folder.c_str());

@@ -30,6 +30,7 @@ struct MIDI_IMPORT_RESULT {
   PIECE_LAYOUT layout;
   double orchestra_secs = 0;  // 0 without an orchestra
   bool wrote_ogg = false;
+  std::string timing_model;  // the accompaniment-only model learnt from the orchestra
   int onsets_from_file = 0;     // accompaniment onsets the note times place
   int onsets_interpolated = 0;  // ... and those placed between them
 };

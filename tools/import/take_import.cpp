@@ -11,13 +11,12 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/measure/true_onsets.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_files.h"
 #include "engine/takes/take_state.h"
 #include "tools/import/audio_import.h"
-#include "tools/import/piece_time.h"
-#include "tools/import/truth_table.h"
 
 namespace {
 
@@ -44,17 +43,13 @@ bool starts_a_pitch(const SOLO_NOTE& note) {
 
 // The true onsets as "name<TAB>seconds", one line per solo note that has one.
 void write_truth(const TAKE_IMPORT& request, const std::string& path, TAKE_IMPORT_RESULT& r) {
-  std::vector<TRUTH_ROW> rows = read_truth_table(request.truth, request.truth_column);
-  double lead_in = read_lead_in_secs(score.full_path);
-  std::vector<double> onsets;
-  for (int k = 0; k < score.num_solo; ++k)
-    onsets.push_back(position_score_secs(score.solo[k].wholerat, lead_in));
-  std::vector<double> truth = match_truth(rows, onsets);
+  const TRUE_ONSETS truth = read_true_onsets(request.truth, request.truth_column);
   AtomicFile out;
   if (!out.open(path)) stop_program("couldn't open %s", path.c_str());
   for (int k = 0; k < score.num_solo; ++k) {
-    if (!starts_a_pitch(score.solo[k]) || std::isnan(truth[k])) continue;
-    std::fprintf(out.file(), "%s\t%6.3f\n", score.solo[k].name, truth[k]);
+    const auto onset = truth.find(score.solo[k].name);
+    if (!starts_a_pitch(score.solo[k]) || onset == truth.end()) continue;
+    std::fprintf(out.file(), "%s\t%6.3f\n", score.solo[k].name, onset->second);
     ++r.truth_notes;
   }
   if (!out.commit()) stop_program("couldn't write %s", path.c_str());
@@ -67,8 +62,8 @@ TAKE_IMPORT_RESULT import_take(const TAKE_IMPORT& request) {
     stop_program("\"%s\" is not a piece tag", request.piece.c_str());
   if (!is_safe_name(request.player) || request.player.size() > 24)
     stop_program("\"%s\" cannot be a player name", request.player.c_str());
-  if (request.truth.empty() != request.truth_column.empty())
-    stop_program("a truth table needs the name of its column, and the column its table");
+  if (request.truth.empty() && !request.truth_column.empty())
+    stop_program("a truth column needs its table");
   if (!select_player_piece(request.player, request.piece))
     stop_program("\"%s\" or \"%s\" is too long a name", request.player.c_str(),
                  request.piece.c_str());

@@ -9,8 +9,8 @@ struct TAKE_IMPORT {
   std::string piece;  // the piece's tag
   std::string audio;
   std::string player = "default";
-  std::string truth;  // both or neither
-  std::string truth_column;
+  std::string truth;         // the true onsets, in either form of read_true_onsets
+  std::string truth_column;  // a table's column of onsets
 };
 
 struct TAKE_IMPORT_RESULT {

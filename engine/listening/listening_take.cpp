@@ -1,0 +1,48 @@
+#include "engine/listening/listening_take.h"
+
+#include "engine/audio/audio_state.h"
+#include "engine/core/paths.h"
+#include "engine/listening/follower.h"
+#include "engine/listening/graph.h"
+#include "engine/listening/signals.h"
+#include "engine/listening/tokens.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/parse_files.h"
+#include "engine/takes/take_files.h"
+#include "engine/takes/take_state.h"
+
+double read_listening_take(const std::string& name, std::string* error) {
+  if (!select_take(name) || !path_exists(take_file("raw"))) {
+    *error = "no take " + name + " in " + take_folder();
+    return -1;
+  }
+  int frames = read_take_audio(take_file("raw"));
+  if (frames < 0) {
+    *error = "couldn't read " + take_file("raw");
+    return -1;
+  }
+  // Without its own ".ork" the take was heard on headphones: no reference,
+  // and never the buffer of the take before.
+  bool has_orchestra = path_exists(take_file("ork")) && read_take_orchestra(take_file("ork")) >= 0;
+  set_listening_signals(audio.recording.solo, has_orchestra ? audio.recording.orchestra : nullptr,
+                        static_cast<int64_t>(frames) * TOKEN_LEN);
+  return frames * static_cast<double>(TOKEN_LEN) / WORK_RATE;
+}
+
+void recorded_range(RAT* start, RAT* end) {
+  if (!path_exists(take_file("times")) || !read_parse()) {
+    // A note placed by hand in another take of the piece is not placed here.
+    for (int k = 0; k < score.num_solo; ++k) score.solo[k].fixed = 0;
+    set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
+  }
+  *start = take.range.start;
+  *end = take.range.end;
+}
+
+bool prepare_range(RAT start, RAT end) {
+  set_performance_range(start, end);
+  set_dp_range(start, end);
+  if (follower.last_note < follower.first_note) return false;
+  build_graph(follower.first_note, follower.last_note);
+  return true;
+}

@@ -1,0 +1,24 @@
+// Not real-time: reads files.
+//
+// Which listening models a player's following uses: those trained for the
+// player's instrument, with the installation's room background.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The installation's instruments ("instruments" in its data folder), one
+// name a line, in file order; empty when the file is missing.
+std::vector<std::string> installed_instruments();
+
+// The instrument `player` plays. Until players are kept in a list every
+// player plays `chosen` when it is given, else the installation's first
+// instrument; "" when there is none.
+std::string player_instrument(const std::string& player, const std::string& chosen);
+
+// A player's set-up of listening: the instrument's "quant.dat" and
+// "distribution.dat" and the installation's "background.dat", each read
+// logged; without model files the untrained fallback (logged). Call before
+// the piece is read: the instrument also shapes the note templates. False
+// only for an instrument name that cannot name a folder.
+bool use_player_listening_models(const std::string& player, const std::string& chosen);

@@ -1,0 +1,139 @@
+// The audio callback never waits: a hop with its capture, and the tick with
+// the accompaniment notes it hears played entered into prediction (the
+// callback enters them itself when the queue is idle, and only appends when
+// the recording thread is entering), take no lock and allocate nothing.
+// Its own program: it replaces the lock and allocation functions to count
+// calls.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/playback_prediction.h"
+#include "engine/audio/audio_state.h"
+#include "engine/audio/hop_routing.h"
+#include "engine/audio/rate_control.h"
+#include "engine/core/log.h"
+#include "engine/core/log_ring.h"
+#include "engine/performance/device_callback.h"
+#include "engine/performance/performance_state.h"
+#include "engine/prediction/propagation.h"
+#include "tests/audio/vocoder_fixture.h"
+#include "tests/prediction/network_helpers.h"
+#include "tests/support/count_locks.h"
+#include "tests/support/count_malloc.h"
+
+namespace {
+
+void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
+
+// Counts on this thread what the callbacks in `run` do.
+struct Watch {
+  long locks = 0;
+  long allocations = 0;
+  template <class F>
+  void run(F&& f) {
+    const long locks_before = lock_watch::locks.load();
+    const long allocations_before = heap_watch::allocations.load();
+    lock_watch::watching = true;
+    heap_watch::counting = true;
+    f();
+    heap_watch::counting = false;
+    lock_watch::watching = false;
+    locks += lock_watch::locks.load() - locks_before;
+    allocations += heap_watch::allocations.load() - allocations_before;
+  }
+};
+
+TEST(RealtimeCallback, AHopAndATickWithObservationsTakeNoLockAndAllocateNothing) {
+  if (!TEMBROOK_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizers intercept these functions themselves";
+  TempDir dir;
+  // Solo and accompaniment in eighths over four measures (2 s per whole note).
+  std::vector<std::string> solo, accomp;
+  for (int i = 0; i < 32; ++i) solo.push_back(std::to_string(i) + "/8");
+  for (int i = 0; i < 32; i += 2) accomp.push_back(std::to_string(i) + "/8");
+  load_small_piece(dir, {solo, accomp});
+  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].orchestra_time = 1.0f + 2.0f * score.accomp[a].time;
+
+  // A live take's callback: capture into the recording and ".48k", the
+  // orchestra through the mixer to the device and into ".48o".
+  const TestRecording orchestra = sine_recording(440, 0.1, 40);
+  vocoder_init();
+  vocoder_reset();
+  vocoder_set_source(&orchestra.source);
+  AUDIO_DEVICE ops;
+  fill_callback_operations(&ops);
+  use_audio_device(&ops);
+  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, MIX_MODE{}));
+  audio_reset();
+  ASSERT_TRUE(io_open(&audio.solo_48k, dir.file("take.48k"), 2 * VOCODER_HOP));
+  ASSERT_TRUE(io_open(&audio.orchestra_48o, dir.file("take.48o"), 2 * VOCODER_HOP));
+  performance_reset();
+  callback_device_reset(true);
+  rate_control_reset();
+  connect_prediction_to_playback();
+  rate_control.mode = LIVE_MODE;
+  set_accomp_range(rat_make(0, 1), rat_make(4, 1));
+  start_playback();
+  rate_control.cur_note = 1;  // the soloist has begun
+  vocoder.rate = 1.5f;
+  rt_log_reset();
+  log_capture_begin();
+
+  std::vector<int16_t> mic(VOCODER_HOP, 1000);
+  std::vector<float> left(VOCODER_HOP), right(VOCODER_HOP);
+  auto callbacks = [&](int n) {
+    for (int i = 0; i < n; ++i) device_process(mic.data(), left.data(), right.data(), VOCODER_HOP);
+  };
+  callbacks(2);  // the first buffers: whatever a first call sets up
+
+  Watch watch;
+  // The queue idle: the callback enters each played note and recalculates.
+  watch.run([&] { callbacks(60); });
+  const int entered_by_callback = rate_control.cur_accomp.load();
+  EXPECT_GE(entered_by_callback, 2);
+
+  // The recording thread is entering a solo onset: the callback appends.
+  ASSERT_TRUE(add_belief_queue(HEARD_SOLO, score.solo[20].obs_node, 6.0f));
+  watch.run([&] { callbacks(40); });
+  EXPECT_GE(belief_queue.collisions.load(), 1);
+  do {
+    const BELIEF_OBSERVATION next = belief_queue_oldest();
+    enter_observation(next.node, next.time);
+    recalc();
+  } while (belief_queue_remove());
+  EXPECT_GT(rate_control.cur_accomp.load(), entered_by_callback);
+
+  EXPECT_EQ(watch.locks, 0);
+  EXPECT_EQ(watch.allocations, 0);
+  // What the callback logged waited in the ring.
+  EXPECT_EQ(std::string(log_capture_text()).find("recalc:"), std::string::npos);
+  rt_log_drain();
+  const std::string logged = log_capture_text();
+  EXPECT_NE(logged.find("recalc:"), std::string::npos);
+  EXPECT_NE(logged.find("a collsion avoided"), std::string::npos);
+  log_capture_end();
+  vocoder_set_source(nullptr);
+  audio_reset();
+  playback_link_reset();
+}
+
+// The counter itself sees a lock taken on a watched thread.
+TEST(RealtimeCallback, TheCounterSeesLocks) {
+  if (!TEMBROOK_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizers intercept these functions themselves";
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_rwlock_t rwlock = PTHREAD_RWLOCK_INITIALIZER;
+  std::mutex standard;
+  Watch watch;
+  watch.run([&] {
+    pthread_mutex_lock(&mutex);
+    pthread_mutex_unlock(&mutex);
+    pthread_rwlock_rdlock(&rwlock);
+    pthread_rwlock_unlock(&rwlock);
+    std::lock_guard<std::mutex> hold(standard);
+  });
+  EXPECT_EQ(watch.locks, 3);
+}
+
+}  // namespace
