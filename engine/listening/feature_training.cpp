@@ -17,6 +17,7 @@
 #include "engine/listening/front_end.h"
 #include "engine/listening/listening_take.h"
 #include "engine/listening/model_files.h"
+#include "engine/listening/piece_listening.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/snapshot_store.h"
 #include "engine/listening/tree_training.h"
@@ -77,6 +78,7 @@ struct TRAINER {
         log_line("Couldn't read score: %s\n", score.failure);
         return false;
       }
+      prepare_piece_listening();
       if (score.num_solo == 0) return false;
       loaded_piece = item.piece;
       loaded_player = item.player;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,14 +20,14 @@
 #include "engine/listening/feature_quanta.h"
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/follower.h"
-#include "engine/listening/listening_hooks.h"
 #include "engine/listening/length_examples.h"
 #include "engine/listening/length_model.h"
 #include "engine/listening/listening_take.h"
 #include "engine/listening/model_files.h"
+#include "engine/listening/piece_listening.h"
 #include "engine/listening/tree_training.h"
+#include "engine/measure/follower_errors.h"
 #include "engine/score/piece.h"
-#include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
@@ -158,7 +159,6 @@ class RenderedTraining : public ::testing::Test {
   void SetUp() override {
     listening_setup();
     follower_reset();
-    install_listening_score_hooks();  // a piece load builds the templates
     const fs::path rendered = fs::path(TEMBROOK_FIXTURES) / "rendered";
     fs::create_directories(data_.root() + "scores/chorale");
     for (const auto& f : fs::directory_iterator(rendered))
@@ -172,7 +172,6 @@ class RenderedTraining : public ::testing::Test {
   }
   void TearDown() override {
     settings.accomp_on_speakers = 1;
-    score_hooks = SCORE_HOOKS{};
   }
 
   void write_list(int num, const std::vector<std::string>& takes) {
@@ -185,6 +184,7 @@ class RenderedTraining : public ::testing::Test {
   int aligned_within_25ms() {
     EXPECT_TRUE(select_player_piece("default", "chorale"));
     EXPECT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), take_folder().c_str()), 1);
+    prepare_piece_listening();
     std::string error;
     EXPECT_GT(read_listening_take("chorale.000", &error), 0) << error;
     RAT start, end;
@@ -192,14 +192,10 @@ class RenderedTraining : public ::testing::Test {
     EXPECT_TRUE(prepare_range(start, end));
     settings.accomp_on_speakers = 0;
     EXPECT_TRUE(align_take());
-    std::ifstream truth(take_file("truth"));
-    std::string name;
-    double secs;
-    int within = 0;
-    while (truth >> name >> secs)
-      for (int n = follower.first_note; n <= follower.last_note; ++n)
-        if (name == score.solo[n].name && std::fabs(score.solo[n].onset_secs - secs) <= 0.025) ++within;
-    return within;
+    const FOLLOWER_ERRORS errors =
+        follower_errors(read_true_onsets(take_file("truth")), follower.first_note, follower.last_note, true);
+    return static_cast<int>(std::count_if(errors.offline.begin(), errors.offline.end(),
+                                          [](double e) { return e <= 0.025; }));
   }
 
   TempDataRoot data_;
@@ -298,8 +294,10 @@ TEST_F(RenderedTraining, VerifiedTakesShapeTheNoteLengths) {
 
   // The next load of the piece for this player reads them again.
   ASSERT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), take_folder().c_str()), 1);
+  prepare_piece_listening();
   EXPECT_NEAR(score.solo[note].length_mean, mean, 1e-4);
   ASSERT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), ""), 1);
+  prepare_piece_listening();
   EXPECT_NEAR(score.solo[note].length_mean, nominal, 1e-4) << "no player: nominal lengths";
 }
 

@@ -98,9 +98,8 @@ TEST(CliqueTree, AnyPieceGivesTheSameJunctionTreeEveryTime) {
 TEST(CliqueTree, APhraseOfOneStartAndItsObservationIsOneClique) {
   TempDir dir;
   belief_network_reset();
-  install_prediction_hooks();
   ASSERT_EQ(
-      read_piece(
+      read_piece_for_prediction(
           write_small_piece(dir, {{"0/1", "1/4", "1/2"}, {"1/4", "1/2"}, "cue\t1+1/4\n"}).c_str()),
       1);
   ASSERT_EQ(add_composite_graph_xchg(belief_network.trained), 1);

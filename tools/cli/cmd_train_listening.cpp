@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/listening/feature_training.h"
+#include "engine/listening/player_models.h"
 #include "tools/cli/args.h"
 #include "tools/cli/piece_arg.h"
 
@@ -80,7 +81,12 @@ int cmd_train_listening(const std::vector<std::string>& words) {
   std::string player;
   if (!resolve_player("train-listening", args, "default", &player)) return 1;
   // The instrument shapes the note templates the takes are aligned with.
-  if (!use_listening_models("train-listening", args, player)) return 1;
+  std::string instrument;
+  if (!resolve_instrument("train-listening", args, &instrument)) return 1;
+  if (!use_player_listening_models(player, instrument)) {
+    std::fprintf(stderr, "train-listening: \"%s\" cannot name an instrument\n", instrument.c_str());
+    return 1;
+  }
 
   TRAINING_REQUEST request;
   request.list_path = *list;

@@ -1,5 +1,7 @@
 #include "tools/cli/commands.h"
 
+#include <cstring>
+
 int cmd_settings(const std::vector<std::string>& words);
 int cmd_export_wav(const std::vector<std::string>& words);
 int cmd_decode_orchestra(const std::vector<std::string>& words);
@@ -24,6 +26,8 @@ int cmd_train_listening(const std::vector<std::string>& words);
 int cmd_train(const std::vector<std::string>& words);
 int cmd_takes(const std::vector<std::string>& words);
 int cmd_reset_training(const std::vector<std::string>& words);
+int cmd_players(const std::vector<std::string>& words);
+int cmd_pieces(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -89,6 +93,19 @@ const std::vector<Command>& commands() {
       {"reset-training", "PIECE --timing | --listening [--player NAME]",
        "forget a player's timing model and training list, or listening examples, of a piece",
        cmd_reset_training},
+      {"players", "[--add NAME --instrument INSTRUMENT]", "list the players, or add one",
+       cmd_players},
+      {"pieces", "[--player NAME]", "list the installed pieces by title", cmd_pieces},
   };
   return table;
+}
+
+bool command_writes_data_root(const Command& command) {
+  // Writing somewhere the user names (an 8 kHz file) is not writing into
+  // the data root; the vocoder's commands keep their measured plans there.
+  static const char* const reads_only[] = {"settings", "piece-info", "graph", "follow",
+                                           "evaluate", "predict",    "to8k",  "takes"};
+  for (const char* name : reads_only)
+    if (std::strcmp(command.name, name) == 0) return false;
+  return true;
 }
