@@ -228,12 +228,44 @@ class WindowTest : public QObject {
     QVERIFY2(times.find(line) != std::string::npos, times.c_str());
   }
 
+  // Realigning keeps the notes placed by hand where they were put and
+  // places the others around them.
+  void realignKeepsHandPlacedNotes() {
+    reopen_take();
+    const int n = spect->view.first + 12;
+    const int aligned = score.solo[n].frame;
+    spect->view.current = n;
+    for (int i = 0; i < 4; ++i) key(spect, 'r');
+    QCOMPARE(score.solo[n].frame, aligned + 4);
+    spect->RealignClick();
+    QVERIFY(recorded_messages().filter("Parse Failed").isEmpty());
+    QCOMPARE(score.solo[n].frame, aligned + 4);
+    QCOMPARE(score.solo[n].fixed, 1);
+    QVERIFY(score.solo[n + 1].frame > aligned + 4);
+    QCOMPARE(spect->view.current, n);
+    QVERIFY(!spect->busy);
+  }
+
+  void showSoloPartWithoutAPdfSaysSo() {
+    reopen_take();
+    recorded_messages().clear();
+    spect->ShowSoloClick();
+    QCOMPARE(recorded_messages().value(0), QString("Couldn't locate score file"));
+  }
+
   // Any key during a rehearsal stops it; the partial take is offered; a
   // whole rehearsal from the Live panel writes a new, aligned take.
   void rehearsalFromTheLivePanelWritesATake() {
     reopen_take();
     setenv("TEMBROOK_SOLOIST", (SOURCE + "/data/demo/solo.ogg").c_str(), 1);
     setenv("TEMBROOK_SOLOIST_PACED", "0", 1);
+    // A note placed by hand in this take, 50 frames late: nothing for the
+    // next take's alignment to keep.
+    const int marked = spect->view.first + 10;
+    spect->view.current = marked;
+    key(spect, 'R');
+    const int stale_frame = score.solo[marked].frame;
+    QCOMPARE(score.solo[marked].fixed, 1);
     QTest::mouseClick(spect->LivePanel->label(), Qt::LeftButton);
     QVERIFY(spect->view.live_mode);
     QVERIFY(spect->LivePanel->active());
@@ -247,6 +279,14 @@ class WindowTest : public QObject {
     QCOMPARE(after.size(), before.size() + 1);
     QCOMPARE(QString(take.name), QString::fromStdString(after.back().name));
     QVERIFY(is_file(take_file("times")));
+    QVERIFY(is_file(take_file("hnd")));  // the marks in force during the take
+    QCOMPARE(score.solo[marked].fixed, 0);
+    QVERIFY2(std::abs(score.solo[marked].frame - stale_frame) > 25,
+             qPrintable(QString("aligned at %1, the stale mark at %2").arg(score.solo[marked].frame).arg(stale_frame)));
+    const std::string diagnostics = read_text(data->root() + "log.txt");
+    QVERIFY(diagnostics.find("take " + std::string(take.name)) != std::string::npos);
+    QVERIFY(diagnostics.find("frame processed after its samples were in") != std::string::npos);
+    QVERIFY(diagnostics.find("accompaniment played after its target") != std::string::npos);
     QVERIFY(spect->view.take_loaded);
     QVERIFY(!spect->view.live_mode);
     // The plot: the notes the orchestra shares with the soloist, near them.

@@ -81,7 +81,7 @@ const std::vector<Command>& commands() {
       {"play", "PIECE TAKE [--with-orchestra] [--player NAME] [--device NAME]",
        "play a take on the sound card: the soloist, or with the orchestra as it played", cmd_play},
       {"train-listening", "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] "
-       "[--instrument NAME]",
+       "[--instrument NAME] [--background FILE]",
        "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",
        cmd_train_listening},
       {"train",
