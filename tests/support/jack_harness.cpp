@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <thread>
 
 namespace {
-
-std::atomic<int> servers_started{0};
 
 void quiet(const char*) {}
 
@@ -37,12 +36,36 @@ jack_client_t* open_client(const char* client, const std::string& server) {
 
 JackServer::~JackServer() { stop(); }
 
+// JACK keeps at most eight servers in its registry, and a server that was
+// killed stays there until one of the same name starts: the tests share
+// eight names, each held by one test at a time through a lock file, so that
+// killed servers' places are reused and no two tests meet on one server.
 bool JackServer::start(int period, std::string* why) {
   jack_set_error_function(quiet);
   jack_set_info_function(quiet);
-  name_ = "tembrook-test-" + std::to_string(getpid()) + "-" + std::to_string(servers_started++);
+  *why = "all eight test server names are in use";
+  for (int k = 0; k < 8; ++k) {
+    const std::string lock = (std::filesystem::temp_directory_path() / ("tembrook-jack-test-" + std::to_string(k) + ".lock")).string();
+    lock_fd_ = open(lock.c_str(), O_CREAT | O_RDWR, 0666);
+    if (lock_fd_ < 0) continue;
+    if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+      ::close(lock_fd_);
+      lock_fd_ = -1;
+      continue;
+    }
+    name_ = "tembrook-test-" + std::to_string(k);
+    if (start_named(period, why)) return true;
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    if (why->find("already active") == std::string::npos) return false;
+  }
+  name_.clear();
+  return false;
+}
+
+bool JackServer::start_named(int period, std::string* why) {
   const std::string frames = std::to_string(period);
-  log_ = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
+  log_ = (std::filesystem::temp_directory_path() / (name_ + "-" + std::to_string(getpid()) + ".log")).string();
   pid_ = fork();
   if (pid_ == 0) {
     const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -60,7 +83,10 @@ bool JackServer::start(int period, std::string* why) {
   for (int waited = 0; waited < 10000; waited += 50) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = -1;
-      *why = "jackd ended at once (is jackd2 installed?)";
+      std::ifstream log(log_);
+      const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+      *why = "jackd ended at once (is jackd2 installed?): " + said.substr(said.size() > 600 ? said.size() - 600 : 0);
+      std::remove(log_.c_str());
       return false;
     }
     if (jack_client_t* probe = open_client("probe", name_)) {
@@ -83,6 +109,12 @@ void JackServer::kill_now() {
   kill(pid_, SIGKILL);
   wait_for_exit(pid_, 5000);
   pid_ = -1;
+  // It leaves its socket and semaphores behind (its place in the registry
+  // goes to the next server of its name).
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+    if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos)
+      std::filesystem::remove_all(entry.path(), ec);
 }
 
 void JackServer::stop() {
@@ -100,12 +132,9 @@ void JackServer::stop() {
     setenv("JACK_DEFAULT_SERVER", previous_default_.c_str(), 1);
   else
     unsetenv("JACK_DEFAULT_SERVER");
-  // A killed server leaves its semaphores and shared memory behind.
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
-    if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos)
-      std::filesystem::remove_all(entry.path(), ec);
   name_.clear();
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 int JackServer::late_cycles(const std::string& client) const {

@@ -1,7 +1,7 @@
 // A JACK server of the test's own and a small client in it, so that the
 // live path runs end to end on a real audio API without a sound card.
 //
-// The server is `jackd -d dummy -r 48000 -p PERIOD` under a name no other
+// The server is `jackd -d dummy -r 48000 -p PERIOD` under a name no running
 // test uses; it is waited for, and stopped by its process id. Commands run
 // while it lives find it through JACK_DEFAULT_SERVER.
 #pragma once
@@ -30,8 +30,10 @@ class JackServer {
   int late_cycles(const std::string& client) const;
 
  private:
+  bool start_named(int period, std::string* why);
   void stop();
   pid_t pid_ = -1;
+  int lock_fd_ = -1;  // holds the name
   std::string name_;
   std::string log_;
   std::string previous_default_;
