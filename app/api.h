@@ -3,5 +3,4 @@
 #pragma once
 
 #include "app/engine_init.h"          // the single-instance guard and start-up
-#include "app/playback_prediction.h"  // prediction connected to playback
 #include "app/settings_files.h"       // the settings files

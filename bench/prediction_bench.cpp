@@ -20,7 +20,6 @@
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/network_build.h"
-#include "engine/prediction/playback_link.h"
 #include "engine/prediction/prediction.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
@@ -93,8 +92,6 @@ BENCHMARK(BM_build_network_real_piece)->Unit(benchmark::kMillisecond);
 void BM_observe_solo_and_recalc(benchmark::State& state) {
   if (!load(make_piece(), state) || !build_everything()) return;
   recall_all_belief_states();
-  playback_link_reset();
-  *playback_link.last_accomp = score.num_accomp - 1;
   std::vector<double> micros;
   micros.reserve(1 << 20);
   int s = 0, a = 0;
@@ -106,9 +103,8 @@ void BM_observe_solo_and_recalc(benchmark::State& state) {
       state.ResumeTiming();
     }
     while (a < score.num_accomp && rat_cmp(score.accomp[a].wholerat, score.solo[s].wholerat) <= 0) ++a;
-    playback_link.cur_accomp->store(a);
     auto start = std::chrono::steady_clock::now();
-    observe_solo(s, 1.0f + 2.2f * score.solo[s].time);
+    enter_and_recalc(score.solo[s].obs_node, 1.0f + 2.2f * score.solo[s].time, a, score.num_accomp - 1);
     auto end = std::chrono::steady_clock::now();
     micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     ++s;

@@ -13,5 +13,4 @@
 #include "engine/listening/listening_take.h"    // a recorded take made ready for listening
 #include "engine/listening/player_models.h"     // which listening models a player's following uses
 #include "engine/listening/signals.h"           // the 8 kHz signals followed
-#include "engine/listening/solo_observer.h"     // where heard solo onsets go
 #include "engine/listening/tokens.h"            // the token grid listening works on

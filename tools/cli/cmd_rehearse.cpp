@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/playback_prediction.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
@@ -121,7 +120,6 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     return 1;
   }
   build_trees_in_range(start, end);
-  connect_prediction_to_playback();
 
   FILE_DEVICE_SETTINGS device_settings;
   device_settings.soloist = soloist;
