@@ -1,33 +1,57 @@
 #include "app/engine_init.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "app/settings_files.h"
 #include "engine/audio/real_fft.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/listening/listening_hooks.h"
 #include "engine/listening/listening_init.h"
 #include "engine/prediction/matrix_pools.h"
-#include "engine/prediction/prediction_hooks.h"
 
 InstanceLock::~InstanceLock() { release(); }
 
-bool InstanceLock::acquire() {
-  if (fd_ >= 0) return true;
-  if (!make_folders(data_root())) return false;
-  std::string path = data_root() + "tembrook.lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+InstanceLock::Outcome InstanceLock::try_acquire() {
+  if (fd_ >= 0) return ACQUIRED;
+  const std::string& root = data_root();
+  struct stat st;
+  std::string bare = root.size() > 1 ? root.substr(0, root.size() - 1) : root;  // no "/"
+  if (::stat(bare.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    message_ = "the data root " + root + " is not a folder";
+    return UNAVAILABLE;
+  }
+  if (!make_folders(root)) {
+    message_ = "couldn't create the data root " + root + ": " + std::strerror(errno);
+    return UNAVAILABLE;
+  }
+  std::string path = root + "tembrook.lock";
+  // O_NOFOLLOW: a link planted in the data root cannot lead the lock file
+  // outside it.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    message_ = "couldn't create the lock file " + path + ": " + std::strerror(errno);
+    return UNAVAILABLE;
+  }
   // The kernel drops the lock when the process ends, however it ends.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     ::close(fd);
-    return false;
+    if (error == EWOULDBLOCK) {
+      message_ = std::string(ALREADY_RUNNING) + ": another Tembrook is using the data root " + root;
+      return HELD;
+    }
+    message_ = "couldn't lock " + path + ": " + std::strerror(error);
+    return UNAVAILABLE;
   }
   fd_ = fd;
-  return true;
+  message_.clear();
+  return ACQUIRED;
 }
 
 void InstanceLock::release() {
@@ -35,10 +59,14 @@ void InstanceLock::release() {
   fd_ = -1;
 }
 
-int engine_init() {
-  if (!make_folders(data_root())) return 0;
-  std::string log_path = data_root() + "output.txt";
-  if (!log_open(log_path.c_str())) return 0;
+int engine_init(bool owns_data_root) {
+  if (owns_data_root) {
+    if (!make_folders(data_root())) return 0;
+    std::string log_path = data_root() + "output.txt";
+    if (!log_open(log_path.c_str())) return 0;
+  } else {
+    log_discard();
+  }
   read_sound_info();
   read_mix_settings();
   // Planned when a command first needs the vocoder, from this machine's kept plans.
@@ -46,7 +74,5 @@ int engine_init() {
   init_listening();
   alloc_matrix_buff();
   alloc_perm_matrix_buff();
-  install_listening_score_hooks();
-  install_prediction_hooks();
   return 1;
 }

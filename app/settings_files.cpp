@@ -138,7 +138,7 @@ bool read_player_state(std::string* player, std::string* tag) {
 }
 
 bool write_mic_level(const std::string& player, int gain_index) {
-  if (!is_safe_name(player)) return false;
+  if (!is_player_name(player)) return false;
   if (!make_folders(data_root() + "audio/" + player)) return false;
   AtomicFile out;
   if (!out.open(mic_level_path(player))) return false;
@@ -147,7 +147,7 @@ bool write_mic_level(const std::string& player, int gain_index) {
 }
 
 bool read_mic_level(const std::string& player, int* gain_index) {
-  if (!is_safe_name(player)) return false;
+  if (!is_player_name(player)) return false;
   File f = open_read(mic_level_path(player));
   return f && std::fscanf(f.get(), "miclevel = %d", gain_index) == 1;
 }

@@ -25,11 +25,12 @@ inline float sample_to_float(int16_t s) { return static_cast<float>(s) / 65536.0
 
 // Truncates toward zero. Values beyond full scale clip: wrapping them into
 // the low 16 bits would turn a loud peak into a click of the other sign.
+// Written without branches so that loops over a hop vectorise.
 inline int16_t float_to_sample(float x) {
   float v = x * 65536.0f;
-  if (!(v == v)) return 0;  // NaN
-  if (v >= 32767.0f) return 32767;
-  if (v <= -32768.0f) return -32768;
+  v = v == v ? v : 0.0f;  // NaN
+  v = v < 32767.0f ? v : 32767.0f;
+  v = v > -32768.0f ? v : -32768.0f;
   return static_cast<int16_t>(static_cast<int32_t>(v));
 }
 

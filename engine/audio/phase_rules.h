@@ -8,11 +8,17 @@
 // Real-time safe: no allocation, no locks, no disk.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/audio/real_fft.h"
 
 struct PHASE_LOCK_SCRATCH {
   int peaks[FFT_BINS];
-  float offset[FFT_BINS];  // per bin: its peak's phase offset
+  float peak_offset[FFT_BINS];       // per peak: synthesis phase - A's phase
+  int32_t region_starts[FFT_BINS];  // 1 where a region other than the first begins
+  float offset[FFT_BINS];           // per bin: its peak's phase offset
+  // Per bin: 1 for a peak; bins 0, 1 and 2046, 2047 stay 0.
+  alignas(8) uint8_t mark[FFT_BINS] = {};
 };
 
 // syn(k) += b_phase(k) - a_phase(k) for k = 1..2047, kept within a turn or so

@@ -5,6 +5,7 @@
 
 #include "engine/audio/fast_trig.h"
 #include "engine/audio/audio_format.h"
+#include "engine/audio/vector_loops.h"
 #include "engine/core/settings.h"
 
 VOCODER vocoder;
@@ -40,9 +41,9 @@ namespace {
 
 bool from_voc(const ORCHESTRA_SOURCE& source) { return source.samples == nullptr; }
 
-// Fills frames A and B for position x and returns the weights of A and B.
-void get_frames(const ORCHESTRA_SOURCE& source, float x, bool locked, float* weight_a,
-                float* weight_b) {
+// Fills frames A and B for position x and returns the weights of A and B;
+// true when they are a fresh analysis at the exact position.
+bool get_frames(const ORCHESTRA_SOURCE& source, float x, bool locked, float* weight_a, float* weight_b) {
   const int q = static_cast<int>(x);
   const float f = x - q;
   *weight_a = 1 - f;
@@ -53,36 +54,51 @@ void get_frames(const ORCHESTRA_SOURCE& source, float x, bool locked, float* wei
     const int at = q < 0 ? 0 : (q > last ? (last < 0 ? 0 : last) : q);
     load_voc_frame(source, at, &vocoder.frame_a);
     load_voc_frame(source, at + 1 < source.num_hops ? at + 1 : at, &vocoder.frame_b);
-    return;
+    return false;
   }
-  if (near_tap(source, x)) return;  // a tap's attack: keep the previous frames
+  if (near_tap(source, x)) return false;  // a tap's attack: keep the previous frames
   analyse_at(source, x, vocoder.tuning, vocoder.window, &vocoder.analysis, &vocoder.frame_a,
              &vocoder.frame_b);
-  if (locked) {
-    // The analysis is already at the exact position.
-    *weight_a = 1;
-    *weight_b = 0;
-  }
+  if (!locked) return false;
+  // The analysis is already at the exact position.
+  *weight_a = 1;
+  *weight_b = 0;
+  return true;
 }
 
-void build_spectrum(const float* mag, const float* phase, float* re, float* im) {
+VECTOR_LOOPS void weigh_magnitudes(const float* a, const float* b, float weight_a, float weight_b, float* mag) {
+  for (int k = 0; k < FFT_BINS; ++k) mag[k] = weight_a * a[k] + weight_b * b[k];
+}
+
+// Straight into the inverse transform's spectrum, whose imaginary parts have
+// FFTW's sign (real_fft.h): the bin of magnitude m and phase p is
+// (m sin p, -(m cos p)).
+VECTOR_LOOPS void build_spectrum(const float* mag, const float* phase) {
+  float* spectrum = real_fft_spectrum();
   for (int k = 1; k < FFT_BINS; ++k) {
     float s, c;
     sin_cos(phase[k], &s, &c);
-    re[k] = mag[k] * s;
-    im[k] = mag[k] * c;
+    spectrum[2 * k] = mag[k] * s;
+    spectrum[2 * k + 1] = -(mag[k] * c);
   }
-  re[0] = mag[0];
-  im[0] = 0;
+  spectrum[0] = mag[0];
+  spectrum[1] = 0;
+  spectrum[2 * FFT_BINS] = 0;  // Nyquist
+  spectrum[2 * FFT_BINS + 1] = 0;
 }
 
-void overlap_add(int32_t hop, float gain) {
+// The inverse gives 4096 times the frame, twice the convention's 2048 times:
+// the half goes into the gain. Scaling by a power of two is exact, so
+// (0.5 g w) y rounds as (g w)(0.5 y) did.
+VECTOR_LOOPS void overlap_add(int32_t hop, float gain) {
+  const float half_gain = 0.5f * gain;
+  const float* y_all = real_fft_time();
   const int base = (hop & 3) * VOCODER_HOP;
   for (int quarter = 0; quarter < 4; ++quarter) {
     float* dst = vocoder.ring + ((base + quarter * VOCODER_HOP) & (FFT_SIZE - 1));
-    const float* y = vocoder.frame_out + quarter * VOCODER_HOP;
+    const float* y = y_all + quarter * VOCODER_HOP;
     const float* w = vocoder.window + quarter * VOCODER_HOP;
-    for (int i = 0; i < VOCODER_HOP; ++i) dst[i] += gain * w[i] * y[i];
+    for (int i = 0; i < VOCODER_HOP; ++i) dst[i] += half_gain * w[i] * y[i];
   }
   float* out = vocoder.ring + base;
   for (int i = 0; i < VOCODER_HOP; ++i) vocoder.hop16[i] = float_to_sample(out[i]);
@@ -107,25 +123,29 @@ const int16_t* render_one_hop() {
   vocoder.last_phase_locked.store(locked, std::memory_order_relaxed);
 
   float weight_a, weight_b;
-  get_frames(source, x, locked, &weight_a, &weight_b);
+  const bool fresh = get_frames(source, x, locked, &weight_a, &weight_b);
   const ANALYSIS_FRAME& a = vocoder.frame_a;
   const ANALYSIS_FRAME& b = vocoder.frame_b;
-  for (int k = 0; k < FFT_BINS; ++k) vocoder.mag[k] = weight_a * a.mag[k] + weight_b * b.mag[k];
+  const float* mag = a.mag;  // with weights (1, 0), exactly A's
+  if (!fresh) {
+    weigh_magnitudes(a.mag, b.mag, weight_a, weight_b, vocoder.mag);
+    mag = vocoder.mag;
+  }
 
   if (locked) {
-    lock_phases(vocoder.mag, a.phase, b.phase, vocoder.syn_phase, &vocoder.lock);
-    build_spectrum(vocoder.mag, vocoder.syn_phase, vocoder.out_re, vocoder.out_im);
+    lock_phases(mag, a.phase, b.phase, vocoder.syn_phase, &vocoder.lock);
+    build_spectrum(mag, vocoder.syn_phase);
   } else {
     // The plain rule keeps whatever relation the bins' phases have, and zeros
     // put a steady partial's lobe at the frame's edges, where the window
     // silences it; start from the recording's own phases instead.
     if (vocoder.phases_cold) std::memcpy(vocoder.syn_phase, a.phase, sizeof vocoder.syn_phase);
     // This hop sounds with the phases so far; the next one moves on by B - A.
-    build_spectrum(vocoder.mag, vocoder.syn_phase, vocoder.out_re, vocoder.out_im);
+    build_spectrum(mag, vocoder.syn_phase);
     advance_phases_plain(a.phase, b.phase, vocoder.syn_phase);
   }
   vocoder.phases_cold = false;
-  real_fft_inverse(vocoder.out_re, vocoder.out_im, vocoder.frame_out);
+  real_fft_execute_inverse();
 
   const int32_t hop = vocoder.hop_counter.load(std::memory_order_relaxed);
   overlap_add(hop, vocoder.gain);

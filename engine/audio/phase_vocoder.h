@@ -44,10 +44,7 @@ struct VOCODER {
   // Per-hop working memory.
   ANALYSIS_SCRATCH analysis;
   PHASE_LOCK_SCRATCH lock;
-  alignas(32) float mag[FFT_BINS];
-  alignas(32) float out_re[FFT_BINS];
-  alignas(32) float out_im[FFT_BINS];
-  alignas(32) float frame_out[FFT_SIZE];
+  alignas(32) float mag[FFT_BINS];  // the frames' magnitudes weighed together
   int16_t hop16[VOCODER_HOP];
 };
 

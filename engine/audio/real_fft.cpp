@@ -103,3 +103,8 @@ void real_fft_inverse(const float* re, const float* im, float* frame) {
   const float* time = plans.time;
   for (int j = 0; j < FFT_SIZE; ++j) frame[j] = 0.5f * time[j];
 }
+
+float* real_fft_time() { return plans.time; }
+float* real_fft_spectrum() { return &plans.freq[0][0]; }
+void real_fft_execute_forward() { fftwf_execute(plans.forward); }
+void real_fft_execute_inverse() { fftwf_execute(plans.inverse); }

@@ -35,3 +35,15 @@ bool real_fft_measured();
 
 void real_fft_forward(const float* frame, float* re, float* im);
 void real_fft_inverse(const float* re, const float* im, float* frame);
+
+// The same transforms in place, for loops that fill and read the buffers
+// themselves and so save a pass each way. The time buffer holds FFT_SIZE
+// samples; the spectrum FFT_BINS + 1 complex values as (re, im) pairs with
+// FFTW's negative exponent: X(k) of the convention above is (re, -im), the
+// last pair is the Nyquist value. The forward transform reads the time buffer
+// into the spectrum; the inverse reads the spectrum (and overwrites it) into
+// the time buffer, 4096 times the frame: twice the scale of real_fft_inverse.
+float* real_fft_time();
+float* real_fft_spectrum();
+void real_fft_execute_forward();
+void real_fft_execute_inverse();

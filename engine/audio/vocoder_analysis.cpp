@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "engine/audio/fast_trig.h"
+#include "engine/audio/vector_loops.h"
 #include "engine/audio/audio_format.h"
 #include "engine/core/stop.h"
 
-void resample_floats(const float* in, int num_in, float step, float* out, int num_out) {
+VECTOR_LOOPS void resample_floats(const float* in, int num_in, float step, float* out, int num_out) {
   // The last output needs the largest index; checking it once keeps the loop branch-free.
   if (num_out > 0 && static_cast<int>((num_out - 1) * step) + 1 >= num_in)
     stop_program("out of bounds in resample_floats()");
@@ -19,21 +20,30 @@ void resample_floats(const float* in, int num_in, float step, float* out, int nu
   }
 }
 
-void analyse_frame(const float* samples, const float* window, ANALYSIS_SCRATCH* scratch,
-                   ANALYSIS_FRAME* frame) {
-  float* windowed = scratch->windowed;
-  for (int j = 0; j < FFT_SIZE; ++j) windowed[j] = samples[j] * window[j];
-  real_fft_forward(windowed, scratch->re, scratch->im);
-  const float* re = scratch->re;
-  const float* im = scratch->im;
+// Windowed straight into the transform's buffer, and converted straight
+// from its spectrum, whose imaginary parts have FFTW's sign (real_fft.h).
+VECTOR_LOOPS void analyse_frame(const float* samples, const float* window, ANALYSIS_FRAME* frame) {
+  float* time = real_fft_time();
+  for (int j = 0; j < FFT_SIZE; ++j) time[j] = samples[j] * window[j];
+  real_fft_execute_forward();
+  const float* spectrum = real_fft_spectrum();
   constexpr float scale = 1.0f / FFT_SIZE;
   for (int k = 0; k < FFT_BINS; ++k) {
-    frame->mag[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]) * scale;
-    frame->phase[k] = phase_angle(re[k], im[k]);
+    const float re = spectrum[2 * k], im = -spectrum[2 * k + 1];
+    frame->mag[k] = std::sqrt(re * re + im * im) * scale;
+    frame->phase[k] = phase_angle(re, im);
   }
-  frame->mag[0] = re[0] * scale;
+  frame->mag[0] = spectrum[0] * scale;
   frame->phase[0] = 0;
 }
+
+namespace {
+
+VECTOR_LOOPS void samples_to_floats(const int16_t* samples, int64_t count, float* out) {
+  for (int64_t s = 0; s < count; ++s) out[s] = sample_to_float(samples[s]);
+}
+
+}  // namespace
 
 void analyse_at(const ORCHESTRA_SOURCE& source, float x_hops, float tuning, const float* window,
                 ANALYSIS_SCRATCH* scratch, ANALYSIS_FRAME* a, ANALYSIS_FRAME* b) {
@@ -46,15 +56,16 @@ void analyse_at(const ORCHESTRA_SOURCE& source, float x_hops, float tuning, cons
   float* raw = scratch->raw;
   const int64_t first = start < 0 ? 0 : start;
   const int64_t stop = start + num_read < source.num_samples ? start + num_read : source.num_samples;
-  std::memset(raw, 0, sizeof(float) * num_read);
-  const int16_t* samples = source.samples;
-  for (int64_t s = first; s < stop; ++s) raw[s - start] = sample_to_float(samples[s]);
-  if (step == 1.0f)
-    std::memcpy(scratch->resampled, raw, sizeof(float) * ANALYSIS_SPAN);  // the same points exactly
-  else
+  if (first > start || stop < start + num_read) std::memset(raw, 0, sizeof(float) * num_read);
+  if (stop > first) samples_to_floats(source.samples + first, stop - first, raw + (first - start));
+  // At the reference tuning the points are the samples themselves.
+  const float* points = raw;
+  if (step != 1.0f) {
     resample_floats(raw, num_read, step, scratch->resampled, ANALYSIS_SPAN);
-  analyse_frame(scratch->resampled, window, scratch, a);
-  analyse_frame(scratch->resampled + 1024, window, scratch, b);
+    points = scratch->resampled;
+  }
+  analyse_frame(points, window, a);
+  analyse_frame(points + 1024, window, b);
 }
 
 void load_voc_frame(const ORCHESTRA_SOURCE& source, int index, ANALYSIS_FRAME* frame) {

@@ -21,9 +21,6 @@ struct ANALYSIS_FRAME {
 struct ANALYSIS_SCRATCH {
   alignas(32) float raw[MAX_RAW_READ];
   alignas(32) float resampled[ANALYSIS_SPAN];
-  alignas(32) float windowed[FFT_SIZE];
-  alignas(32) float re[FFT_BINS];
-  alignas(32) float im[FFT_BINS];
 };
 
 // out(i), i < num_out, is `in` linearly interpolated at i x step. An index
@@ -31,8 +28,7 @@ struct ANALYSIS_SCRATCH {
 void resample_floats(const float* in, int num_in, float step, float* out, int num_out);
 
 // Window, transform and convert one frame of 4096 samples.
-void analyse_frame(const float* samples, const float* window, ANALYSIS_SCRATCH* scratch,
-                   ANALYSIS_FRAME* frame);
+void analyse_frame(const float* samples, const float* window, ANALYSIS_FRAME* frame);
 
 // Frames A and B at position x (hops): the recording read from sample
 // trunc((x + 1) x 1024 - 4096), resampled by tuning / 440 so that a higher

@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include "engine/core/log_ring.h"
+#include "engine/core/printable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 namespace {
 
 FILE* log_file = nullptr;
+bool discarding = false;
 bool verbose = false;
 // Tests capture while performance threads log; the lock is taken only
 // while a capture is on, never in a real run.
@@ -23,15 +25,19 @@ thread_local bool realtime_thread = false;
 void write_line(const char* text) {
   // One formatted buffer, one write: stdio's own lock keeps lines whole
   // when several threads log at once.
+  // Lines quote files from outside: their control bytes are escaped, so a
+  // log line stays one line.
   char line[2048];
-  size_t len = std::min(std::strlen(text), sizeof line - 2);
-  std::memcpy(line, text, len);
+  escape_unprintable(text, line, sizeof line - 1);
+  size_t len = std::strlen(line);
   if (len == 0 || line[len - 1] != '\n') line[len++] = '\n';
   line[len] = '\0';
 
-  FILE* target = log_file ? log_file : stderr;
-  std::fputs(line, target);
-  std::fflush(target);
+  FILE* target = log_file ? log_file : discarding ? nullptr : stderr;
+  if (target) {
+    std::fputs(line, target);
+    std::fflush(target);
+  }
   if (verbose && target != stderr) std::fputs(line, stderr);
   if (capturing.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> hold(capture_lock);
@@ -46,12 +52,19 @@ bool log_open(const char* path) {
   if (!f) return false;
   if (log_file) std::fclose(log_file);
   log_file = f;
+  discarding = false;
   return true;
 }
 
 void log_close() {
   if (log_file) std::fclose(log_file);
   log_file = nullptr;
+  discarding = false;
+}
+
+void log_discard() {
+  log_close();
+  discarding = true;
 }
 
 void log_set_verbose(bool on) { verbose = on; }

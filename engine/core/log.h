@@ -16,6 +16,10 @@ bool log_open(const char* path);
 // Closes the log file; later lines go to standard error again.
 void log_close();
 
+// Later lines go nowhere (to standard error only with verbose mirroring):
+// for a process that must not write the log another process owns.
+void log_discard();
+
 void log_set_verbose(bool on);
 
 // Marks the calling thread as one that may not write to the disk (the audio

@@ -1,18 +1,26 @@
+#include <new>
+#include <type_traits>
+
 #include "engine/core/stop.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/state_kinds.h"
 
 SCORE_GRAPH graph;
 
+// Raw storage, each state built as it is grabbed: the pool is 22 MB, and
+// building it whole at start-up touched every page of it (15 ms of every
+// command's start) for the few thousand states a piece uses.
+static_assert(std::is_trivially_destructible_v<gnode>);
+
 void alloc_graph_pool() {
-  if (graph.pool == nullptr) graph.pool = new gnode[MAX_GNODES];
+  if (graph.pool == nullptr) graph.pool = static_cast<gnode*>(::operator new(sizeof(gnode) * MAX_GNODES));
 }
 
 int32_t grab_gnode() {
   if (graph.num_states >= MAX_GNODES)
     stop_program("out of room in grab_gnode()  max=%d\n", MAX_GNODES);
   int32_t id = graph.num_states++;
-  graph.pool[id] = gnode{};
+  new (&graph.pool[id]) gnode{};
   return id;
 }
 

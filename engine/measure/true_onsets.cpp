@@ -44,10 +44,20 @@ bool name_and_seconds(const std::string& line, std::string* name, double* secs) 
 // The ".info" value "lead_in_secs" of the piece (the silence import-midi
 // dropped before position 0); 0 when it has none.
 double read_lead_in_secs(const std::string& piece_path) {
-  std::ifstream in(piece_path + ".info");
-  std::string key, word, value;
-  while (in >> key >> word >> value)
-    if (key == "lead_in_secs") return std::stod(value);
+  std::string path = piece_path + ".info";
+  std::ifstream in(path);
+  // Line by line: other keys (a title, a composer) hold several words.
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string key, equals, value;
+    if (!(words >> key >> equals >> value) || key != "lead_in_secs") continue;
+    char* end = nullptr;
+    double secs = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0' || !std::isfinite(secs) || secs < 0)
+      stop_program("%s: lead_in_secs is not a number of seconds: \"%s\"", path.c_str(),
+                   value.c_str());
+    return secs;
+  }
   return 0;
 }
 

@@ -31,31 +31,8 @@ std::string take_list_path() {
   return std::string(score.player_folder) + score.piece_tag + ".bex";
 }
 
-bool read_take_list(const std::string& path, std::vector<std::string>* names) {
-  names->clear();
-  std::ifstream in(path);
-  if (!in) {
-    log_line("couldn't open %s\n", path.c_str());
-    return false;
-  }
-  std::string word;
-  while (in >> word) {
-    if (!is_safe_name(word)) stop_program("malformed take list %s\n", path.c_str());
-    names->push_back(word);
-  }
-  return true;
-}
-
 bool add_to_take_list(const std::vector<std::string>& names) {
-  std::vector<std::string> listed;
-  std::ifstream in(take_list_path());
-  for (std::string word; in >> word;) listed.push_back(word);
-  AtomicFile out;
-  if (!score.player_folder[0] || !out.open(take_list_path())) return false;
-  for (const std::string& name : names)
-    if (std::find(listed.begin(), listed.end(), name) == listed.end()) listed.push_back(name);
-  for (const std::string& name : listed) std::fprintf(out.file(), "%s\n", name.c_str());
-  return out.commit();
+  return score.player_folder[0] && add_to_take_list(take_list_path(), names);
 }
 
 TRAINING_EXAMPLES select_training_takes() {
@@ -63,7 +40,7 @@ TRAINING_EXAMPLES select_training_takes() {
   std::vector<std::string> names;
   if (!score.player_folder[0] || !read_take_list(take_list_path(), &names)) return read;
   for (const std::string& name : names) {
-    if (read.example.size() >= MAX_TRAINING_TAKES) break;
+    if (read.example.size() >= MAX_TIMING_TAKES) break;
     EXAMPLE example;
     if (!read_take(name, &example)) continue;
     read.example.push_back(std::move(example));

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/take_lists.h"
 #include "engine/prediction/example.h"
 
-constexpr int MAX_TRAINING_TAKES = 300;
+constexpr int MAX_TIMING_TAKES = 300;
 // Each solo note learns from at least this many of its most recent takes.
 constexpr int TAKES_PER_NOTE = 3;
 
@@ -22,14 +23,9 @@ struct TRAINING_EXAMPLES {
 // The loaded piece's take list: player's piece folder + tag + ".bex".
 std::string take_list_path();
 
-// The take names of the list at `path`, in order. False ("couldn't open %s")
-// when the list cannot be opened; a word that is not a plain take name stops
-// the program ("malformed take list %s"), since it would lead out of the
-// folder.
-bool read_take_list(const std::string& path, std::vector<std::string>* names);
-
-// Appends the names not listed yet, as lines, rewriting the list whole or
-// not at all. False when it cannot be written.
+// Appends the names not listed yet to the loaded piece's take list
+// (add_to_take_list of engine/core/take_lists.h). False when it cannot be
+// written or no player's piece is loaded.
 bool add_to_take_list(const std::vector<std::string>& names);
 
 // Every listed take that still teaches something, most recent first: a take

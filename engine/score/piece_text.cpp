@@ -17,6 +17,7 @@ PieceFile::~PieceFile() {
 
 bool PieceFile::open(const char* path) {
   std::snprintf(path_, sizeof path_, "%s", path);
+  place_.enter(path_);
   file_ = std::fopen(path, "r");
   return file_ != nullptr;
 }
@@ -25,6 +26,7 @@ bool PieceFile::next() {
   if (!file_ || failed_) return false;
   while (std::fgets(text_, sizeof text_, file_)) {
     ++line_number_;
+    place_.set_line(line_number_);
     size_t len = std::strlen(text_);
     if (len == sizeof text_ - 1 && text_[len - 1] != '\n' && !std::feof(file_)) {
       failed_ = true;
@@ -97,10 +99,12 @@ bool read_ratio(const char* word, int* num, int* den) {
 }
 
 int load_failed(const char* fmt, ...) {
+  char message[2048];
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(score.failure, sizeof score.failure, fmt, args);
+  std::vsnprintf(message, sizeof message, fmt, args);
   va_end(args);
+  placed_message(message, score.failure, sizeof score.failure);
   log_line("%s", score.failure);
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "engine/core/stop.h"
 #include "engine/score/rat.h"
 
 constexpr int PIECE_LINE = 1024;  // longer lines are malformed
@@ -39,6 +40,7 @@ class PieceFile {
 
  private:
   FILE* file_ = nullptr;
+  StopPlace place_;  // names this file and line in any message meanwhile
   char path_[512] = {};
   char text_[PIECE_LINE] = {};
   char original_[PIECE_LINE] = {};
@@ -55,8 +57,9 @@ bool read_number(const char* word, float* value);  // finite
 // "N/D" with D > 0 (N may be negative; callers decide).
 bool read_ratio(const char* word, int* num, int* den);
 
-// Logs the line and keeps it as the reason the load failed; returns 0 so
-// that a failing step can `return load_failed(...)`.
+// Logs the line and keeps it as the reason the load failed, with the file
+// being read (and its line) before it; returns 0 so that a failing step can
+// `return load_failed(...)`.
 int load_failed(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // path + extension, cut safely to the score's text size.

@@ -1,13 +1,14 @@
 // read_piece: the piece's files into the score model, in a fixed order:
 // measures, tempi, solo events, beats, accompaniment, the notes built from
-// them, then the marks, and the steps of listening and prediction.
+// them, then the marks. Listening and prediction take their turn after it,
+// in the piece load that calls it.
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/stop.h"
 #include "engine/score/piece.h"
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
-#include "engine/score/score_hooks.h"
 
 namespace {
 
@@ -34,40 +35,54 @@ int read_piece(const char* path, const char* player_folder) {
   if (!set_paths(path, player_folder)) return 0;
   const char* stem = score.full_path;
 
+  // Steps that work on what a file gave name that file in their messages;
+  // a file being read names itself and its line.
   REPEAT_LIST repeats;
   if (!read_info_pickup(stem) || !read_repeats(stem, &repeats)) return 0;
   if (!read_bar_data(stem, repeats)) return 0;
   if (!read_tempo_changes(stem)) return 0;
   if (!read_solo_file(stem)) return 0;
-  set_solo_events();
-  set_measure_beats();
+  {
+    StopPlace place(piece_file(stem, ".solo").c_str());
+    set_solo_events();
+  }
+  {
+    StopPlace place(piece_file(stem, ".tch").c_str());
+    set_measure_beats();
+  }
   if (!read_accomp_file(stem)) return 0;
-  if (!build_accomp_notes() || !reduce_to_beats()) return 0;
-  name_accomp_notes();
+  {
+    StopPlace place(piece_file(stem, ".acc").c_str());
+    if (!build_accomp_notes() || !reduce_to_beats()) return 0;
+    name_accomp_notes();
+  }
 
   for (int s = 0; s < score.num_solo; ++s) score.solo[s].meastime = score.meastime;
   finish_solo_notes();
-  if (score_hooks.set_cue_points) score_hooks.set_cue_points();
   if (!attach_directives()) return 0;
   mark_coincidences();
-  if (score_hooks.install_default_priors) score_hooks.install_default_priors(score.piece_tag);
 
-  solo_sounding_sets();
-  trills_to_double_stops();
+  {
+    StopPlace place(piece_file(stem, ".solo").c_str());
+    solo_sounding_sets();
+    trills_to_double_stops();
+  }
   report_doubled_notes();
 
   if (!read_exchange_points(stem)) return 0;
   if (!read_hand_marks(stem)) return 0;
   if (!read_player_cues()) return 0;
-  set_solo_tempi();
-
-  if (score_hooks.build_templates) score_hooks.build_templates();
+  {
+    StopPlace place(piece_file(stem, ".tch").c_str());
+    set_solo_tempi();
+  }
   automatic_accomp_gates();
   automatic_solo_gates();
-  if (score_hooks.build_graph) score_hooks.build_graph(0, score.num_solo - 1);
-  if (score_hooks.read_training) score_hooks.read_training();
 
-  if (!make_voice_notes()) return 0;
+  {
+    StopPlace place(piece_file(stem, ".acc").c_str());
+    if (!make_voice_notes()) return 0;
+  }
   if (!read_velocities(stem)) return 0;
   score.failure[0] = '\0';
   return 1;

@@ -38,6 +38,8 @@ struct PARSE_VALUES {
 // Like the strict reader, into `out` instead of the score; a missing file
 // gives 0 ("couldn't find %s"), a disagreeing name 0 with message (1).
 int read_parse_values(const std::string& take_name, PARSE_VALUES* out);
+// The same for the parse file at `path`.
+int read_parse_values_at(const std::string& path, PARSE_VALUES* out);
 
 // For parses whose notes are named "solo_" + position: each line's value
 // goes to the solo note at that position; notes between the first and the

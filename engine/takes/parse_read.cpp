@@ -123,8 +123,16 @@ int read_parse_strict(const std::string& take_name, int* firstnote, int* lastnot
 
 int read_parse_values(const std::string& take_name, PARSE_VALUES* out) {
   std::string path = take_file_of(take_name, "times");
+  if (!is_safe_name(take_name)) {
+    log_line("couldn't find %s", path.c_str());
+    return 0;
+  }
+  return read_parse_values_at(path, out);
+}
+
+int read_parse_values_at(const std::string& path, PARSE_VALUES* out) {
   std::vector<std::string> lines;
-  if (!is_safe_name(take_name) || !read_lines(path, &lines)) {
+  if (!read_lines(path, &lines)) {
     log_line("couldn't find %s", path.c_str());
     return 0;
   }

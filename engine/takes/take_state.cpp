@@ -19,7 +19,7 @@ bool fits(const std::string& name) {
 }  // namespace
 
 bool select_player_piece(const std::string& player, const std::string& tag) {
-  if (!fits(player) || !fits(tag)) return false;
+  if (!is_player_name(player) || !fits(tag)) return false;
   std::snprintf(take.player, sizeof take.player, "%s", player.c_str());
   std::snprintf(take.tag, sizeof take.tag, "%s", tag.c_str());
   take.name[0] = '\0';

@@ -33,7 +33,8 @@ extern TAKE take;
 
 void take_reset();
 
-// False, with nothing changed, unless both are plain names.
+// False, with nothing changed, unless the player is a player's name and the
+// tag a plain name (engine/core/names.h).
 bool select_player_piece(const std::string& player, const std::string& tag);
 // False, with nothing changed, unless it is a plain name.
 bool select_take(const std::string& name);

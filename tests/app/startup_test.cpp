@@ -27,9 +27,9 @@ TEST(Startup, SecondInstanceIsRefusedAndTouchesNothing) {
   EXPECT_FALSE(second.acquire());
 
   write_text(data.root() + "output.txt", "the first instance's log\n");
-  CliRun run = run_cli("settings");
+  CliRun run = run_cli("decode-orchestra " + data.root());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, std::string(ALREADY_RUNNING) + "\n");
+  EXPECT_EQ(run.out.rfind(ALREADY_RUNNING, 0), 0u) << run.out;
   EXPECT_EQ(read_text(data.root() + "output.txt"), "the first instance's log\n");
 
   first.release();

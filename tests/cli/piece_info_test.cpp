@@ -45,7 +45,7 @@ TEST(PieceInfo, FoldersTagsPlayersAndFailures) {
       {"piece-info broken", 1, {"Couldn't read score: ", "broken.bar line 2"}},
       {"piece-info ..", 1, {"not a plain piece name"}},
       {"piece-info nowhere", 1, {"no piece folder"}},
-      {"piece-info sonatina --player ../anna", 1, {"not a plain player name"}},
+      {"piece-info sonatina --player ../anna", 1, {"cannot be a player name"}},
       {"piece-info", 2, {"usage: tembrook-cli piece-info"}},
   };
   for (const CliCase& c : cases) {

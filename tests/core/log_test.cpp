@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/log.h"
+#include "engine/core/printable.h"
 #include "engine/core/stop.h"
 #include "tests/support/test_support.h"
 
@@ -29,4 +32,41 @@ TEST(Stop, LogsTheExactMessageAndCarriesIt) {
   }
   EXPECT_STREQ(log_capture_text(), "out of room in event list\n");
   log_capture_end();
+}
+
+TEST(Printable, ControlBytesAndBrokenUtf8AreEscapedAndTextIsKept) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain text = 1/4\tand a tab", "plain text = 1/4\tand a tab"},
+      {"a stated text\nof two lines\n", "a stated text\nof two lines\n"},
+      {"\x1b[2J\x7f\r", "\\x1B[2J\\x7F\\x0D"},
+      {"Zo\xc3\xab \xe2\x99\xa9", "Zo\xc3\xab \xe2\x99\xa9"},  // UTF-8 stays
+      {"\xff\xc3(\xc0\xaf\xed\xa0\x80", "\\xFF\\xC3(\\xC0\\xAF\\xED\\xA0\\x80"},  // not UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(printable(c.in), c.out);
+  // Cut to the room given, never inside an escape or a character.
+  char small[8];
+  escape_unprintable("ab\x01\xc3\xab", small, sizeof small);
+  EXPECT_STREQ(small, "ab\\x01");
+  escape_unprintable("abcdef\xc3\xab", small, sizeof small);
+  EXPECT_STREQ(small, "abcdef");
+}
+
+TEST(Stop, NamesTheFileBeingReadAndItsLine) {
+  std::string outer_message, inner_message, named;
+  {
+    StopPlace outer("/x/p.bar");
+    outer_message = stop_message([] { stop_program("has no measures"); });
+    {
+      StopPlace inner("/x/p.tch");
+      inner.set_line(3);
+      inner_message = stop_message([] { stop_program("bpm \x1b"); });
+    }
+    named = stop_message([] { stop_program("couldn't find file %s", "/x/p.bar"); });
+  }
+  EXPECT_EQ(outer_message, "/x/p.bar: has no measures");
+  EXPECT_EQ(inner_message, "/x/p.tch line 3: bpm \\x1B");
+  EXPECT_EQ(named, "couldn't find file /x/p.bar");
+  EXPECT_EQ(stop_message([] { stop_program("no place"); }), "no place");
 }

@@ -62,7 +62,7 @@ TEST_F(PlayerMarks, CueFileReplacesTheSoloistsCues) {
   EXPECT_EQ(score.solo[solo_at(r(5, 4))].cue, 2);  // the accompaniment's cue stays
 
   write_text(player_folder + "sonatina.cue", "cue = 3+1/4\n");
-  EXPECT_EQ(stop_message([&] { load(); }), "bad cue");
+  EXPECT_EQ(stop_message([&] { load(); }), player_folder + "sonatina.cue line 1: bad cue");
 }
 
 TEST_F(PlayerMarks, WritingWithoutAFolderStops) {

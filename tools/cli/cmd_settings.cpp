@@ -1,16 +1,33 @@
 // tembrook-cli settings: where the data lives and the settings in force.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "tools/cli/commands.h"
 
+namespace {
+
+// What a command that writes would find there.
+const char* data_root_state() {
+  struct stat st;
+  std::string bare = data_root().substr(0, data_root().size() - 1);  // "/" would follow a link
+  if (::stat(bare.c_str(), &st) != 0) return " (not created yet)";
+  if (!S_ISDIR(st.st_mode)) return " (not a folder)";
+  if (::access(data_root().c_str(), W_OK) != 0) return " (read-only)";
+  return "";
+}
+
+}  // namespace
+
 int cmd_settings(const std::vector<std::string>& words) {
   if (!words.empty()) {
     std::fprintf(stderr, "usage: tembrook-cli settings\n");
     return 2;
   }
-  std::printf("data root: %s\n", data_root().c_str());
+  std::printf("data root: %s%s\n", data_root().c_str(), data_root_state());
   std::printf("installation data: %s\n", install_data_dir().c_str());
   std::printf("input rate: %.1f Hz, output rate: %.1f Hz\n", settings.input_sr, settings.output_sr);
   for (int m = 0; m < NUM_MIX_MODES; ++m)

@@ -1,5 +1,7 @@
 #include "tools/cli/commands.h"
 
+#include <cstring>
+
 int cmd_settings(const std::vector<std::string>& words);
 int cmd_export_wav(const std::vector<std::string>& words);
 int cmd_decode_orchestra(const std::vector<std::string>& words);
@@ -19,6 +21,8 @@ int cmd_train_listening(const std::vector<std::string>& words);
 int cmd_train(const std::vector<std::string>& words);
 int cmd_takes(const std::vector<std::string>& words);
 int cmd_reset_training(const std::vector<std::string>& words);
+int cmd_players(const std::vector<std::string>& words);
+int cmd_pieces(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -61,7 +65,7 @@ const std::vector<Command>& commands() {
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
       {"train-listening", "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] "
-       "[--instrument NAME]",
+       "[--instrument NAME] [--background FILE]",
        "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",
        cmd_train_listening},
       {"train",
@@ -73,6 +77,19 @@ const std::vector<Command>& commands() {
       {"reset-training", "PIECE --timing | --listening [--player NAME]",
        "forget a player's timing model and training list, or listening examples, of a piece",
        cmd_reset_training},
+      {"players", "[--add NAME --instrument INSTRUMENT]", "list the players, or add one",
+       cmd_players},
+      {"pieces", "[--player NAME]", "list the installed pieces by title", cmd_pieces},
   };
   return table;
+}
+
+bool command_writes_data_root(const Command& command) {
+  // Writing somewhere the user names (an 8 kHz file) is not writing into
+  // the data root; the vocoder's commands keep their measured plans there.
+  static const char* const reads_only[] = {"settings", "piece-info", "graph", "follow",
+                                           "evaluate", "predict",    "to8k",  "takes"};
+  for (const char* name : reads_only)
+    if (std::strcmp(command.name, name) == 0) return false;
+  return true;
 }

@@ -15,3 +15,8 @@ struct Command {
 
 // Every subcommand, in the order `help` lists them.
 const std::vector<Command>& commands();
+
+// Whether the command writes into the data root, and so must own it (the
+// single-instance lock, the log). Only the commands known to read it alone
+// do not.
+bool command_writes_data_root(const Command& command);

@@ -3,17 +3,20 @@
 //   tembrook-cli [--verbose] COMMAND [ARGS...] [--data-root DIR]
 //
 // Reads the data root from --data-root, else $TEMBROOK_DATA (or the XDG
-// default). A stop of the engine prints its message on standard error and
-// exits 1.
+// default). A stop of the engine, or anything else unforeseen, prints its
+// message on standard error and exits 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/engine_init.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/printable.h"
 #include "engine/core/stop.h"
 #include "tools/cli/commands.h"
 
@@ -36,7 +39,9 @@ const Command* find_command(const char* name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   int first = 1;
   bool verbose = false;
   while (first < argc && std::strcmp(argv[first], "--verbose") == 0) {
@@ -50,7 +55,8 @@ int main(int argc, char** argv) {
 
   const Command* command = find_command(name);
   if (!command) {
-    std::fprintf(stderr, "tembrook-cli: unknown command \"%s\" (try tembrook-cli help)\n", name);
+    std::fprintf(stderr, "tembrook-cli: unknown command \"%s\" (try tembrook-cli help)\n",
+                 printable(name).c_str());
     return 2;
   }
   std::vector<std::string> words(argv + first + 1, argv + argc);
@@ -63,13 +69,16 @@ int main(int argc, char** argv) {
     break;
   }
 
+  // Only a command that writes into the data root owns it; one that reads
+  // may run beside a rehearsal.
   InstanceLock lock;
-  if (!lock.acquire()) {
-    std::fprintf(stderr, "%s\n", ALREADY_RUNNING);
+  const bool writes = command_writes_data_root(*command);
+  if (writes && !lock.acquire()) {
+    std::fprintf(stderr, "%s\n", printable(lock.message()).c_str());
     return 1;
   }
   log_set_verbose(verbose);
-  if (!engine_init()) {
+  if (!engine_init(writes)) {
     std::fprintf(stderr, "%s\n", INIT_FAILED);
     return 1;
   }
@@ -79,4 +88,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", stop.what());
     return 1;
   }
+}
+
+}  // namespace
+
+// Nothing escapes: whatever a command did not foresee is reported as an
+// error with status 1, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tembrook-cli: out of memory\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tembrook-cli: unexpected error: %s\n", printable(e.what()).c_str());
+  } catch (...) {
+    std::fprintf(stderr, "tembrook-cli: unexpected error\n");
+  }
+  return 1;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/printable.h"
 #include "engine/listening/player_models.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,8 @@ bool resolve_piece(const char* command, const std::string& word, std::string* fo
                    std::string* tag) {
   if (word.find('/') == std::string::npos) {
     if (!is_safe_name(word)) {
-      std::fprintf(stderr, "%s: \"%s\" is not a plain piece name\n", command, word.c_str());
+      std::fprintf(stderr, "%s: \"%s\" is not a plain piece name\n", command,
+                   printable(word).c_str());
       return false;
     }
     *tag = word;
@@ -23,14 +25,15 @@ bool resolve_piece(const char* command, const std::string& word, std::string* fo
     std::error_code ec;
     fs::path canonical = fs::canonical(word, ec);
     if (ec || !fs::is_directory(canonical, ec)) {
-      std::fprintf(stderr, "%s: no piece folder %s\n", command, word.c_str());
+      std::fprintf(stderr, "%s: no piece folder %s\n", command, printable(word).c_str());
       return false;
     }
     *tag = canonical.filename().string();
     *folder = canonical.string() + "/";
   }
-  if (!fs::is_directory(*folder)) {
-    std::fprintf(stderr, "%s: no piece folder %s\n", command, folder->c_str());
+  std::error_code ec;
+  if (!fs::is_directory(*folder, ec)) {
+    std::fprintf(stderr, "%s: no piece folder %s\n", command, printable(*folder).c_str());
     return false;
   }
   return true;
@@ -40,8 +43,8 @@ bool resolve_player(const char* command, const Args& args, const std::string& fa
                     std::string* player) {
   const auto name = args.option("player");
   *player = name.value_or(fallback);
-  if (!name || is_safe_name(*name)) return true;
-  std::fprintf(stderr, "%s: \"%s\" is not a plain player name\n", command, player->c_str());
+  if (!name || is_player_name(*name)) return true;
+  std::fprintf(stderr, "%s: \"%s\" %s\n", command, printable(*player).c_str(), PLAYER_NAME_RULE);
   return false;
 }
 
@@ -49,8 +52,9 @@ std::string player_piece_folder(const std::string& player, const std::string& ta
   return player.empty() ? "" : data_root() + "audio/" + player + "/" + tag + "/";
 }
 
-bool use_listening_models(const char* command, const Args& args, const std::string& player) {
-  std::string chosen = args.option("instrument").value_or("");
+bool resolve_instrument(const char* command, const Args& args, std::string* instrument) {
+  const std::string chosen = args.option("instrument").value_or("");
+  *instrument = chosen;
   if (!chosen.empty()) {
     std::vector<std::string> known = installed_instruments();
     if (std::find(known.begin(), known.end(), chosen) == known.end()) {
@@ -61,5 +65,12 @@ bool use_listening_models(const char* command, const Args& args, const std::stri
       return false;
     }
   }
-  return use_player_listening_models(player, chosen);
+  return true;
+}
+
+bool load_piece_saying_why(const char* command, const PIECE_LOAD& request) {
+  std::string failure;
+  if (load_piece(request, &failure)) return true;
+  std::fprintf(stderr, "%s: %s\n", command, failure.c_str());
+  return false;
 }

@@ -60,8 +60,8 @@ void write_truth(const TAKE_IMPORT& request, const std::string& path, TAKE_IMPOR
 TAKE_IMPORT_RESULT import_take(const TAKE_IMPORT& request) {
   if (!is_safe_name(request.piece))
     stop_program("\"%s\" is not a piece tag", request.piece.c_str());
-  if (!is_safe_name(request.player) || request.player.size() > 24)
-    stop_program("\"%s\" cannot be a player name", request.player.c_str());
+  if (!is_player_name(request.player))
+    stop_program("\"%s\" %s", request.player.c_str(), PLAYER_NAME_RULE);
   if (request.truth.empty() && !request.truth_column.empty())
     stop_program("a truth column needs its table");
   if (!select_player_piece(request.player, request.piece))

@@ -1,0 +1,19 @@
+// Lists of take names kept in a player's piece folder: the timing model's
+// training list (".bex") and the note-length examples (".ex"). White-space
+// separated plain names, oldest first.
+//
+// Between performances only: reads and writes files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The take names of the list at `path`, in order. False ("couldn't open %s")
+// when the list cannot be opened; a word that is not a plain take name stops
+// the program ("malformed take list %s"), since it would lead out of the
+// folder.
+bool read_take_list(const std::string& path, std::vector<std::string>* names);
+
+// Appends the names not listed yet, as lines, rewriting the list whole or
+// not at all. False when it cannot be written.
+bool add_to_take_list(const std::string& path, const std::vector<std::string>& names);

@@ -1,0 +1,17 @@
+#include "engine/listening/piece_listening.h"
+
+#include "engine/listening/graph.h"
+#include "engine/listening/length_examples.h"
+#include "engine/listening/templates.h"
+#include "engine/score/score_model.h"
+
+void build_piece_graph(int first, int last) {
+  if (score.num_solo == 0) return;
+  use_player_length_examples();
+  build_graph(first, last);
+}
+
+void prepare_piece_listening() {
+  build_templates();
+  build_piece_graph(0, score.num_solo - 1);
+}
