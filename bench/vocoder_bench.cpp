@@ -77,6 +77,9 @@ void BM_HopWithRateControl(benchmark::State& state) {
   const float rate = static_cast<float>(state.range(0)) / 100;
   set_up_performance(LIVE_MODE);
   vocoder.rate = rate;
+  // Untimed hops first: the first benchmark of a run otherwise pays for a
+  // cold start the others do not (about 10 % here).
+  for (int warm = 0; warm < 200; ++warm) playback_tick();
   int hop = 0;
   for (auto _ : state) {
     const TICK tick = playback_tick(at);
