@@ -18,6 +18,11 @@ int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
+int cmd_devices(const std::vector<std::string>& words);
+int cmd_latency(const std::vector<std::string>& words);
+int cmd_mic_test(const std::vector<std::string>& words);
+int cmd_sound_check(const std::vector<std::string>& words);
+int cmd_play(const std::vector<std::string>& words);
 int cmd_train_listening(const std::vector<std::string>& words);
 int cmd_train(const std::vector<std::string>& words);
 int cmd_takes(const std::vector<std::string>& words);
@@ -66,13 +71,28 @@ const std::vector<Command>& commands() {
        "predict demo ~/.local/share/Tembrook/audio/default/demo/demo.000.truth"},
       {"rehearse",
        "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] "
-       "[--train] [--player NAME] [--instrument NAME] [--buffer N] [--offset SAMPLES] [--stop-after SECS]",
-       "a rehearsal on the file device: the soloist's recording followed, the take written, the "
-       "ensemble reported",
+       "[--train] [--player NAME] [--instrument NAME] [--buffer N] [--offset SAMPLES] [--stop-after SECS]\n"
+       "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]",
+       "a rehearsal: the soloist's recording on the file device, or --live from the microphone; the take "
+       "written, the ensemble reported",
        cmd_rehearse, "rehearse demo --soloist demo.000 --out together.wav"},
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle,
        "oracle demo demo.000"},
+      {"devices", "[--choose N|NAME]", "list the audio devices (the chosen one marked) or choose one",
+       cmd_devices, "devices --choose 2"},
+      {"latency", "[--device NAME] [--buffer N]",
+       "measure the sound card's round trip with clicks, beside the latency PortAudio reports", cmd_latency,
+       "latency"},
+      {"mic-test", "[--player NAME] [--device NAME] [--seconds S]",
+       "the microphone's loudness and the orchestra's leak into it, scored from red to green", cmd_mic_test,
+       "mic-test --seconds 5"},
+      {"sound-check", "[--player NAME] [--device NAME] [--seconds S] [--calibrate]",
+       "choose the microphone volume for a player (mic_level.dat)", cmd_sound_check,
+       "sound-check --player Clara"},
+      {"play", "PIECE TAKE [--with-orchestra] [--player NAME] [--device NAME]",
+       "play a take on the sound card: the soloist, or with the orchestra as it played", cmd_play,
+       "play demo demo.001 --with-orchestra"},
       {"train-listening",
        "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] [--instrument NAME] "
        "[--background FILE]",
