@@ -1,5 +1,6 @@
 #include "engine/audio/io_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -31,6 +32,18 @@ void report_overruns(IO_BUFF* io) {
 }
 
 }  // namespace
+
+bool io_write_lead(IO_BUFF* io, int64_t bytes) {
+  for (int64_t left = bytes; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(io->silence.size())));
+    if (std::fwrite(io->silence.data(), 1, n, io->file) != n) {
+      io->status.store(IO_DISK_STATUS, std::memory_order_relaxed);
+      return false;
+    }
+    left -= static_cast<int64_t>(n);
+  }
+  return true;
+}
 
 bool io_open(IO_BUFF* io, const std::string& path, int block_bytes) {
   if (io->file) io_close(io);

@@ -51,6 +51,10 @@ struct IO_BUFF {
 // "vcode couldn't open %s") when it cannot be created.
 bool io_open(IO_BUFF* io, const std::string& path, int block_bytes);
 
+// Before the producer starts: `bytes` zero bytes at the head of the file.
+// False (with the status "disk output failure") on a short write.
+bool io_write_lead(IO_BUFF* io, int64_t bytes);
+
 // Real-time side: queues one block of `block_bytes`.
 void io_push(IO_BUFF* io, const void* block);
 

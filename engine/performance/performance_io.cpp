@@ -1,5 +1,7 @@
 #include "engine/performance/performance_io.h"
 
+#include <algorithm>
+
 #include "engine/audio/audio_state.h"
 #include "engine/audio/hop_routing.h"
 #include "engine/core/clock.h"
@@ -10,8 +12,13 @@
 #include "engine/takes/take_state.h"
 
 bool open_take_streams(bool keep_48k) {
+  // The orchestra is heard the input-minus-output offset after it is
+  // rendered: that much silence first puts each of its samples beside the
+  // soloist's sample it sounded with, so that the take's two files play
+  // together as the room heard them.
   if ((!keep_48k || io_open(&audio.solo_48k, take_file("48k"), 2 * VOCODER_HOP)) &&
-      io_open(&audio.orchestra_48o, take_file("48o"), 2 * VOCODER_HOP))
+      io_open(&audio.orchestra_48o, take_file("48o"), 2 * VOCODER_HOP) &&
+      io_write_lead(&audio.orchestra_48o, 2 * static_cast<int64_t>(std::max(0, refresh_offset()))))
     return true;
   close_take_streams();
   return false;

@@ -8,7 +8,8 @@
 // starts, and after it has stopped (performance.devices_stopped).
 #pragma once
 
-// A live take's rings: ".48k" when the 48 kHz setting keeps it, and ".48o".
+// A live take's rings: ".48k" when the 48 kHz setting keeps it, and ".48o",
+// which begins with the device's input-minus-output offset of silence.
 // False after "vcode couldn't open %s"; nothing is left open then.
 bool open_take_streams(bool keep_48k);
 

@@ -12,6 +12,7 @@
 #include "engine/audio/hop_routing.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
+#include "engine/audio/wav_export.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/log_ring.h"
@@ -27,6 +28,35 @@
 namespace {
 
 constexpr double PI = 3.14159265358979;
+
+// 10 s of silence at 48 kHz with one click: a few loud samples at `at`.
+struct Clicks {
+  std::vector<int16_t> samples;
+  ORCHESTRA_SOURCE source;
+  explicit Clicks(int64_t at, int64_t length = 10 * DEVICE_RATE) : samples(length) {
+    for (int i = 0; i < 16; ++i) samples[at + i] = static_cast<int16_t>(20000 - 1000 * i);
+    source.samples = samples.data();
+    source.num_samples = static_cast<int64_t>(samples.size());
+    source.num_hops = static_cast<int32_t>(samples.size() / VOCODER_HOP);
+  }
+};
+
+// The first sample of `channel` (0 or 1) of a stereo WAV, from `from`, at
+// half its loudest or more: where a click begins, however it was scaled.
+int64_t click_in(const std::string& wav, int channel, int64_t from, int64_t to) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+  if (!f || info.channels != 2) return -1;
+  std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
+  sf_readf_float(f, frames.data(), info.frames);
+  sf_close(f);
+  to = std::min<int64_t>(to, info.frames);
+  float peak = 0;
+  for (int64_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(frames[2 * i + channel]));
+  for (int64_t i = from; i < to; ++i)
+    if (peak > 0 && std::fabs(frames[2 * i + channel]) >= peak / 2) return i;
+  return -1;
+}
 
 // White noise of a given peak, 16-bit, 10 s at 48 kHz.
 struct NoiseOrchestra {
@@ -303,6 +333,44 @@ TEST_F(FileDevicePerformance, ASyntheticPerformancePlaysAnEarlierTakeToItsEnd) {
     energy += double(solo[i - VOCODER_HOP]) * solo[i - VOCODER_HOP];
   }
   EXPECT_GT(correlation / energy, 0.1);
+}
+
+// Which sample of the orchestra sounded with which of the soloist: the
+// device's own recording of the room (the orchestra as heard, the soloist
+// as played) is the truth. A click in each part must lie as far apart in
+// the exported take as in the room, whatever the device's offset.
+TEST_F(FileDevicePerformance, TheTakesTwoPartsPlayTogetherAsTheRoomHeardThem) {
+  Clicks orchestra(3 * DEVICE_RATE);  // the orchestra starts near 1 s: heard near 2 s
+  vocoder_set_source(&orchestra.source);
+  const std::string soloist = root.root() + "clicks.48k";
+  Clicks solo(DEVICE_RATE, 3 * DEVICE_RATE);
+  write_text(soloist, std::string(reinterpret_cast<const char*>(solo.samples.data()), solo.samples.size() * 2));
+  for (int offset : {2048, 700}) {
+    SCOPED_TRACE(offset);
+    FILE_DEVICE device;
+    FILE_DEVICE_SETTINGS settings;
+    settings.soloist = soloist;
+    settings.output = root.root() + "room.wav";
+    settings.offset = offset;
+    file_device_init(&device, settings);
+    ASSERT_TRUE(begin_live_performance(request(&device)));
+    const PERFORMANCE_END end = finish_performance(true);
+    file_device_close(&device);
+    ASSERT_TRUE(end.kept);
+    const std::string exported = root.root() + "take.wav";
+    ASSERT_TRUE(export_take_wav(take_folder(), take.name, exported, MIX_MODE{1, 0.5f, 1}, nullptr));
+
+    // The soloist's click comes first, then the orchestra's; in the export
+    // the soloist is on the left and the orchestra on the right.
+    const int64_t room_solo = click_in(settings.output, 0, 0, DEVICE_RATE + DEVICE_RATE / 2);
+    const int64_t room_orchestra = click_in(settings.output, 0, room_solo + 100, 4 * DEVICE_RATE);
+    const int64_t take_solo = click_in(exported, 0, 0, 4 * DEVICE_RATE);
+    const int64_t take_orchestra = click_in(exported, 1, 0, 4 * DEVICE_RATE);
+    ASSERT_GT(room_solo, 0);
+    ASSERT_GT(room_orchestra, room_solo);
+    ASSERT_GT(take_solo, 0);
+    EXPECT_EQ(take_orchestra - take_solo, room_orchestra - room_solo);
+  }
 }
 
 }  // namespace
