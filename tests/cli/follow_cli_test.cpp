@@ -52,6 +52,57 @@ TEST(FollowCli, EvaluatesAlignsAndFollowsARenderedTake) {
   EXPECT_EQ(follow.out.find("(solo_3+1/4)"), std::string::npos) << "outside the range";
 }
 
+namespace {
+
+// The onset `follow` printed for a note: "heard note N (NAME) at SECS".
+double heard_at(const std::string& out, const std::string& name) {
+  const size_t at = out.find("(" + name + ") at ");
+  return at == std::string::npos ? -1 : std::stod(out.substr(at + name.size() + 6));
+}
+
+}  // namespace
+
+// A take recorded over the whole piece, followed over part of it: the
+// follower starts where the take's alignment puts the part, and its times
+// stay on the take's clock. Without an alignment it is refused.
+TEST(FollowCli, APartOfAWholeTakeIsFollowedWhereItsAlignmentPutsIt) {
+  TempDataRoot data;
+  install_rendered_take(data.root());
+  // From a change of pitch: in a run of one pitch the note before is heard
+  // as the first, with or without the rest of the take.
+  const std::string part = " --from 4+0/1 --to 6+0/1";
+  CliRun unaligned = run_cli("evaluate chorale chorale.000" + part);
+  EXPECT_EQ(unaligned.status, 1);
+  EXPECT_NE(unaligned.out.find("has no alignment to find 4+0/1 in its audio"), std::string::npos) << unaligned.out;
+
+  ASSERT_EQ(run_cli("align chorale chorale.000").status, 0);
+  CliRun evaluate = run_cli("evaluate chorale chorale.000" + part);
+  ASSERT_EQ(evaluate.status, 0) << evaluate.out;
+  int notes = 0;
+  double online50 = 0, online100 = 0, offline50 = 0, delay_ms = 0;
+  const size_t at = evaluate.out.find("evaluate: notes=");
+  ASSERT_NE(at, std::string::npos) << evaluate.out;
+  ASSERT_EQ(std::sscanf(evaluate.out.c_str() + at,
+                        "evaluate: notes=%d online50=%lf online100=%lf offline50=%lf delay_ms=%lf", &notes,
+                        &online50, &online100, &offline50, &delay_ms),
+            5);
+  EXPECT_EQ(notes, 12);
+  EXPECT_GE(offline50, 90.0);
+  EXPECT_GE(online100, 70.0);  // the whole take's follow hears 9 of these 12
+  EXPECT_GT(delay_ms, 0);  // was seconds below zero when the audio started at 0 s
+  EXPECT_LE(delay_ms, 100);
+
+  const CliRun whole = run_cli("follow chorale chorale.000");
+  const CliRun partial = run_cli("follow chorale chorale.000" + part);
+  ASSERT_EQ(partial.status, 0) << partial.out;
+  for (const char* note : {"solo_4+1/2", "solo_5+0/1", "solo_5+3/4"})
+    EXPECT_NEAR(heard_at(partial.out, note), heard_at(whole.out, note), 0.05) << note << "\n" << partial.out;
+
+  const CliRun align = run_cli("align chorale chorale.000" + part);
+  EXPECT_EQ(align.status, 1);
+  EXPECT_NE(align.out.find("a take's alignment begins where its audio begins"), std::string::npos) << align.out;
+}
+
 TEST(FollowCli, SaysWhatIsMissing) {
   TempDataRoot data;
   install_rendered_take(data.root());
