@@ -63,7 +63,8 @@ TEST_F(Rehearse, TheDemoRehearsalWritesATakeThatReadsBack) {
   EXPECT_EQ(fs::file_size(take(name, "raw")), frames * 512u);
   EXPECT_EQ(fs::file_size(take(name, "ork")), frames * 512u);
   EXPECT_NEAR(fs::file_size(take(name, "48k")) / 3072.0, frames, 2);
-  EXPECT_NEAR(fs::file_size(take(name, "48o")) / 3072.0, frames, 2);
+  // The orchestra after the device's offset (2048 samples) of silence.
+  EXPECT_NEAR((fs::file_size(take(name, "48o")) - 2 * 2048) / 3072.0, frames, 2);
   EXPECT_NE(read_text(take(name, "times")).find("start_pos = "), std::string::npos);
   // Stereo 16-bit at 48 kHz, as long as the take.
   EXPECT_NEAR((fs::file_size(wav) - 44) / 4.0 / 48000, frames * 0.032, 0.2);
