@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/playback_prediction.h"
 #include "app/take_training.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
@@ -109,7 +108,6 @@ int cmd_rehearse(const std::vector<std::string>& words) {
 
   // The timing model of this player and piece, over the range.
   build_trees_in_range(start, end);
-  connect_prediction_to_playback();
 
   FILE_DEVICE_SETTINGS device_settings;
   device_settings.soloist = soloist;
