@@ -79,7 +79,10 @@ void BM_HopWithRateControl(benchmark::State& state) {
   vocoder.rate = rate;
   // Untimed hops first: the first benchmark of a run otherwise pays for a
   // cold start the others do not (about 10 % here).
-  for (int warm = 0; warm < 200; ++warm) playback_tick();
+  for (int warm = 0; warm < 200; ++warm) {
+    const TICK tick = playback_tick(at);
+    if (tick.played_accomp >= 0) at.cur_accomp = tick.played_accomp + 1;
+  }
   int hop = 0;
   for (auto _ : state) {
     const TICK tick = playback_tick(at);
