@@ -72,9 +72,13 @@ void apply_gain_rule(const PLAY_POSITION& at) {
   if (performing && at.cur_note == rate_control.first_solo_note && !rate_control.orchestra_first)
     return;  // silent until the soloist has begun
   float& gain = vocoder.gain;
+  // Entering whole: not before prediction has set the orchestra going, or the
+  // frame standing at the chord's onset would sound at full level.
+  if (rate_control.enters_with_soloist && gain == 0 && vocoder.rate.load(std::memory_order_relaxed) <= 0)
+    return;
   if (at.cur_accomp > rate_control.last_accomp)
     gain *= 0.95f;  // about 1 s to -20 dB
-  else if (gain > 0.999f)
+  else if (gain > 0.999f || rate_control.enters_with_soloist)
     gain = 1;
   else
     gain += (1 - gain) * 0.05f;
@@ -87,6 +91,7 @@ void rate_control_reset() {
   rate_control.first_solo_note = 0;
   rate_control.start_pos = RAT{};
   rate_control.orchestra_first = false;
+  rate_control.enters_with_soloist = false;
   rate_control.progress = 0;
 }
 
@@ -132,6 +137,11 @@ void start_playback() {
   orchestra_copy_reset(&audio.orchestra_copy);
   vocoder_clear_output();
   rate_control.orchestra_first = orchestra_plays_first();
+  // A range that starts on the orchestra's note starts at its onset; one that
+  // starts between notes comes in on a sound already under way, and fades in.
+  rate_control.enters_with_soloist =
+      !rate_control.orchestra_first &&
+      rat_cmp(score.accomp[rate_control.first_accomp].wholerat, rate_control.start_pos) == 0;
   float time;
   float rate;
   if (rate_control.orchestra_first) {

@@ -41,6 +41,7 @@ class RateControl : public testing::Test {
     tempo_list_set(rat_make(0, 1), 4.0f, rat_make(1, 4), 60, 0);  // 4 s per whole note
     at_ = PLAY_POSITION{};
     played_.clear();
+    out_.samples.clear();
     prepare_vocoder(silence_.source, &out_, 1.0f);
     log_capture_begin();
   }
@@ -115,20 +116,51 @@ TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
 }
 
 // The soloist leads: the orchestra stays silent and still until a prediction
-// sets a rate; once the soloist has begun it fades in.
-TEST_F(RateControl, WaitsSilentlyForTheSoloist) {
-  solo_at({0, 1, 2});
-  range(rat_make(0, 1), rat_make(NOTES, 4));
-  start_playback();
-  const float start = vocoder.orchestra_time;
-  ticks(20);
-  EXPECT_EQ(vocoder.gain, 0.0f);
-  EXPECT_EQ(vocoder.orchestra_time, start);
-  for (float v : out_.samples) ASSERT_EQ(v, 0.0f);
+// sets a rate. Once the soloist has begun, an orchestra that enters on its
+// note's onset sounds its first chord whole; one that comes in between notes,
+// on a sound already under way, fades in.
+TEST_F(RateControl, WaitsSilentlyForTheSoloistThenComesIn) {
+  const TestRecording chord = sine_recording(440, 0.2, 20, 2.0);  // note 0 at 2 s sounds on
+  struct Case {
+    const char* what;
+    RAT start;
+    bool whole;
+  } cases[] = {
+      {"on note 0 with the soloist", rat_make(0, 1), true},
+      {"between notes 0 and 1", rat_make(1, 8), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    vocoder_set_source(&chord.source);
+    solo_at({0, 1, 2});
+    range(c.start, rat_make(NOTES, 4));
+    start_playback();
+    const float start = vocoder.orchestra_time;
+    ticks(20);
+    EXPECT_EQ(vocoder.gain, 0.0f);
+    EXPECT_EQ(vocoder.orchestra_time, start);
+    for (float v : out_.samples) ASSERT_EQ(v, 0.0f);
 
-  at_.cur_note = 1;
-  ticks(2);
-  EXPECT_NEAR(vocoder.gain, 1 - 0.95f * 0.95f, 1e-6);
+    // The soloist's first note, heard 70 ms after it was played; its
+    // prediction reaches the orchestra a hop later.
+    at_.cur_note = 1;
+    tick();
+    if (c.whole) {
+      EXPECT_EQ(vocoder.gain, 0.0f) << "sounded before the orchestra moved";
+    }
+    set_rate(at_, output_time() - 0.07f);
+    const size_t entered = out_.samples.size();
+    ticks(8);
+    if (c.whole) {
+      // Once the vocoder's frames overlap (three hops), its steady level:
+      // 0.75 of the recording's amplitude.
+      EXPECT_NEAR(measured_amplitude(out_.samples, entered + 3 * VOCODER_HOP, entered + 8 * VOCODER_HOP),
+                  0.75 * 0.2, 0.02);
+    } else {
+      EXPECT_NEAR(vocoder.gain, 1 - std::pow(0.95f, 9), 1e-5);
+    }
+  }
 }
 
 // The note (at 2 s of the recording) is heard at the target: the orchestra
