@@ -6,6 +6,7 @@
 
 #include "app/live_options.h"
 #include "app/playback_prediction.h"
+#include "app/startup.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
@@ -30,7 +31,7 @@ bool start_rehearsal(const AUDIO_DEVICE* device) {
   build_trees_in_range(take.range.start, take.range.end);
   apply_live_options();
   connect_prediction_to_playback();
-  vocoder_init();
+  prepare_performance_tables();
   source = orchestra_source_of(audio.orchestra);
   vocoder_set_source(&source);
   PERFORMANCE_REQUEST request;

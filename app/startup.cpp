@@ -4,9 +4,17 @@
 
 #include "app/settings_files.h"
 #include "engine/audio/opening_clip.h"
+#include "engine/audio/phase_vocoder.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
+
+void prepare_performance_tables() {
+  static bool prepared = false;
+  if (prepared) return;
+  vocoder_init();
+  prepared = true;
+}
 
 void startup_audio_levels() {
   // The mixer of the sound card does the setting once it is there; the

@@ -4,6 +4,11 @@
 
 #include <string>
 
+// The vocoder's windows and transforms, once: the window plans them at
+// start-up so that the first rehearsal does not wait for them (the
+// command line plans them when a command first needs them).
+void prepare_performance_tables();
+
 // Microphone boost off, output at full, the microphone at its level from
 // "parms.mix"; logged as it goes.
 void startup_audio_levels();

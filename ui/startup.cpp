@@ -78,6 +78,7 @@ int tembrook_main(int argc, char** argv) {
     message.ShowText(INIT_FAILED);
     return 1;
   }
+  prepare_performance_tables();
   create_forms();
   forms.Spect->show();
   QTimer::singleShot(0, &startup_continue);

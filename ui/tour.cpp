@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/engine_init.h"
 #include "app/piece_load.h"
@@ -119,15 +120,18 @@ int main(int argc, char** argv) {
   spect->EnterLiveMode();
   shot(spect, "live");
 
-  // A rehearsal on the file device, paced like a sound card.
+  // A rehearsal on the file device, paced like a sound card (or as fast as
+  // it goes with TEMBROOK_TOUR_FAST=1, and no picture while it runs).
+  const bool fast = getenv("TEMBROOK_TOUR_FAST") && std::string(getenv("TEMBROOK_TOUR_FAST")) == "1";
   setenv("TEMBROOK_SOLOIST", (std::string(TEMBROOK_SOURCE_DATA) + "/demo/solo.ogg").c_str(), 1);
+  setenv("TEMBROOK_SOLOIST_PACED", fast ? "0" : "1", 1);
   spect->PerformLiveClick();
   QElapsedTimer running;
   running.start();
   bool mid_shot = false;
   while (spect->busy && running.elapsed() < 120000) {
     settle(100);
-    if (!mid_shot && running.elapsed() > 6000) {
+    if (!fast && !mid_shot && running.elapsed() > 6000) {
       shot(spect, "rehearsing");
       mid_shot = true;
     }

@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 #include "engine/score/note_lookup.h"
+#include "engine/score/piece.h"
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
 #include "engine/score/positions.h"
@@ -255,7 +256,7 @@ int hand_marks_of_score(HAND_MARK* marks) {
   return count;
 }
 
-bool write_hand_mark_list(const HAND_MARK* given, int count) {
+bool write_hand_mark_list_to(const char* path, const HAND_MARK* given, int count) {
   if (count > MAX_HAND_MARKS) stop_program("out of room in hand mark list");
   HAND_MARK marks[MAX_HAND_MARKS];
   std::copy(given, given + count, marks);
@@ -264,10 +265,9 @@ bool write_hand_mark_list(const HAND_MARK* given, int count) {
     return std::strcmp(a.name, b.name) < 0;
   });
 
-  PlayerPath path = player_file(".hnd");
   AtomicFile out;
-  if (!path.text[0] || !out.open(path.c_str())) {
-    log_line("couldn't open %s", path.c_str());
+  if (!path[0] || !out.open(path)) {
+    log_line("couldn't open %s", path);
     return false;
   }
   for (int i = 0; i < count; ++i) {
@@ -286,14 +286,20 @@ bool write_hand_mark_list(const HAND_MARK* given, int count) {
     }
   }
   if (!out.commit()) {
-    log_line("couldn't open %s", path.c_str());
+    log_line("couldn't open %s", path);
     return false;
   }
   return true;
 }
 
-void write_hand_marks() {
+bool write_hand_mark_list(const HAND_MARK* marks, int count) {
+  return write_hand_mark_list_to(player_file(".hnd").c_str(), marks, count);
+}
+
+void write_hand_marks() { write_hand_marks_to(player_file(".hnd").c_str()); }
+
+void write_hand_marks_to(const char* path) {
   HAND_MARK marks[MAX_HAND_MARKS];
   const int count = hand_marks_of_score(marks);
-  if (!write_hand_mark_list(marks, count)) stop_program("couldn't open %s", player_file(".hnd").c_str());
+  if (!write_hand_mark_list_to(path, marks, count)) stop_program("couldn't open %s", path);
 }

@@ -16,6 +16,8 @@ int read_piece(const char* path, const char* player_folder = "");
 
 // Rewrite the player's ".hnd" and ".cue" from the score model.
 void write_hand_marks();
+// The same list to any file: a take keeps the marks in force while it was played.
+void write_hand_marks_to(const char* path);
 void write_cues();
 
 // The hand marks in force in the score model, unsorted: cues, exchanges
@@ -23,6 +25,7 @@ void write_cues();
 // read. At most MAX_HAND_MARKS ("out of room in hand mark list" stops).
 int hand_marks_of_score(HAND_MARK* marks);
 // Writes `marks`, sorted by position and then action, as the player's
-// ".hnd". False ("couldn't open %s" logged) when it cannot be written; an
-// old file is then left whole.
+// ".hnd" (or to `path`). False ("couldn't open %s" logged) when it cannot
+// be written; an old file is then left whole.
 bool write_hand_mark_list(const HAND_MARK* marks, int count);
+bool write_hand_mark_list_to(const char* path, const HAND_MARK* marks, int count);

@@ -32,6 +32,7 @@
 #include "ui/forms.h"
 #include "ui/messages.h"
 #include "ui/mode_panel.h"
+#include "ui/startup.h"
 #include "ui/tspect.h"
 
 namespace {
@@ -106,6 +107,23 @@ class WindowTest : public QObject {
   void cleanupTestCase() {
     destroy_forms();
     data.reset();
+  }
+
+  // The start-up's continuation: the opening clip decoded from the shipped
+  // one (once, and not when switched off), then "Main" and the set-up.
+  void startupContinues() {
+    const std::string clip = data->root() + "opening_clip.wav";
+    write_text(data->root() + "preferences", "audio_intro = 0\n");
+    close_next_modal();
+    startup_continue();
+    QVERIFY(!path_exists(clip));
+    std::remove((data->root() + "preferences").c_str());
+    close_next_modal();
+    startup_continue();
+    QVERIFY(read_text(clip).size() > 8 * 48000 * 4);  // stereo 16-bit, 8 s and more
+    QVERIFY(spect->Main->isEnabled());
+    QVERIFY(!spect->Options->isEnabled());
+    QVERIFY(!spect->MenuMicCheck->isEnabled());
   }
 
   // The player dialog's rules reach the user as messages; the piece dialog
@@ -228,12 +246,44 @@ class WindowTest : public QObject {
     QVERIFY2(times.find(line) != std::string::npos, times.c_str());
   }
 
+  // Realigning keeps the notes placed by hand where they were put and
+  // places the others around them.
+  void realignKeepsHandPlacedNotes() {
+    reopen_take();
+    const int n = spect->view.first + 12;
+    const int aligned = score.solo[n].frame;
+    spect->view.current = n;
+    for (int i = 0; i < 4; ++i) key(spect, 'r');
+    QCOMPARE(score.solo[n].frame, aligned + 4);
+    spect->RealignClick();
+    QVERIFY(recorded_messages().filter("Parse Failed").isEmpty());
+    QCOMPARE(score.solo[n].frame, aligned + 4);
+    QCOMPARE(score.solo[n].fixed, 1);
+    QVERIFY(score.solo[n + 1].frame > aligned + 4);
+    QCOMPARE(spect->view.current, n);
+    QVERIFY(!spect->busy);
+  }
+
+  void showSoloPartWithoutAPdfSaysSo() {
+    reopen_take();
+    recorded_messages().clear();
+    spect->ShowSoloClick();
+    QCOMPARE(recorded_messages().value(0), QString("Couldn't locate score file"));
+  }
+
   // Any key during a rehearsal stops it; the partial take is offered; a
   // whole rehearsal from the Live panel writes a new, aligned take.
   void rehearsalFromTheLivePanelWritesATake() {
     reopen_take();
     setenv("TEMBROOK_SOLOIST", (SOURCE + "/data/demo/solo.ogg").c_str(), 1);
     setenv("TEMBROOK_SOLOIST_PACED", "0", 1);
+    // A note placed by hand in this take, 50 frames late: nothing for the
+    // next take's alignment to keep.
+    const int marked = spect->view.first + 10;
+    spect->view.current = marked;
+    key(spect, 'R');
+    const int stale_frame = score.solo[marked].frame;
+    QCOMPARE(score.solo[marked].fixed, 1);
     QTest::mouseClick(spect->LivePanel->label(), Qt::LeftButton);
     QVERIFY(spect->view.live_mode);
     QVERIFY(spect->LivePanel->active());
@@ -247,6 +297,14 @@ class WindowTest : public QObject {
     QCOMPARE(after.size(), before.size() + 1);
     QCOMPARE(QString(take.name), QString::fromStdString(after.back().name));
     QVERIFY(is_file(take_file("times")));
+    QVERIFY(is_file(take_file("hnd")));  // the marks in force during the take
+    QCOMPARE(score.solo[marked].fixed, 0);
+    QVERIFY2(std::abs(score.solo[marked].frame - stale_frame) > 25,
+             qPrintable(QString("aligned at %1, the stale mark at %2").arg(score.solo[marked].frame).arg(stale_frame)));
+    const std::string diagnostics = read_text(data->root() + "log.txt");
+    QVERIFY(diagnostics.find("take " + std::string(take.name)) != std::string::npos);
+    QVERIFY(diagnostics.find("frame processed after its samples were in") != std::string::npos);
+    QVERIFY(diagnostics.find("accompaniment played after its target") != std::string::npos);
     QVERIFY(spect->view.take_loaded);
     QVERIFY(!spect->view.live_mode);
     // The plot: the notes the orchestra shares with the soloist, near them.
