@@ -23,3 +23,5 @@
 #include "app/take_list.h"             // the takes with their details; deleting one
 #include "app/training_reset.h"        // forgetting the player's training
 #include "app/markup_editor.h"         // the player's hand marks
+#include "app/vocoder_test.h"          // the phase vocoder test
+#include "app/listening_training.h"    // the hidden listening-model training

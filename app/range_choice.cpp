@@ -98,6 +98,12 @@ int last_measure_number() {
   return last;
 }
 
+void measure_pass_of(RAT position, int* number, int* pass) {
+  const int m = measure_of(position);
+  *number = score.measure[m].number;
+  *pass = score.measure[m].pass;
+}
+
 std::vector<RAT> measure_positions(int number, int pass, bool every_accomp_onset) {
   std::vector<RAT> positions;
   const std::vector<int> found = occurrences(number);

@@ -22,6 +22,9 @@ constexpr const char* START_NOT_BEFORE_END = "start position must be before end 
 int measure_passes(int number);
 // The highest printed measure number of the loaded score.
 int last_measure_number();
+// The printed number and the pass of the measure that holds `position`
+// (the pickup is the first measure's).
+void measure_pass_of(RAT position, int* number, int* pass);
 
 // Every distinct onset of a solo or accompaniment note inside pass `pass`
 // of the measure printed `number`, in score order (the pickup counts with
