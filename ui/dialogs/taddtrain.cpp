@@ -55,6 +55,8 @@ void TAddTrain::showEvent(QShowEvent* event) {
   verified_ = training_ = false;
   showChoice();
   Label1->setText(QString("Save take %1 with its alignment as it is placed now.").arg(take.name));
+  layout()->activate();
+  setFixedHeight(sizeHint().height());
   QDialog::showEvent(event);
 }
 

@@ -40,7 +40,9 @@ TChooseAudio::TChooseAudio(QWidget* parent) : QDialog(parent) {
   DetailGrid->setSelectionMode(QAbstractItemView::NoSelection);
   DetailGrid->setFocusPolicy(Qt::NoFocus);
   DetailGrid->setMinimumWidth(300);
-  row->addWidget(DetailGrid, 1);
+  DetailGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  DetailGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  row->addWidget(DetailGrid, 1, Qt::AlignTop);
   layout->addLayout(row);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   layout->addWidget(buttons);
@@ -51,6 +53,9 @@ TChooseAudio::TChooseAudio(QWidget* parent) : QDialog(parent) {
 }
 
 void TChooseAudio::showEvent(QShowEvent* event) {
+  int height = 2 * DetailGrid->frameWidth();
+  for (int i = 0; i < DetailGrid->rowCount(); ++i) height += DetailGrid->verticalHeader()->sectionSize(i);
+  DetailGrid->setFixedHeight(height);
   chosen.clear();
   takes_ = take_details();
   TakeList->clear();

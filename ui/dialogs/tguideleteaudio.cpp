@@ -45,6 +45,9 @@ Tguideleteaudio::Tguideleteaudio(QWidget* parent) : QDialog(parent) {
 
 void Tguideleteaudio::showEvent(QShowEvent* event) {
   Label1->setText(QString("Delete take %1? Its recording and alignment go for good.").arg(take.name));
+  // The wrapped text decides the height: measured again for this text.
+  layout()->activate();
+  setFixedHeight(sizeHint().height());
   QDialog::showEvent(event);
 }
 

@@ -17,13 +17,22 @@ TMeters::TMeters(QWidget* parent) : QDialog(parent) {
   InputLevel->setRange(0, 100);
   InputLevel->setTickPosition(QSlider::TicksBothSides);
   InputLevel->setTickInterval(25);
-  InputLevel->setEnabled(false);  // it shows; nothing is set here
+  // It shows; nothing is set here, yet it keeps its colours.
+  InputLevel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  InputLevel->setFocusPolicy(Qt::NoFocus);
   InputLevel->setMinimumHeight(220);
   InputLevel->setToolTip("The microphone's level: the top is full scale, each tick 15 dB");
   layout->addWidget(InputLevel, 1, Qt::AlignHCenter);
+  Reading = new QLabel;
+  Reading->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(Reading);
   setMinimumWidth(120);
+  ShowLevel(0);
 }
 
 void TMeters::ShowLevel(float level) {
-  InputLevel->setValue(static_cast<int>(std::lround(100 * std::clamp(level, 0.0f, 1.0f))));
+  level = std::clamp(level, 0.0f, 1.0f);
+  InputLevel->setValue(static_cast<int>(std::lround(100 * level)));
+  // 0 is 60 dB below full scale or less.
+  Reading->setText(level > 0 ? QString("%1 dB").arg(std::lround(60 * level - 60)) : QString("silent"));
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QSlider;
 
 class TMeters : public QDialog {
@@ -11,6 +12,7 @@ class TMeters : public QDialog {
  public:
   explicit TMeters(QWidget* parent = nullptr);
   QSlider* InputLevel = nullptr;  // "Input Level", 0..100
+  QLabel* Reading = nullptr;      // the level in dB below full scale
   // `level` from 0 (-60 dB or less) to 1 (full scale).
   void ShowLevel(float level);
 };

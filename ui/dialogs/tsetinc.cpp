@@ -47,7 +47,8 @@ TSetInc::TSetInc(QWidget* parent) : QDialog(parent) {
   Increments->setToolTip("The usual steps");
   for (const INCREMENT& inc : usual_increments()) Increments->addItem(QString::fromStdString(increment_name(inc)));
   Increments->setMinimumWidth(180);
-  layout->addWidget(Increments);
+  Increments->setFixedHeight(Increments->sizeHintForRow(0) * Increments->count() + 2 * Increments->frameWidth());
+  layout->addWidget(Increments, 0, Qt::AlignTop);
 
   Num->on_step = [this](int steps) {
     step_increment_num(&increment, steps);

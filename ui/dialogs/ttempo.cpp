@@ -34,7 +34,7 @@ int retrain_job() {
 }
 
 QString tempo_text(const HAND_MARK& m) {
-  return QString("%1   %2/%3 = %4").arg(pos_text(m.wholerat)).arg(m.beat.num).arg(m.beat.den).arg(m.bpm, 0, 'g', 6);
+  return QString("%1   %2/%3 = %4").arg(pos_text(m.wholerat)).arg(m.beat.num).arg(m.beat.den).arg(m.bpm, 0, 'g', 5);
 }
 
 }  // namespace
@@ -92,7 +92,10 @@ TTempo::TTempo(QWidget* parent) : QDialog(parent) {
   Settings->setSelectionBehavior(QAbstractItemView::SelectRows);
   Settings->setSelectionMode(QAbstractItemView::SingleSelection);
   Settings->setMinimumHeight(150);
+  Settings->setWordWrap(false);
+  Settings->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   ml->addWidget(Settings, 4, 0, 1, 2);
+  marks->setMinimumWidth(330);
   columns->addWidget(marks, 1);
 
   // How fast.
@@ -149,7 +152,7 @@ TTempo::TTempo(QWidget* parent) : QDialog(parent) {
     if (row < 0 || row >= static_cast<int>(tempi_.size())) return;
     const HAND_MARK& m = markup.marks[tempi_[row]];
     selectPosition(m.wholerat);
-    Bpm->setText(QString::number(m.bpm, 'g', 6));
+    Bpm->setText(QString::number(m.bpm, 'g', 5));
     BeatLength->setText(QString::fromStdString(beat_text(m.beat)));
   });
   connect(AddChange, &QPushButton::clicked, this, &TTempo::AddChangeClick);
