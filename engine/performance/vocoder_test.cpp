@@ -12,15 +12,13 @@
 #include "engine/core/settings.h"
 #include "engine/core/stop.h"
 #include "engine/performance/performance_state.h"
-#include "engine/performance/performance_threads.h"
+#include "engine/performance/performance_io.h"
 #include "engine/score/score_model.h"
 
 namespace {
 
 std::thread clock_thread;
 bool running = false;
-
-void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
 
 // Nothing is followed: the analysis frames only pass as the device plays
 // them, which is what a simulated device waits for before each buffer.
@@ -35,6 +33,9 @@ void clock_loop() {
   performance.done_recording = true;
   stop_output();
   log_line("ended playing");
+  stop_sampling();
+  // Release: nothing more is pushed; the io thread drains the log and ends.
+  performance.devices_stopped.store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -55,12 +56,15 @@ bool begin_vocoder_test(const AUDIO_DEVICE* device, float rate) {
       vocoder_reset();
       set_accomp_range(RAT{0, 1}, score.accomp[score.num_accomp - 1].wholerat);
       rate_control.first_solo_note = 0;
-      rate_control.cur_note = 0;
-      vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, settings.mix[0]));
+      performance.cur_note = 0;
+      performance.cur_accomp = rate_control.first_accomp;
+      // The callback routes each hop itself, into its own buffers.
+      vocoder_set_sink(HOP_SINK{});
+      hop_routing.mix = settings.mix[0];
       start_playback();
       vocoder.rate = rate;
       performance.playback_running = true;
-      performance.playback_thread = std::thread(play_thread);
+      performance.playback_thread = std::thread(io_thread);
       clock_thread = std::thread(clock_loop);
       running = true;
       if (begin_sampling()) return true;
