@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include <sndfile.h>
 
 #include "app/settings_files.h"
 #include "engine/core/log.h"
@@ -39,23 +40,24 @@ void clip_process(void*, const int16_t*, float* left, float* right, int n) {
   clip.next.store(at, std::memory_order_relaxed);
 }
 
-// The WAV's 16-bit stereo samples after its "data" chunk header.
+// The clip's samples as interleaved stereo (a mono file on both sides).
 bool read_stereo_wav(const std::string& path, std::vector<int16_t>* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) return false;
-  std::vector<unsigned char> bytes;
-  unsigned char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
-  for (size_t i = 12; i + 8 <= bytes.size(); i += 1) {
-    if (std::memcmp(&bytes[i], "data", 4) != 0) continue;
-    const size_t start = i + 8;
-    out->resize((bytes.size() - start) / 2);
-    std::memcpy(out->data(), &bytes[start], out->size() * 2);
-    if (out->size() % 2) out->pop_back();
-    return !out->empty();
+  bool ok = info.samplerate == PA_RATE && (info.channels == 1 || info.channels == 2) && info.frames > 0;
+  if (ok) {
+    std::vector<int16_t> read(static_cast<size_t>(info.frames) * info.channels);
+    ok = sf_readf_short(f, read.data(), info.frames) == info.frames;
+    if (info.channels == 2) {
+      *out = std::move(read);
+    } else {
+      out->resize(read.size() * 2);
+      for (size_t i = 0; i < read.size(); ++i) (*out)[2 * i] = (*out)[2 * i + 1] = read[i];
+    }
   }
-  return false;
+  sf_close(f);
+  return ok;
 }
 
 }  // namespace

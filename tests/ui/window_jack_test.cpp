@@ -106,6 +106,8 @@ class WindowJackTest : public QObject {
     auto connected = std::async(std::launch::async, [&] { return player.play_into_tembrook(solo, 20000); });
     spect->PerformLiveClick();
     QVERIFY2(spect->busy, qPrintable(recorded_messages().join("; ")));
+    // The start delay runs on the window's timer: keep its events flowing.
+    QTRY_VERIFY_WITH_TIMEOUT(connected.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
     QVERIFY(connected.get());
     QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 90000);
     player.close();
