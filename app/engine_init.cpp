@@ -65,6 +65,10 @@ int engine_init(bool owns_data_root) {
   if (owns_data_root) {
     if (!make_folders(data_root())) return 0;
     std::string log_path = data_root() + "output.txt";
+    // A link in the log's place is not followed (the log would overwrite
+    // what it points at): it is replaced by the log itself.
+    struct stat st;
+    if (::lstat(log_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(log_path.c_str());
     if (!log_open(log_path.c_str())) return 0;
   } else {
     log_discard();

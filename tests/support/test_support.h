@@ -40,6 +40,8 @@ struct CliRun {
   std::string out;
 };
 CliRun run_cli(const std::string& args);
+// Runs a shell command line (sh -c) the same way.
+CliRun run_shell(const std::string& line);
 
 // The message of the Stop that `call` throws; "" when it returns normally.
 std::string stop_message(const std::function<void()>& call);

@@ -5,6 +5,7 @@
 // with when the soloist truly played it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -88,6 +89,11 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     return 1;
   }
   select_player_piece(player, tag);
+  if (!stays_inside_data_root(take_folder())) {
+    std::fprintf(stderr, "rehearse: %s leads out of the data root %s; takes are not written there\n",
+                 take_folder().c_str(), data_root().c_str());
+    return 1;
+  }
   // Where each accompaniment note lies in the orchestra recording.
   if (!read_orchestra_parse()) {
     std::fprintf(stderr, "rehearse: no orchestra parse for %s\n", tag.c_str());
@@ -162,7 +168,26 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   file_device_close(&device);
 
   std::printf("take %s: %d frames (%.2f s)%s\n", take.name, ended.frames, ended.frames * 0.032,
-              ended.aligned ? ", aligned" : "");
+              ended.aligned && !ended.recovered ? ", aligned" : "");
+  if (ended.interrupted == DEVICE_PROBLEM && std::strcmp(ended.status, IO_DISK_STATUS) == 0) {
+    // No report: the orchestra's timing over a take the disk cut short
+    // would read as a result.
+    for (const IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
+      if (io->error)
+        std::fprintf(stderr, "rehearse: couldn't write %s: %s\n", io->path.c_str(),
+                     std::strerror(io->error));
+    if (ended.recovered)
+      std::fprintf(stderr,
+                   "rehearse: %s: take %s keeps the %.2f s that reached the disk and is listed as "
+                   "recovered\n",
+                   ended.status, take.name, ended.frames * 0.032);
+    else
+      std::fprintf(stderr,
+                   "rehearse: %s: what reached the disk of take %s is kept and becomes a recovered "
+                   "take at the next start, once there is room\n",
+                   ended.status, take.name);
+    return 2;
+  }
   if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
   std::printf("largest callback %.3f ms, largest frame %.3f ms, late buffers %ld, io overruns %ld\n",
               callback_device.max_callback_ns.load() * 1e-6, performance.max_frame_ns.load() * 1e-6,

@@ -18,6 +18,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/printable.h"
 #include "engine/core/stop.h"
+#include "engine/takes/take_recovery.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -40,6 +41,20 @@ const Command* find_command(const char* name) {
 }  // namespace
 
 namespace {
+
+void report_recoveries(const std::vector<TAKE_RECOVERY>& done) {
+  for (const TAKE_RECOVERY& r : done) {
+    if (r.removed)
+      std::fprintf(stderr, "removed take %s of %s: it was cut off before any audio was written\n",
+                   r.name.c_str(), r.player.c_str());
+    else if (!r.failure.empty())
+      std::fprintf(stderr, "take %s of %s was cut off and is not recovered yet: %s\n",
+                   r.name.c_str(), r.player.c_str(), printable(r.failure).c_str());
+    else
+      std::fprintf(stderr, "recovered take %s of %s: %.2f s kept, listed as recovered\n",
+                   r.name.c_str(), r.player.c_str(), r.secs);
+  }
+}
 
 int run(int argc, char** argv) {
   int first = 1;
@@ -81,6 +96,16 @@ int run(int argc, char** argv) {
   if (!engine_init(writes)) {
     std::fprintf(stderr, "%s\n", INIT_FAILED);
     return 1;
+  }
+  // A take cut off by a crash, a kill or a power cut is found at the next
+  // start, whatever the command: recovered, or removed when it holds
+  // nothing. A reader does it only while no other Tembrook owns the data
+  // root (one that does has done it at its own start).
+  if (writes) {
+    report_recoveries(recover_cut_off_takes());
+  } else if (cut_off_takes_pending() && lock.acquire()) {
+    report_recoveries(recover_cut_off_takes());
+    lock.release();
   }
   try {
     return command->run(words);
