@@ -12,10 +12,8 @@
 #include "engine/audio/real_fft.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/listening/listening_hooks.h"
 #include "engine/listening/listening_init.h"
 #include "engine/prediction/matrix_pools.h"
-#include "engine/prediction/prediction_hooks.h"
 
 InstanceLock::~InstanceLock() { release(); }
 
@@ -80,7 +78,5 @@ int engine_init(bool owns_data_root) {
   init_listening();
   alloc_matrix_buff();
   alloc_perm_matrix_buff();
-  install_listening_score_hooks();
-  install_prediction_hooks();
   return 1;
 }

@@ -38,7 +38,7 @@ struct Piece {
   std::string source;
 };
 
-Piece load_piece() {
+Piece make_bench_piece() {
   Piece p;
   std::string dir = corpus_dir() + "/bach10/01-AchGottundHerr/";
   for (const NoteRow& row : read_note_rows(dir + "notes.tsv")) {
@@ -71,7 +71,7 @@ Piece load_piece() {
 }
 
 void BM_ListeningToken(benchmark::State& state) {
-  static Piece piece = load_piece();
+  static Piece piece = make_bench_piece();
   static bool ready = false;
   if (!ready) {
     init_listening();

@@ -64,8 +64,17 @@ void reset_feature_registry();
 void register_feature(FEATURE_FUNCTION compute, int dim, int index, int num_classes,
                       CLASSIFIER classifier, float weight);
 
+// How much each feature's leaves count in the frame likelihood. The energy
+// feature's tree is kept but decides nothing: a microphone's level differs
+// from the takes a model was trained on. The bang/slope leaves count at face
+// value: tempered to a tenth, a leaf where a re-struck note is eight times
+// likelier than a held one moved the likelihood by under a fifth, and almost
+// no repeated pitch was heard.
+constexpr float ENERGY_WEIGHT = 0.0f;
+constexpr float BANG_WEIGHT = 1.0f;
+
 // The system's features, in the order the model files hold their trees:
-// energy (2 values, 2 classes, weight 0) and bang/slope (2, 9, 0.1).
+// energy (2 values, 2 classes) and bang/slope (2 values, 9 classes).
 void register_features();
 
 // Tree nodes come from one table, emptied before a model is read.

@@ -17,8 +17,10 @@
 #include "engine/listening/front_end.h"
 #include "engine/listening/listening_take.h"
 #include "engine/listening/model_files.h"
+#include "engine/listening/piece_listening.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/snapshot_store.h"
+#include "engine/listening/spectrum.h"
 #include "engine/listening/tree_training.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
@@ -77,6 +79,7 @@ struct TRAINER {
         log_line("Couldn't read score: %s\n", score.failure);
         return false;
       }
+      prepare_piece_listening();
       if (score.num_solo == 0) return false;
       loaded_piece = item.piece;
       loaded_player = item.player;
@@ -130,6 +133,48 @@ struct TRAINER {
       for (int k = 0; k < NUM_QUANTILES; ++k)
         features.quantile[row][k] = s[static_cast<size_t>(k) * s.size() / NUM_QUANTILES];
     }
+  }
+
+  // The room: the mean normalised spectrum of the quietest tokens of every
+  // take (its lead-in and the breaths between phrases).
+  std::vector<double> measure_background() {
+    std::vector<double> sum(NUM_BINS, 0.0);
+    int counted = 0;
+    float power[NUM_BINS];
+    for (const TRAINING_TAKE& item : takes) {
+      if (!load(item)) continue;
+      const int64_t T = listening_signals.num_samples / TOKEN_LEN;
+      std::vector<float> energy(static_cast<size_t>(T));
+      for (int64_t t = 0; t < T; ++t) {
+        load_frame(t);
+        float e = 0;
+        for (float s : front_end.solo_frame) e += s * s;
+        energy[static_cast<size_t>(t)] = e;
+      }
+      // Digital silence (a rendered take's lead-in) tells nothing of a room.
+      std::vector<float> sorted;
+      for (float e : energy)
+        if (e > 0) sorted.push_back(e);
+      if (sorted.empty()) continue;
+      size_t quiet = sorted.size() * QUIET_PERCENT / 100;
+      std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(quiet), sorted.end());
+      const float threshold = sorted[quiet];
+      for (int64_t t = 0; t < T; ++t) {
+        float e = energy[static_cast<size_t>(t)];
+        if (e <= 0 || e > threshold) continue;
+        load_frame(t);
+        frame_spectrum(front_end.solo_frame, power);
+        double total = 0;
+        for (float p : power) total += p;
+        if (!(total > 0)) continue;
+        for (int k = 0; k < NUM_BINS; ++k) sum[static_cast<size_t>(k)] += power[k] / total;
+        ++counted;
+      }
+    }
+    if (counted == 0) stop_program("no quiet tokens to measure the room in\n");
+    for (double& v : sum) v /= counted;
+    log_line("room measured in %d tokens\n", counted);
+    return sum;
   }
 
   // Every posterior pair of every token, into the table of each feature:
@@ -261,6 +306,8 @@ void train_observation_model(const TRAINING_REQUEST& request) {
   }
   std::string counts_text;
   for (int i = 1; i <= request.iterations; ++i) counts_text = trainer.iterate(i);
+  std::vector<double> room;
+  if (!request.background_path.empty()) room = trainer.measure_background();
 
   std::string dir = request.out_dir.empty() || request.out_dir.back() == '/' ? request.out_dir
                                                                             : request.out_dir + "/";
@@ -269,6 +316,11 @@ void train_observation_model(const TRAINING_REQUEST& request) {
   open_output(&quant, dir + "quant.dat");
   open_output(&dist, dir + "distribution.dat");
   open_output(&counts, dir + "counts.txt");
+  AtomicFile background;
+  if (!room.empty()) {
+    open_output(&background, request.background_path);
+    for (double v : room) std::fprintf(background.file(), "%s\n", model_real(static_cast<float>(v)).c_str());
+  }
   write_quantiles(quant.file());
   if (!write_trees(dist.file())) stop_program("can't write %s\n", (dir + "distribution.dat").c_str());
   std::fputs(counts_text.c_str(), counts.file());
@@ -276,4 +328,6 @@ void train_observation_model(const TRAINING_REQUEST& request) {
   if (!quant.commit()) stop_program("can't write %s\n", (dir + "quant.dat").c_str());
   if (!dist.commit()) stop_program("can't write %s\n", (dir + "distribution.dat").c_str());
   if (!counts.commit()) stop_program("can't write %s\n", (dir + "counts.txt").c_str());
+  if (!room.empty() && !background.commit())
+    stop_program("can't write %s\n", request.background_path.c_str());
 }

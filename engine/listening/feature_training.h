@@ -15,6 +15,7 @@
 constexpr int MAX_TRAINING_TAKES = 100;
 constexpr int QUANTILE_TOKENS = 5000;  // feature samples for the quantile tables
 constexpr int TRAINING_ITERATIONS = 5;
+constexpr int QUIET_PERCENT = 2;  // of each take's tokens: the room between notes
 
 // One line pair of the training list: the piece and one take of it.
 struct TRAINING_TAKE {
@@ -51,6 +52,9 @@ struct TRAINING_REQUEST {
   std::string quant_path;
   std::string dist_path;
   int iterations = TRAINING_ITERATIONS;
+  // When given, also the room's spectrum ("background.dat"), measured from
+  // the quietest tokens of the takes, written there with the other files.
+  std::string background_path;
   std::function<void(const TRAINING_PROGRESS&)> progress;
 };
 

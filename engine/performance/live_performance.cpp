@@ -117,7 +117,6 @@ void finish_take_files(PERFORMANCE_END* end) {
 
 bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
   if (!take_lock()) return false;
-  std::this_thread::sleep_for(std::chrono::seconds(settings.delay_secs));
   log_line("about to set cur_examp");
   try {
     if (!new_take_name()) stop_program("couldn't choose a take name in %s", take_folder().c_str());

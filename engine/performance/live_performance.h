@@ -21,7 +21,8 @@ struct PERFORMANCE_REQUEST {
 
 // False (the lock left as it was) after "live is locked" when a performance
 // runs, or after "Couldn't access audio device." when the device cannot be
-// prepared. A new take name is chosen first.
+// prepared. A new take name is chosen first. The start delay is the
+// caller's to wait, so that a window can wait without freezing.
 bool begin_live_performance(const PERFORMANCE_REQUEST& request);
 
 // The current take's ".48k" (else its 8 kHz recording) is the soloist. False

@@ -1,5 +1,6 @@
 #include "engine/performance/take_after.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,9 +8,12 @@
 #include "engine/core/clock.h"
 #include "engine/listening/alignment.h"
 #include "engine/listening/signals.h"
+#include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/performance/performance_log.h"
 #include "engine/performance/performance_state.h"
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/parse_files.h"
@@ -18,9 +22,12 @@
 namespace {
 
 // The parse as the follower heard it live, until the alignment replaces it.
+// Onsets placed by hand in an earlier take mean nothing for this one: left
+// fixed, they would pin its alignment.
 void place_online_detections() {
   for (int k = take.range.firstnote; k <= take.range.lastnote; ++k) {
     SOLO_NOTE& note = score.solo[k];
+    note.fixed = 0;
     const bool placed = note.heard && std::isfinite(note.online_onset_tokens);
     note.onset_frame = placed ? note.online_onset_tokens : 0;
     note.frame = placed ? static_cast<int32_t>(std::lround(note.online_onset_tokens)) : 0;
@@ -57,10 +64,12 @@ int align_after_take() {
   }
   place_online_detections();
   write_parse();
+  write_hand_marks_to(take_file("hnd").c_str());
   if (take.range.lastnote < take.range.firstnote) return 0;  // no solo part to align
   set_listening_signals(audio.recording.solo, audio.recording.orchestra,
                         static_cast<int64_t>(performance.take_frames) * FRAME_SAMPLES_8K);
   if (!align_with_played_accompaniment()) return 0;
   write_parse();
+  if (!write_performance_histograms(data_root() + "log.txt")) log_line("couldn't write %slog.txt", data_root().c_str());
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "engine/prediction/clique_tree.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -189,13 +190,22 @@ CLIQUE_LINK* find_link(CLIQUE* from, CLIQUE* to) {
 void init_cliques_with_probs(COMPONENT* comp) {
   for (CLIQUE* c : comp->cliques) give_storage(&c->scope);
   for (CLIQUE_SCOPE* s : comp->separators) give_storage(s);
+  // The cliques that hold each node, in creation order: a potential's first
+  // clique holding all its nodes is among those holding its first node, a
+  // handful, where scanning every clique made the build grow as the square
+  // of the piece.
+  std::unordered_map<const BELIEF_NODE*, std::vector<CLIQUE*>> holding;
+  holding.reserve(comp->net.node.size());
+  for (CLIQUE* c : comp->cliques)
+    for (int i = 0; i < c->scope.members.num; ++i) holding[c->scope.members.node[i]].push_back(c);
   for (POTENTIAL* p : comp->net.potential) {
     CLIQUE* home = nullptr;
-    for (CLIQUE* c : comp->cliques)
-      if (subset(*p, c->scope.members)) {
-        home = c;
-        break;
-      }
+    if (p->num > 0)
+      for (CLIQUE* c : holding[p->node[0]])
+        if (subset(*p, c->scope.members)) {
+          home = c;
+          break;
+        }
     if (!home) {
       log_line("couldn't find a clique contining potential out of %d cliques\n",
                static_cast<int>(comp->cliques.size()));

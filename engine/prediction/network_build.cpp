@@ -39,6 +39,7 @@ struct BUILD {
   const TRAINED_MODEL& trained;
   BELIEF_NET* net;
   ACCOMP_EVIDENCE accomp_evidence;
+  TRAINED_TAG_INDEX trained_at = index_trained_tags(trained);
   BELIEF_NODE* previous_state = nullptr;
   BELIEF_NODE* previous_trainable = nullptr;
   bool ok = true;
@@ -51,7 +52,7 @@ struct BUILD {
     BELIEF_NODE* x = alloc_belief_node(2, BBONE_PHRASE_START_NODE, e.position, net, 0);
     set_tag(x, "bbone_phrase_start");
     x->default_law = QFcopy_perm(stored_default_law(x->kind, tempo, 0));
-    int i = trained_qf_index(x, trained);
+    int i = trained_qf_index(x, trained, &trained_at);
     bool fixed = e.has_tempo_setting && e.tempo_fixed;
     add(make_unary_potential(x,
                              i >= 0 && !fixed ? trained.law[i] : default_phrase_start_law(tempo)));
@@ -66,7 +67,7 @@ struct BUILD {
         alloc_belief_node(2, reset ? BBONE_XCHG_NODE : BBONE_UPDATE_NODE, e.position, net, length);
     set_tag(u, reset ? "bbone_xchg" : "bbone_update");
     u->default_law = QFcopy_perm(stored_default_law(u->kind, tempo, length));
-    int i = trained_qf_index(u, trained);
+    int i = trained_qf_index(u, trained, &trained_at);
     bool use_trained = i >= 0;
     if (use_trained && !follows_previous(trained, i, previous_trainable)) {
       log_line("appears to be change in score --- not using trained model for %s\n", u->tag);

@@ -7,10 +7,16 @@
 
 namespace {
 
+// Stale messages only ever lie downstream of stale messages: a link u -> v
+// out of date means every link v -> w (w != u) is out of date too. Marking
+// sets whole subtrees, and a flow clears u -> v only after collecting every
+// message into u. So where a link is already out of date, everything beyond
+// it is, and the marking stops there: an observation costs the links it
+// newly marks, not the whole tree (4000 events are some 10,000 cliques).
 void mark_away(CLIQUE* c, CLIQUE* from) {
   for (int i = 0; i < c->num_links; ++i) {
     CLIQUE_LINK& l = c->link[i];
-    if (l.neighbour == from) continue;
+    if (l.neighbour == from || l.out_of_date) continue;
     l.out_of_date = 1;
     mark_away(l.neighbour, c);
   }

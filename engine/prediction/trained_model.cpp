@@ -96,14 +96,29 @@ void load_trained_model() {
   }
 }
 
-int trained_qf_index(BELIEF_NODE* node, const TRAINED_MODEL& model) {
+TRAINED_TAG_INDEX index_trained_tags(const TRAINED_MODEL& model) {
+  TRAINED_TAG_INDEX index;
+  index.reserve(model.tag.size());
+  for (int i = 0; i < model.count(); ++i) index.emplace(model.tag[i], i);  // keeps the first
+  return index;
+}
+
+int trained_qf_index(BELIEF_NODE* node, const TRAINED_MODEL& model, const TRAINED_TAG_INDEX* index) {
   if (node->trainable != (node->tag[0] != 0)) stop_program("probllem in trained_qf_index\n");
   node->trained_found = 0;
-  for (int i = 0; i < model.count(); ++i)
-    if (model.tag[i] == node->tag) {
+  if (index) {
+    const auto found = index->find(node->tag);
+    if (found != index->end()) {
       node->trained_found = 1;
-      return i;
+      return found->second;
     }
+  } else {
+    for (int i = 0; i < model.count(); ++i)
+      if (model.tag[i] == node->tag) {
+        node->trained_found = 1;
+        return i;
+      }
+  }
   if (model.count() > 0) log_line("substituting for %s\n", node->tag);
   return -1;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/prediction/qf.h"
@@ -36,9 +38,16 @@ std::string accomp_model_path();
 // file that cannot be written stops the program ("could'nt open %s").
 void write_trained_model(bool accomp_only);
 
-// The index of `node`'s tag among the trained tags, or -1; sets the node's
-// trained-found flag.
-int trained_qf_index(BELIEF_NODE* node, const TRAINED_MODEL& model);
+// Where each tag first appears among the trained tags: a build looks up every
+// node, and scanning the tags for each grew as the square of the piece.
+using TRAINED_TAG_INDEX = std::unordered_map<std::string_view, int>;
+TRAINED_TAG_INDEX index_trained_tags(const TRAINED_MODEL& model);
+
+// The index of `node`'s tag among the trained tags (the first, if it is there
+// twice), or -1; sets the node's trained-found flag. `index`, when given, is
+// the model's index_trained_tags().
+int trained_qf_index(BELIEF_NODE* node, const TRAINED_MODEL& model,
+                     const TRAINED_TAG_INDEX* index = nullptr);
 
 // The tempo mean of the first trained law whose tag ends, after its last
 // "_", with `position_text`. False when none does.

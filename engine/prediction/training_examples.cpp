@@ -40,7 +40,7 @@ TRAINING_EXAMPLES select_training_takes() {
   std::vector<std::string> names;
   if (!score.player_folder[0] || !read_take_list(take_list_path(), &names)) return read;
   for (const std::string& name : names) {
-    if (read.example.size() >= MAX_TRAINING_TAKES) break;
+    if (read.example.size() >= MAX_TIMING_TAKES) break;
     EXAMPLE example;
     if (!read_take(name, &example)) continue;
     read.example.push_back(std::move(example));

@@ -11,7 +11,7 @@
 #include "engine/core/take_lists.h"
 #include "engine/prediction/example.h"
 
-constexpr int MAX_TRAINING_TAKES = 300;
+constexpr int MAX_TIMING_TAKES = 300;
 // Each solo note learns from at least this many of its most recent takes.
 constexpr int TAKES_PER_NOTE = 3;
 

@@ -5,6 +5,5 @@
 #include "engine/score/piece.h"        // read_piece: a piece's files into `score`
 #include "engine/score/positions.h"    // positions in the score as text and back
 #include "engine/score/rat.h"          // exact positions (whole notes as fractions)
-#include "engine/score/score_hooks.h"  // the steps of a load that belong to others
 #include "engine/score/score_model.h"  // `score`: notes, measures, tempi, marks
 #include "engine/score/tempo.h"        // tempo at a position

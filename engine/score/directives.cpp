@@ -1,21 +1,11 @@
 // Accompaniment directives (a prescribed tempo, a ritardando) attach to
-// the accompaniment note at their time; prediction turns them into priors.
+// the accompaniment note at their time. Prediction makes no prior of them
+// yet, so attaching only checks that each lands on a note.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
-#include "engine/score/score_hooks.h"
-
-namespace {
-
-bool makes_prior(const char* name) {
-  return std::strcmp(name, "set_meas_time") == 0 || std::strcmp(name, "a_tempo") == 0 ||
-         std::strcmp(name, "rit") == 0;
-}
-
-}  // namespace
 
 int attach_directives() {
   std::stable_sort(score.dir, score.dir + score.num_dirs,
@@ -27,7 +17,6 @@ int attach_directives() {
     if (a == score.num_accomp)
       return load_failed("directive %s at %d/%d matches no accompaniment note", dir.name,
                          dir.wholerat.num, dir.wholerat.den);
-    if (makes_prior(dir.name) && score_hooks.apply_directive) score_hooks.apply_directive(d, a);
   }
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 #include "engine/score/note_lookup.h"
+#include "engine/score/piece.h"
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
 #include "engine/score/positions.h"
@@ -161,6 +162,12 @@ int read_hand_marks(const char* stem) {
 }
 
 void write_hand_marks() {
+  PlayerPath path = player_file(".hnd");
+  if (!path.text[0]) stop_program("couldn't open %s", path.c_str());
+  write_hand_marks_to(path.c_str());
+}
+
+void write_hand_marks_to(const char* path) {
   HAND_MARK marks[MAX_HAND_MARKS];
   int count = 0;
   auto add = [&](const char* name, RAT position) -> HAND_MARK& {
@@ -189,9 +196,8 @@ void write_hand_marks() {
     return std::strcmp(a.name, b.name) < 0;
   });
 
-  PlayerPath path = player_file(".hnd");
   AtomicFile out;
-  if (!path.text[0] || !out.open(path.c_str())) stop_program("couldn't open %s", path.c_str());
+  if (!out.open(path)) stop_program("couldn't open %s", path);
   for (int i = 0; i < count; ++i) {
     const HAND_MARK& m = marks[i];
     PosText position = pos_string(m.wholerat);
@@ -201,5 +207,5 @@ void write_hand_marks() {
     else
       std::fprintf(out.file(), "%-10s\t%s\n", m.name, position.c_str());
   }
-  if (!out.commit()) stop_program("couldn't open %s", path.c_str());
+  if (!out.commit()) stop_program("couldn't open %s", path);
 }

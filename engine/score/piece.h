@@ -14,4 +14,6 @@ int read_piece(const char* path, const char* player_folder = "");
 
 // Rewrite the player's ".hnd" and ".cue" from the score model.
 void write_hand_marks();
+// The same list to any file: a take keeps the marks in force while it was played.
+void write_hand_marks_to(const char* path);
 void write_cues();

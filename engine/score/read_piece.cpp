@@ -1,6 +1,7 @@
 // read_piece: the piece's files into the score model, in a fixed order:
 // measures, tempi, solo events, beats, accompaniment, the notes built from
-// them, then the marks, and the steps of listening and prediction.
+// them, then the marks. Listening and prediction take their turn after it,
+// in the piece load that calls it.
 #include <cstdio>
 #include <cstring>
 
@@ -8,7 +9,6 @@
 #include "engine/score/piece.h"
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
-#include "engine/score/score_hooks.h"
 
 namespace {
 
@@ -59,10 +59,8 @@ int read_piece(const char* path, const char* player_folder) {
 
   for (int s = 0; s < score.num_solo; ++s) score.solo[s].meastime = score.meastime;
   finish_solo_notes();
-  if (score_hooks.set_cue_points) score_hooks.set_cue_points();
   if (!attach_directives()) return 0;
   mark_coincidences();
-  if (score_hooks.install_default_priors) score_hooks.install_default_priors(score.piece_tag);
 
   {
     StopPlace place(piece_file(stem, ".solo").c_str());
@@ -78,12 +76,8 @@ int read_piece(const char* path, const char* player_folder) {
     StopPlace place(piece_file(stem, ".tch").c_str());
     set_solo_tempi();
   }
-
-  if (score_hooks.build_templates) score_hooks.build_templates();
   automatic_accomp_gates();
   automatic_solo_gates();
-  if (score_hooks.build_graph) score_hooks.build_graph(0, score.num_solo - 1);
-  if (score_hooks.read_training) score_hooks.read_training();
 
   {
     StopPlace place(piece_file(stem, ".acc").c_str());

@@ -100,8 +100,8 @@ int write_orchestra_parse() {
   return ok ? 1 : 0;
 }
 
-int read_orchestra_parse() {
-  std::string path = piece_path() + ".times";
+int read_orchestra_parse(const std::string& piece_path) {
+  const std::string path = piece_path + ".times";
   std::vector<std::string> lines;
   if (!parse_text::read_lines(path, &lines)) {
     log_line("couldn't find %s", path.c_str());

@@ -3,6 +3,8 @@
 // the orchestra recording: ".times" and ".atm" beside the piece's files).
 #pragma once
 
+#include <string>
+
 // Writes the current take's ".acc": "%s\t%f" (name, played time in
 // seconds) per accompaniment note of the range. 1, or 0 after
 // "couldn't open %s".
@@ -20,6 +22,7 @@ int read_accomp_times(int* first_named = nullptr, int* last_named = nullptr);
 // 1, or 0 after "couldn't open %s".
 int write_orchestra_parse();
 
-// Reads the piece's ".times" into the orchestra times and flags of the
-// notes it names. 1, or 0 after "couldn't find %s".
-int read_orchestra_parse();
+// Reads the ".times" of the piece at `piece_path` (folder + tag) into the
+// orchestra times and flags of the notes it names. 1, or 0 after "couldn't
+// find %s".
+int read_orchestra_parse(const std::string& piece_path);

@@ -134,6 +134,7 @@ TEST_F(Rehearse, ARehearsalKeptForTrainingTeachesThePlayer) {
   const std::string name = take_of(run.out, &frames);
   const std::string folder = root_->root() + "audio/kim/demo/";
   EXPECT_EQ(read_text(folder + "demo.bex"), name + "\n");
+  EXPECT_EQ(read_text(folder + "demo.ex"), name + "\n");
   EXPECT_TRUE(fs::exists(folder + "demo_accomp+solo_train.bnt"));
   EXPECT_NE(run.out.find("trained the timing model of kim on 1 takes"), std::string::npos) << run.out;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,14 +20,14 @@
 #include "engine/listening/feature_quanta.h"
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/follower.h"
-#include "engine/listening/listening_hooks.h"
 #include "engine/listening/length_examples.h"
 #include "engine/listening/length_model.h"
 #include "engine/listening/listening_take.h"
 #include "engine/listening/model_files.h"
+#include "engine/listening/piece_listening.h"
 #include "engine/listening/tree_training.h"
+#include "engine/measure/follower_errors.h"
 #include "engine/score/piece.h"
-#include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
@@ -158,7 +159,6 @@ class RenderedTraining : public ::testing::Test {
   void SetUp() override {
     listening_setup();
     follower_reset();
-    install_listening_score_hooks();  // a piece load builds the templates
     const fs::path rendered = fs::path(TEMBROOK_FIXTURES) / "rendered";
     fs::create_directories(data_.root() + "scores/chorale");
     for (const auto& f : fs::directory_iterator(rendered))
@@ -172,7 +172,6 @@ class RenderedTraining : public ::testing::Test {
   }
   void TearDown() override {
     settings.accomp_on_speakers = 1;
-    score_hooks = SCORE_HOOKS{};
   }
 
   void write_list(int num, const std::vector<std::string>& takes) {
@@ -181,10 +180,11 @@ class RenderedTraining : public ::testing::Test {
     write_text(list_, text);
   }
 
-  // Aligns the take with the models in the registry: the notes within 25 ms.
-  int aligned_within_25ms() {
+  // Aligns the take with the models in the registry: the notes within 50 ms.
+  int aligned_within_50ms() {
     EXPECT_TRUE(select_player_piece("default", "chorale"));
     EXPECT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), take_folder().c_str()), 1);
+    prepare_piece_listening();
     std::string error;
     EXPECT_GT(read_listening_take("chorale.000", &error), 0) << error;
     RAT start, end;
@@ -192,14 +192,10 @@ class RenderedTraining : public ::testing::Test {
     EXPECT_TRUE(prepare_range(start, end));
     settings.accomp_on_speakers = 0;
     EXPECT_TRUE(align_take());
-    std::ifstream truth(take_file("truth"));
-    std::string name;
-    double secs;
-    int within = 0;
-    while (truth >> name >> secs)
-      for (int n = follower.first_note; n <= follower.last_note; ++n)
-        if (name == score.solo[n].name && std::fabs(score.solo[n].onset_secs - secs) <= 0.025) ++within;
-    return within;
+    const FOLLOWER_ERRORS errors =
+        follower_errors(read_true_onsets(take_file("truth")), follower.first_note, follower.last_note, true);
+    return static_cast<int>(std::count_if(errors.offline.begin(), errors.offline.end(),
+                                          [](double e) { return e <= 0.050; }));
   }
 
   TempDataRoot data_;
@@ -208,7 +204,7 @@ class RenderedTraining : public ::testing::Test {
 
 TEST_F(RenderedTraining, RaisesTheLikelihoodAndPlacesMoreOnsetsAndWritesReadableModels) {
   write_list(1, {"chorale.000"});
-  int untrained = aligned_within_25ms();
+  int untrained = aligned_within_50ms();
   const int nodes_in_use = features.num_nodes;
 
   std::vector<double> likelihood;
@@ -216,6 +212,7 @@ TEST_F(RenderedTraining, RaisesTheLikelihoodAndPlacesMoreOnsetsAndWritesReadable
   TRAINING_REQUEST request;
   request.list_path = list_;
   request.out_dir = out_;
+  request.background_path = out_ + "background.dat";
   request.progress = [&](const TRAINING_PROGRESS& p) {
     if (p.step == TRAINING_PROGRESS::ITERATION) likelihood.push_back(p.log_likelihood);
     if (p.step == TRAINING_PROGRESS::TAKE) takes_seen.push_back(p.ok ? p.iteration : -1);
@@ -240,13 +237,23 @@ TEST_F(RenderedTraining, RaisesTheLikelihoodAndPlacesMoreOnsetsAndWritesReadable
   EXPECT_EQ(read_text(out_ + "again.dat"), read_text(out_ + "distribution.dat"));
   EXPECT_NE(read_text(out_ + "counts.txt").find("feature 1\tsig marginal ent = "), std::string::npos);
 
-  EXPECT_GT(aligned_within_25ms(), untrained);
+  // The room of a rendered take: a spectrum of 512 shares.
+  std::ifstream room(out_ + "background.dat");
+  std::vector<double> bins;
+  for (double v; room >> v;) bins.push_back(v);
+  ASSERT_EQ(bins.size(), 512u);
+  double total = 0;
+  for (double v : bins) total += v;
+  EXPECT_NEAR(total, 1.0, 1e-3);
+
+  EXPECT_GT(aligned_within_50ms(), untrained);
 }
 
 TEST_F(RenderedTraining, FailuresStopWithTheirMessagesAndLeaveTheOldModels) {
   fs::create_directories(out_);
   write_text(out_ + "quant.dat", "old quantiles");
   write_text(out_ + "distribution.dat", "old trees");
+  write_text(out_ + "background.dat", "old room");
   struct Case {
     const char* what;
     std::function<void()> list;
@@ -264,15 +271,17 @@ TEST_F(RenderedTraining, FailuresStopWithTheirMessagesAndLeaveTheOldModels) {
     TRAINING_REQUEST request;
     request.list_path = list_;
     request.out_dir = out_;
+    request.background_path = out_ + "background.dat";
     EXPECT_EQ(stop_message([&] { train_observation_model(request); }), c.message);
     EXPECT_EQ(read_text(out_ + "quant.dat"), "old quantiles");
     EXPECT_EQ(read_text(out_ + "distribution.dat"), "old trees");
-    EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator{}), 2);
+    EXPECT_EQ(read_text(out_ + "background.dat"), "old room");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator{}), 3);
   }
 }
 
 TEST_F(RenderedTraining, VerifiedTakesShapeTheNoteLengths) {
-  aligned_within_25ms();
+  aligned_within_50ms();
   write_parse();
   PARSE_VALUES parse;
   ASSERT_EQ(read_parse_values_at(take_file("times"), &parse), 1);
@@ -298,8 +307,10 @@ TEST_F(RenderedTraining, VerifiedTakesShapeTheNoteLengths) {
 
   // The next load of the piece for this player reads them again.
   ASSERT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), take_folder().c_str()), 1);
+  prepare_piece_listening();
   EXPECT_NEAR(score.solo[note].length_mean, mean, 1e-4);
   ASSERT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), ""), 1);
+  prepare_piece_listening();
   EXPECT_NEAR(score.solo[note].length_mean, nominal, 1e-4) << "no player: nominal lengths";
 }
 

@@ -76,7 +76,7 @@ TEST_F(Observation, DistributionsReadDescendAndWriteBackUnchanged) {
   for (Case c : {Case{{0.1f, 5.0f}, 0.1f}, Case{{0.25f, -0.2f}, 0.01f},
                  Case{{0.9f, -0.1f}, 0.9f}}) {  // a value at the cut-off goes above
     int leaf = descend_tree(bang.tree, c.values);
-    EXPECT_FLOAT_EQ(features.node[leaf].dist[0], std::pow(c.p_class0, 0.1f));
+    EXPECT_FLOAT_EQ(features.node[leaf].dist[0], std::pow(c.p_class0, BANG_WEIGHT));
   }
   // Weight 0: every energy leaf is 1, a stored 0 included.
   float low[2] = {0.0f, 0.0f};
@@ -321,7 +321,7 @@ TEST_F(Observation, FrameLikelihoodMultipliesTheLeavesWithTheSpectrum) {
   for (int kind : {KIND_NOTE, KIND_REST}) {
     int c = bang_signature(5, 0, nullptr, kind, 60, 120, nullptr, 100, 0);
     double expected =
-        std::pow(std::pow(0.1 * (c + 1), 0.1) * spectral_likelihood(5, 0, kind), 0.75);
+        std::pow(std::pow(0.1 * (c + 1), BANG_WEIGHT) * spectral_likelihood(5, 0, kind), 0.75);
     EXPECT_NEAR(frame_likelihood(5, 0, nullptr, kind, 60, 120, nullptr, 100) / expected, 1.0, 1e-6);
   }
 }

@@ -4,15 +4,13 @@
 #include <string>
 
 #include "engine/listening/graph.h"
-#include "engine/listening/listening_hooks.h"
+#include "engine/listening/piece_listening.h"
 #include "engine/score/piece.h"
-#include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
 #include "tests/listening/listening_fixture.h"
 
 TEST(PieceGraph, ArcsOutOfEveryStateButTheEndSumToOne) {
   listening_setup();
-  install_listening_score_hooks();
   const std::string fixtures = TEMBROOK_FIXTURES;
   // Hand-made test pieces, a chorale imported from MIDI, and the demo piece.
   for (std::string path :
@@ -21,7 +19,8 @@ TEST(PieceGraph, ArcsOutOfEveryStateButTheEndSumToOne) {
         fixtures + "/../../data/demo/demo"}) {
     SCOPED_TRACE(path);
     ASSERT_EQ(read_piece(path.c_str()), 1) << score.failure;
-    // The load built the whole solo part's graph.
+    prepare_piece_listening();
+    // Listening's stage of the load built the whole solo part's graph.
     ASSERT_EQ(graph.first_note, 0);
     ASSERT_EQ(graph.last_note, score.num_solo - 1);
     int classes_seen = 0;
@@ -33,7 +32,7 @@ TEST(PieceGraph, ArcsOutOfEveryStateButTheEndSumToOne) {
       for (int a = 0; a < s.num_next; ++a) sum += s.next[a].prob;
       ASSERT_NEAR(sum, 1.0, 1e-6) << "state " << id << " of note " << s.note;
     }
-    // Templates came with the load: a sounding note's sums to 1.
+    // Templates came with it: a sounding note's sums to 1.
     int sounding = 0;
     while (score.solo[sounding].sounding.num == 0) ++sounding;
     double total = 0;
@@ -42,5 +41,4 @@ TEST(PieceGraph, ArcsOutOfEveryStateButTheEndSumToOne) {
     std::printf("%s: %d notes, %d states, classes mask %#x\n", path.c_str(), score.num_solo,
                 graph.num_states, classes_seen);
   }
-  score_hooks = SCORE_HOOKS{};
 }

@@ -13,13 +13,12 @@
 #include "engine/core/settings.h"
 #include "engine/listening/features.h"
 #include "engine/listening/likelihood.h"
-#include "engine/listening/listening_hooks.h"
+#include "engine/listening/piece_listening.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/state_kinds.h"
 #include "engine/listening/templates.h"
 #include "engine/listening/tokens.h"
 #include "engine/score/piece.h"
-#include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
 #include "tests/listening/listening_fixture.h"
 #include "tests/support/corpus.h"
@@ -104,10 +103,9 @@ TEST_F(Recognition, RecordedViolinNotesScoreHighestForTheirOwnNotes) {
 TEST_F(Recognition, RenderedPieceLoadedFromItsFilesRecognisesItsNotes) {
   // A chorale imported from MIDI with its solo rendered by a synthesiser:
   // the templates come from the loader's sounding sets.
-  install_listening_score_hooks();
   const std::string folder = std::string(TEMBROOK_FIXTURES) + "/rendered/";
   ASSERT_EQ(read_piece((folder + "chorale").c_str()), 1) << score.failure;
-  score_hooks = SCORE_HOOKS{};
+  prepare_piece_listening();
   auto audio = read_at_8k(folder + "solo.flac");
   ASSERT_FALSE(audio.empty());
   set_listening_signals(audio.data(), nullptr, audio.size());

@@ -6,10 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "engine/listening/listening_hooks.h"
+#include "engine/listening/piece_listening.h"
 #include "engine/listening/signals.h"
 #include "engine/score/piece.h"
-#include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
 #include "tests/support/corpus.h"
 
@@ -21,9 +20,8 @@ const std::string folder = std::string(TEMBROOK_FIXTURES) + "/rendered/";
 
 RenderedTake load_rendered_take() {
   RenderedTake take;
-  install_listening_score_hooks();
   int loaded = read_piece((folder + "chorale").c_str());
-  score_hooks = SCORE_HOOKS{};
+  if (loaded == 1) prepare_piece_listening();
   if (loaded != 1) {
     ADD_FAILURE() << "the rendered chorale does not load: " << score.failure;
     return take;

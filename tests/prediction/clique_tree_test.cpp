@@ -98,9 +98,8 @@ TEST(CliqueTree, AnyPieceGivesTheSameJunctionTreeEveryTime) {
 TEST(CliqueTree, APhraseOfOneStartAndItsObservationIsOneClique) {
   TempDir dir;
   belief_network_reset();
-  install_prediction_hooks();
   ASSERT_EQ(
-      read_piece(
+      read_piece_for_prediction(
           write_small_piece(dir, {{"0/1", "1/4", "1/2"}, {"1/4", "1/2"}, "cue\t1+1/4\n"}).c_str()),
       1);
   ASSERT_EQ(add_composite_graph_xchg(belief_network.trained), 1);
@@ -195,6 +194,45 @@ TEST(CliqueTree, LazyQueriesSendEachMessageOnceAndAgreeWithEquilibrium) {
   EXPECT_GT(lazy_mean, 12.1 + 13.0 / 8 * 2.0);
   EXPECT_LT(lazy_mean, 12.1 + 13.0 / 8 * 2.4);
   reset_matrix_buff();
+}
+
+// A performance alternates observations and queries, each query ahead of or
+// behind the evidence; marking stale messages stops where they are already
+// stale, so every answer must still be the one full equilibrium gives.
+TEST(CliqueTree, InterleavedObservationsAndQueriesAgreeWithEquilibrium) {
+  TempDir dir;
+  std::vector<std::string> solo, accomp;
+  for (int i = 0; i < 40; ++i) solo.push_back(std::to_string(i) + "/8");
+  for (int i = 1; i < 40; i += 3) accomp.push_back(std::to_string(i) + "/8");
+  SMALL_PIECE piece{solo, accomp};
+  piece.measures = 6;
+  load_small_piece(dir, piece);
+  COMPONENT& comp = belief_network.component[0];
+  struct Step {
+    int solo;      // entered at `secs`
+    double secs;
+    int query;     // then the accompaniment note asked about
+  } steps[] = {{3, 1.0, 5}, {4, 1.26, 2}, {10, 2.9, 13}, {11, 3.2, 0}, {30, 8.0, 11}, {12, 3.5, 12}};
+
+  std::vector<std::pair<double, double>> expected;
+  for (size_t n = 1; n <= std::size(steps); ++n) {
+    recall_belief_state(&comp);
+    for (size_t i = 0; i < n; ++i) enter_observation(score.solo[steps[i].solo].obs_node, steps[i].secs);
+    equilibrium(comp.root);
+    QF law = QFcomplete(node_marginal(score.accomp[steps[n - 1].query].obs_node));
+    expected.emplace_back(law.m.el[0][0], law.cov.el[0][0]);
+    reset_matrix_buff();
+  }
+  recall_belief_state(&comp);
+  for (size_t n = 0; n < std::size(steps); ++n) {
+    enter_observation(score.solo[steps[n].solo].obs_node, steps[n].secs);
+    BELIEF_NODE* asked = score.accomp[steps[n].query].obs_node;
+    collect(asked->clique, nullptr);
+    QF law = QFcomplete(node_marginal(asked));
+    EXPECT_NEAR(law.m.el[0][0], expected[n].first, 1e-9) << "step " << n;
+    EXPECT_NEAR(law.cov.el[0][0], expected[n].second, 1e-9) << "step " << n;
+    reset_matrix_buff();
+  }
 }
 
 }  // namespace

@@ -252,14 +252,13 @@ TEST(BeliefNetwork, APieceLoadTakesThePlayersModelBeforeTheOrchestras) {
     }
     std::fclose(f);
   };
-  install_prediction_hooks();
-  ASSERT_EQ(read_piece(stem.c_str(), player.c_str()), 1);
+  ASSERT_EQ(read_piece_for_prediction(stem.c_str(), player.c_str()), 1);
   EXPECT_EQ(belief_network.trained.count(), 0);
   model_with(dir.path() + "small/small_accomp_only.bnt", 1);
-  ASSERT_EQ(read_piece(stem.c_str(), player.c_str()), 1);
+  ASSERT_EQ(read_piece_for_prediction(stem.c_str(), player.c_str()), 1);
   EXPECT_EQ(belief_network.trained.count(), 1);
   model_with(player + "small_accomp+solo_train.bnt", 2);
-  ASSERT_EQ(read_piece(stem.c_str(), player.c_str()), 1);
+  ASSERT_EQ(read_piece_for_prediction(stem.c_str(), player.c_str()), 1);
   EXPECT_EQ(belief_network.trained.count(), 2);
   reset_matrix_buff();
 }

@@ -16,7 +16,7 @@
 #include "engine/prediction/network_build.h"
 #include "engine/prediction/playback_link.h"
 #include "engine/prediction/prediction.h"
-#include "engine/prediction/prediction_hooks.h"
+#include "engine/prediction/piece_prediction.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 #include "tests/support/test_support.h"
@@ -65,13 +65,20 @@ inline std::string write_small_piece(const TempDir& dir, const SMALL_PIECE& piec
   return stem;
 }
 
+// A piece read with prediction's stage of a load (cue points, the trained
+// model); 1 or 0 as read_piece.
+inline int read_piece_for_prediction(const char* stem, const char* player_folder = "") {
+  const int loaded = read_piece(stem, player_folder);
+  if (loaded) prepare_piece_prediction();
+  return loaded;
+}
+
 // Loads the piece at `stem`, builds its network with the trained laws the
 // network holds, and every clique tree; the prior state is recalled.
 inline void load_network(const std::string& stem) {
-  install_prediction_hooks();
   belief_queue_reset();
   playback_link_reset();
-  ASSERT_EQ(read_piece(stem.c_str()), 1) << score.failure;
+  ASSERT_EQ(read_piece_for_prediction(stem.c_str()), 1) << score.failure;
   ASSERT_EQ(add_composite_graph_xchg(belief_network.trained), 1);
   build_trees_in_range(RAT{-1000, 1}, RAT{1000, 1});
   recall_all_belief_states();

@@ -43,10 +43,9 @@ struct PLAYER_PIECE {
   }
   // Loads the piece for the player (and the model it has), network built.
   void load() {
-    install_prediction_hooks();
     belief_queue_reset();
     playback_link_reset();
-    ASSERT_EQ(read_piece(stem.c_str(), player.c_str()), 1) << score.failure;
+    ASSERT_EQ(read_piece_for_prediction(stem.c_str(), player.c_str()), 1) << score.failure;
     ASSERT_EQ(add_composite_graph_xchg(belief_network.trained), 1);
     build_trees_in_range(RAT{-1000, 1}, RAT{1000, 1});
     recall_all_belief_states();

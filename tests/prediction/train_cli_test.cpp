@@ -40,6 +40,8 @@ TEST(TrainCommand, TakesBecomeTrainingAndAreForgotten) {
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("wrote " + model), std::string::npos) << run.out;
   EXPECT_EQ(read_text(folder + "minuet.bex"), "minuet.000\n");
+  // A take good enough to train the timing is good enough for note lengths.
+  EXPECT_EQ(read_text(folder + "minuet.ex"), "minuet.000\n");
 
   run = run_cli("takes minuet");
   ASSERT_EQ(run.status, 0) << run.out;
@@ -58,6 +60,10 @@ TEST(TrainCommand, TakesBecomeTrainingAndAreForgotten) {
   EXPECT_FALSE(fs::exists(model));
   EXPECT_FALSE(fs::exists(folder + "minuet.bex"));
   EXPECT_NE(run.out.find("is now untrained"), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::exists(folder + "minuet.ex"));
+  run = run_cli("reset-training minuet --listening");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_FALSE(fs::exists(folder + "minuet.ex"));
 
   run = run_cli("train minuet retrain");
   EXPECT_EQ(run.status, 1) << run.out;

@@ -1,6 +1,5 @@
 // The building steps on small hand-set scores: the beat rule, reduce to
-// beats, sounding sets at their capacity, the tempo list, directives and
-// the hooks through which listening and prediction join a load.
+// beats, sounding sets at their capacity, the tempo list and directives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +8,6 @@
 #include "engine/score/note_lookup.h"
 #include "engine/score/piece.h"
 #include "engine/score/piece_steps.h"
-#include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
 #include "engine/score/tempo.h"
 #include "tests/score/piece_helpers.h"
@@ -120,51 +118,9 @@ TEST(TempoList, SetReplacesRemoveSparesTheFirst) {
             "out of room in tempo list");
 }
 
-struct HookCalls {
-  int cue_points = 0, defaults = 0, templates = 0, graph = 0, training = 0, directives = 0;
-  int first = -1, last = -1, directive_accomp = -1;
-  std::string piece_tag;
-};
-HookCalls calls;
-
-class Hooks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    calls = HookCalls{};
-    score_hooks.set_cue_points = [] { ++calls.cue_points; };
-    score_hooks.install_default_priors = [](const char* tag) {
-      ++calls.defaults;
-      calls.piece_tag = tag;
-    };
-    score_hooks.build_templates = [] { ++calls.templates; };
-    score_hooks.build_graph = [](int first, int last) {
-      ++calls.graph;
-      calls.first = first;
-      calls.last = last;
-    };
-    score_hooks.read_training = [] { ++calls.training; };
-    score_hooks.apply_directive = [](int, int accomp) {
-      ++calls.directives;
-      calls.directive_accomp = accomp;
-    };
-  }
-  void TearDown() override { score_hooks = SCORE_HOOKS{}; }
-};
-
-TEST_F(Hooks, EachLaterStepRunsOnceOverTheWholePiece) {
-  ASSERT_EQ(read_piece(fixture_piece("sonatina").c_str()), 1) << score.failure;
-  EXPECT_EQ(calls.cue_points, 1);
-  EXPECT_EQ(calls.defaults, 1);
-  EXPECT_EQ(calls.piece_tag, "sonatina");
-  EXPECT_EQ(calls.templates, 1);
-  EXPECT_EQ(calls.graph, 1);
-  EXPECT_EQ(calls.first, 0);
-  EXPECT_EQ(calls.last, score.num_solo - 1);
-  EXPECT_EQ(calls.training, 1);
-  EXPECT_EQ(calls.directives, 0);
-}
-
-TEST_F(Hooks, DirectivesAttachToTheirAccompanimentNote) {
+// A directive belongs to the accompaniment note at its time; one that lands
+// on none is a fault of the score, named in the load's failure.
+TEST(Directives, ADirectiveMustLandOnAnAccompanimentNote) {
   ASSERT_EQ(read_piece(fixture_piece("sonatina").c_str()), 1) << score.failure;
   auto add_directive = [](const char* name, RAT at) {
     ACCOMP_DIR& d = score.dir[score.num_dirs++];
@@ -174,10 +130,8 @@ TEST_F(Hooks, DirectivesAttachToTheirAccompanimentNote) {
     d.time = rat_to_float(at);
   };
   add_directive("rit", r(3, 2));
-  add_directive("fermata", r(5, 4));  // no prior, but still placed
+  add_directive("fermata", r(5, 4));
   ASSERT_EQ(attach_directives(), 1) << score.failure;
-  EXPECT_EQ(calls.directives, 1);
-  EXPECT_EQ(calls.directive_accomp, accomp_at(r(3, 2)));
 
   add_directive("a_tempo", r(11, 8));  // on a note that reduce to beats dropped
   EXPECT_EQ(attach_directives(), 0);

@@ -262,7 +262,7 @@ TEST_F(TakesTest, AccompanimentTimesOfTheTakeAndOfTheOrchestra) {
             "atm_1+0/1\t62.5");
   EXPECT_TRUE(contains(read_text(piece_path() + ".atm"), "atm_1+1/2\t 2.700\n"));
   for (int k = 0; k < score.num_accomp; ++k) score.accomp[k].orchestra_time = -1;
-  ASSERT_EQ(read_orchestra_parse(), 1);
+  ASSERT_EQ(read_orchestra_parse(piece_path()), 1);
   for (int k = 0; k < score.num_accomp; ++k) {
     EXPECT_NEAR(score.accomp[k].orchestra_time, 2.0f + 0.7f * k, 1e-5);
     EXPECT_EQ(score.accomp[k].orchestra_flag, k % 2);

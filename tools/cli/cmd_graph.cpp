@@ -20,15 +20,13 @@ int cmd_graph(const std::vector<std::string>& words) {
     std::fprintf(stderr, "usage: tembrook-cli graph PIECE --from POS --to POS [--player NAME]\n");
     return 2;
   }
-  std::string folder, tag;
-  if (!resolve_piece("graph", args.positional()[0], &folder, &tag)) return 1;
-  std::string player;
-  if (!resolve_player("graph", args, "", &player)) return 1;
+  PIECE_LOAD load;
+  if (!resolve_piece("graph", args.positional()[0], &load.folder, &load.tag) ||
+      !resolve_player("graph", args, "", &load.player))
+    return 1;
   // The load builds the templates, the length model and the whole piece's
   // graph; the view builds the range's own.
-  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
-    std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
-    return 1;
-  }
+  load.listening = true;
+  if (!load_piece_saying_why("graph", load)) return 1;
   return view_graph(stdout, from->c_str(), to->c_str()) ? 0 : 1;
 }

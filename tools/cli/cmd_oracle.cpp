@@ -48,21 +48,18 @@ int cmd_oracle(const std::vector<std::string>& words) {
     std::fprintf(stderr, "usage: tembrook-cli oracle PIECE TAKE [--player NAME]\n");
     return 2;
   }
+  TAKE_REQUEST request;
+  if (!take_request("oracle", args, &request)) return 1;
+  request.piece.prediction = request.piece.orchestra = true;
   OPENED_TAKE opened;
-  if (!open_take("oracle", args, &opened)) return 1;
-  close_take(opened);
+  std::string failure;
+  if (!open_recorded_take(request, &opened, &failure)) {
+    std::fprintf(stderr, "oracle: %s\n", failure.c_str());
+    return 1;
+  }
   if (!path_exists(take_file("atm"))) {
     std::fprintf(stderr, "oracle: take %s has no alignment; run tembrook-cli align first\n",
                  opened.name.c_str());
-    return 1;
-  }
-  if (!open_orchestra_audio(score.full_path) || !read_orchestra_parse()) {
-    std::fprintf(stderr, "oracle: no orchestra recording with its parse for %s\n",
-                 opened.tag.c_str());
-    return 1;
-  }
-  if (!add_composite_graph_xchg(belief_network.trained)) {
-    std::fprintf(stderr, "oracle: the network could not be built\n");
     return 1;
   }
   connect_prediction_to_playback();

@@ -63,17 +63,13 @@ int cmd_piece_info(const std::vector<std::string>& words) {
     std::fprintf(stderr, "usage: tembrook-cli piece-info DIR_OR_TAG [--player NAME]\n");
     return 2;
   }
-  std::string folder, tag;
-  if (!resolve_piece("piece-info", args.positional()[0], &folder, &tag)) return 1;
-  std::string player;
-  if (!resolve_player("piece-info", args, "", &player)) return 1;
-
-  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
-    std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
+  PIECE_LOAD load;
+  if (!resolve_piece("piece-info", args.positional()[0], &load.folder, &load.tag) ||
+      !resolve_player("piece-info", args, "", &load.player))
     return 1;
-  }
+  if (!load_piece_saying_why("piece-info", load)) return 1;
 
-  std::printf("title: %s\n", title_of(folder, tag).c_str());
+  std::printf("title: %s\n", title_of(load.folder, load.tag).c_str());
   std::printf("piece: %s\n", score.full_path);
   std::printf("measures: %d\n", score.num_measures);
   std::printf("pickup: %d/%d\n", score.pickup.num, score.pickup.den);

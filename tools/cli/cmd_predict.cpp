@@ -93,10 +93,10 @@ int cmd_predict(const std::vector<std::string>& words) {
                  "[--accomp-truth PARSE]\n");
     return 2;
   }
-  std::string folder, tag;
-  if (!resolve_piece("predict", args.positional()[0], &folder, &tag)) return 1;
-  std::string player;
-  if (!resolve_player("predict", args, "", &player)) return 1;
+  PIECE_LOAD load;
+  if (!resolve_piece("predict", args.positional()[0], &load.folder, &load.tag) ||
+      !resolve_player("predict", args, "", &load.player))
+    return 1;
   EXAMPLE parse, accomp_truth;
   if (!read_data_observation(args.positional()[1].c_str(), &parse)) {
     std::fprintf(stderr, "predict: can't read %s\n", args.positional()[1].c_str());
@@ -107,10 +107,8 @@ int cmd_predict(const std::vector<std::string>& words) {
     std::fprintf(stderr, "predict: can't read %s\n", truth_path->c_str());
     return 1;
   }
-  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
-    std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
-    return 1;
-  }
+  load.prediction = true;
+  if (!load_piece_saying_why("predict", load)) return 1;
   if (score.num_accomp == 0 || score.num_solo == 0) {
     std::fprintf(stderr, "predict: the piece needs solo and accompaniment notes\n");
     return 1;
@@ -125,10 +123,6 @@ int cmd_predict(const std::vector<std::string>& words) {
   RAT from, to;
   if (!read_position(args, "from", first, &from) || !read_position(args, "to", last, &to)) return 1;
 
-  if (!add_composite_graph_xchg(belief_network.trained)) {
-    std::fprintf(stderr, "predict: the network could not be built\n");
-    return 1;
-  }
   build_trees_in_range(from, to);
   recall_all_belief_states();
   playback_link_reset();

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "app/playback_prediction.h"
+#include "app/take_training.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/settings.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
@@ -75,30 +77,20 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       (args.option("stop-after") && !parse_int(*args.option("stop-after"), 1, 100000, &stop_after)))
     return usage();
 
-  std::string folder, tag;
-  if (!resolve_piece("rehearse", args.positional()[0], &folder, &tag)) return 1;
-  std::string player;
-  if (!resolve_player("rehearse", args, "default", &player)) return 1;
-  if (!use_listening_models("rehearse", args, player)) return 1;
-  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
-    std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
+  PIECE_LOAD load;
+  if (!resolve_piece("rehearse", args.positional()[0], &load.folder, &load.tag) ||
+      !resolve_player("rehearse", args, "default", &load.player) ||
+      !resolve_instrument("rehearse", args, &load.instrument))
     return 1;
-  }
-  if (!open_orchestra_audio(folder + tag)) {
-    std::fprintf(stderr, "rehearse: no orchestra recording for %s\n", tag.c_str());
-    return 1;
-  }
-  select_player_piece(player, tag);
-  if (!stays_inside_data_root(take_folder())) {
+  if (!stays_inside_data_root(player_piece_folder(load.player, load.tag))) {
     std::fprintf(stderr, "rehearse: %s leads out of the data root %s; takes are not written there\n",
-                 take_folder().c_str(), data_root().c_str());
+                 player_piece_folder(load.player, load.tag).c_str(), data_root().c_str());
     return 1;
   }
-  // Where each accompaniment note lies in the orchestra recording.
-  if (!read_orchestra_parse()) {
-    std::fprintf(stderr, "rehearse: no orchestra parse for %s\n", tag.c_str());
-    return 1;
-  }
+  load.listening = load.prediction = load.orchestra = true;
+  if (!load_piece_saying_why("rehearse", load)) return 1;
+  const std::string& tag = load.tag;
+  const std::string& player = load.player;
 
   // A soloist named by its take (in this player's folder) brings its truth.
   std::string soloist = *soloist_word;
@@ -122,10 +114,6 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   }
 
   // The timing model of this player and piece, over the range.
-  if (!add_composite_graph_xchg(belief_network.trained)) {
-    std::fprintf(stderr, "rehearse: the network could not be built\n");
-    return 1;
-  }
   build_trees_in_range(start, end);
   connect_prediction_to_playback();
 
@@ -146,6 +134,8 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   source = orchestra_source_of(audio.orchestra);
   vocoder_set_source(&source);
 
+  // The delay before a performance, as the settings ask.
+  std::this_thread::sleep_for(std::chrono::seconds(settings.delay_secs));
   PERFORMANCE_REQUEST request;
   request.start_pos = start;
   request.end_pos = end;
@@ -207,7 +197,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       std::fprintf(stderr, "rehearse: the take could not be aligned; it is not used for training\n");
       return 1;
     }
-    const TIMING_TRAINING_REPORT report = use_take_for_training(take.name);
+    const TIMING_TRAINING_REPORT report = train_on_verified_take(take.name);
     std::printf("trained the timing model of %s on %zu takes; wrote %s\n", player.c_str(),
                 report.examples.size(), report.written.c_str());
   }

@@ -35,10 +35,11 @@ int cmd_reset_training(const std::vector<std::string>& words) {
     const std::string examples = player_folder + tag + ".ex";
     if (std::remove(examples.c_str()) == 0) deleted.push_back(examples);
   } else {
-    if (!read_piece((folder + tag).c_str(), player_folder.c_str())) {
-      std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
-      return 1;
-    }
+    PIECE_LOAD load;
+    load.folder = folder;
+    load.tag = tag;
+    load.player = player;
+    if (!load_piece_saying_why("reset-training", load)) return 1;
     deleted = reset_timing_training();
   }
   for (const std::string& path : deleted) std::printf("deleted %s\n", path.c_str());

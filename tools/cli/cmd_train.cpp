@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/take_training.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/prediction/timing_ops.h"
@@ -73,10 +74,12 @@ int cmd_train(const std::vector<std::string>& words) {
   if (!resolve_piece("train", pos[0], &folder, &tag)) return 1;
   std::string player;
   if (!resolve_player("train", args, "default", &player)) return 1;
-  if (!read_piece((folder + tag).c_str(), player_piece_folder(player, tag).c_str())) {
-    std::fprintf(stderr, "Couldn't read score: %s\n", score.failure);
-    return 1;
-  }
+  PIECE_LOAD load;
+  load.folder = folder;
+  load.tag = tag;
+  load.player = player;
+  load.prediction = true;
+  if (!load_piece_saying_why("train", load)) return 1;
   RAT from, to;
   if (!read_range(args, &from, &to)) return 1;
 
@@ -94,7 +97,7 @@ int cmd_train(const std::vector<std::string>& words) {
   const auto started = std::chrono::steady_clock::now();
   TIMING_TRAINING_REPORT report;
   if (add)
-    report = add_takes_to_training(takes, from, to);
+    report = add_verified_takes(takes, from, to);
   else if (op == "last")
     report = train_on_last_take(from, to);
   else if (op == "retrain")

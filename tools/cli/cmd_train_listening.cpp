@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/listening/feature_training.h"
+#include "engine/listening/player_models.h"
 #include "tools/cli/args.h"
 #include "tools/cli/piece_arg.h"
 
@@ -17,7 +18,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: tembrook-cli train-listening --list FILE --out DIR "
-               "[--initialize QUANT DIST] [--player NAME] [--instrument NAME]\n"
+               "[--initialize QUANT DIST] [--player NAME] [--instrument NAME] [--background FILE]\n"
                "  FILE: \"num files = N\", then per take \"score = PIECE\" and "
                "\"audio data = TAKE\" (or PLAYER/TAKE)\n");
   return 2;
@@ -75,17 +76,23 @@ int cmd_train_listening(const std::vector<std::string>& words) {
   // --initialize takes two files: the second stands alone among the words.
   size_t positional = quant ? 1 : 0;
   if (!list || !out || args.positional().size() != positional || !args.missing_value().empty() ||
-      !args.unknown({"list", "out", "initialize", "player", "instrument"}).empty())
+      !args.unknown({"list", "out", "initialize", "player", "instrument", "background"}).empty())
     return usage();
   std::string player;
   if (!resolve_player("train-listening", args, "default", &player)) return 1;
   // The instrument shapes the note templates the takes are aligned with.
-  if (!use_listening_models("train-listening", args, player)) return 1;
+  std::string instrument;
+  if (!resolve_instrument("train-listening", args, &instrument)) return 1;
+  if (!use_player_listening_models(player, instrument)) {
+    std::fprintf(stderr, "train-listening: \"%s\" cannot name an instrument\n", instrument.c_str());
+    return 1;
+  }
 
   TRAINING_REQUEST request;
   request.list_path = *list;
   request.out_dir = *out;
   request.player = player;
+  request.background_path = args.option("background").value_or("");
   if (quant) {
     request.option = "initialize";
     request.quant_path = *quant;

@@ -22,6 +22,8 @@ int cmd_train(const std::vector<std::string>& words);
 int cmd_takes(const std::vector<std::string>& words);
 int cmd_delete_take(const std::vector<std::string>& words);
 int cmd_reset_training(const std::vector<std::string>& words);
+int cmd_players(const std::vector<std::string>& words);
+int cmd_pieces(const std::vector<std::string>& words);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -64,7 +66,7 @@ const std::vector<Command>& commands() {
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
       {"train-listening", "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] "
-       "[--instrument NAME]",
+       "[--instrument NAME] [--background FILE]",
        "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",
        cmd_train_listening},
       {"train",
@@ -78,6 +80,9 @@ const std::vector<Command>& commands() {
       {"reset-training", "PIECE --timing | --listening [--player NAME]",
        "forget a player's timing model and training list, or listening examples, of a piece",
        cmd_reset_training},
+      {"players", "[--add NAME --instrument INSTRUMENT]", "list the players, or add one",
+       cmd_players},
+      {"pieces", "[--player NAME]", "list the installed pieces by title", cmd_pieces},
   };
   return table;
 }

@@ -52,8 +52,9 @@ std::string player_piece_folder(const std::string& player, const std::string& ta
   return player.empty() ? "" : data_root() + "audio/" + player + "/" + tag + "/";
 }
 
-bool use_listening_models(const char* command, const Args& args, const std::string& player) {
-  std::string chosen = args.option("instrument").value_or("");
+bool resolve_instrument(const char* command, const Args& args, std::string* instrument) {
+  const std::string chosen = args.option("instrument").value_or("");
+  *instrument = chosen;
   if (!chosen.empty()) {
     std::vector<std::string> known = installed_instruments();
     if (std::find(known.begin(), known.end(), chosen) == known.end()) {
@@ -64,5 +65,12 @@ bool use_listening_models(const char* command, const Args& args, const std::stri
       return false;
     }
   }
-  return use_player_listening_models(player, chosen);
+  return true;
+}
+
+bool load_piece_saying_why(const char* command, const PIECE_LOAD& request) {
+  std::string failure;
+  if (load_piece(request, &failure)) return true;
+  std::fprintf(stderr, "%s: %s\n", command, failure.c_str());
+  return false;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/piece_load.h"
 #include "tools/cli/args.h"
 
 // Sets the piece folder (ending with "/") and tag. False, with a message
@@ -21,7 +22,11 @@ bool resolve_player(const char* command, const Args& args, const std::string& fa
 // The folder of a player's marks and takes of a piece; "" for no player.
 std::string player_piece_folder(const std::string& player, const std::string& tag);
 
-// The player's listening models; --instrument NAME names the instrument
-// until players are kept in a list. False, with a message on standard error
-// that begins with `command`, for an instrument the installation lacks.
-bool use_listening_models(const char* command, const Args& args, const std::string& player);
+// The --instrument option (until players are kept in a list, it names the
+// player's instrument), "" without it. False, with a message on standard
+// error that begins with `command`, for an instrument the installation lacks.
+bool resolve_instrument(const char* command, const Args& args, std::string* instrument);
+
+// The piece loaded with the stages `request` asks for; false after saying
+// why on standard error, the message beginning with `command`.
+bool load_piece_saying_why(const char* command, const PIECE_LOAD& request);

@@ -1,9 +1,9 @@
-#include "engine/listening/listening_hooks.h"
+#include "engine/listening/piece_listening.h"
 
 #include "engine/listening/graph.h"
 #include "engine/listening/length_examples.h"
 #include "engine/listening/templates.h"
-#include "engine/score/score_hooks.h"
+#include "engine/score/score_model.h"
 
 void build_piece_graph(int first, int last) {
   if (score.num_solo == 0) return;
@@ -11,7 +11,7 @@ void build_piece_graph(int first, int last) {
   build_graph(first, last);
 }
 
-void install_listening_score_hooks() {
-  score_hooks.build_templates = build_templates;
-  score_hooks.build_graph = build_piece_graph;
+void prepare_piece_listening() {
+  build_templates();
+  build_piece_graph(0, score.num_solo - 1);
 }

@@ -1,8 +1,7 @@
-#include "engine/prediction/prediction_hooks.h"
+#include "engine/prediction/piece_prediction.h"
 
 #include "engine/core/stop.h"
 #include "engine/prediction/trained_model.h"
-#include "engine/score/score_hooks.h"
 #include "engine/score/score_model.h"
 
 void set_cue_points() {
@@ -14,7 +13,7 @@ void set_cue_points() {
   }
 }
 
-void install_prediction_hooks() {
-  score_hooks.set_cue_points = set_cue_points;
-  score_hooks.read_training = load_trained_model;
+void prepare_piece_prediction() {
+  set_cue_points();
+  load_trained_model();
 }

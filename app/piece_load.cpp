@@ -1,0 +1,67 @@
+#include "app/piece_load.h"
+
+#include "app/players.h"
+
+#include "engine/audio/piece_audio.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/listening/piece_listening.h"
+#include "engine/listening/player_models.h"
+#include "engine/performance/performance_state.h"
+#include "engine/prediction/belief_network.h"
+#include "engine/prediction/network_build.h"
+#include "engine/prediction/piece_prediction.h"
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/accomp_files.h"
+#include "engine/takes/take_state.h"
+
+namespace {
+
+bool fail(std::string* failure, const std::string& why) {
+  *failure = why;
+  return false;
+}
+
+}  // namespace
+
+bool load_piece(const PIECE_LOAD& request, std::string* failure) {
+  // A piece is loaded between performances, never during one.
+  performance_reset();
+  std::string player_folder;
+  if (!request.player.empty()) {
+    if (!select_player_piece(request.player, request.tag))
+      return fail(failure, "\"" + request.player + "\" is not a plain player name");
+    player_folder = take_folder();
+    // Where the player's marks, takes and training of the piece go; never
+    // through a link out of the data root.
+    if (!stays_inside_data_root(player_folder))
+      return fail(failure, player_folder + " leads out of the data root " + data_root() +
+                               "; takes are not written there");
+    if (!make_folders(player_folder)) return fail(failure, "couldn't make " + player_folder);
+  }
+
+  // A listed player plays the listed instrument unless one is named.
+  const std::string instrument =
+      request.instrument.empty() && !request.player.empty() ? listed_instrument(request.player)
+                                                            : request.instrument;
+  if (request.listening && !use_player_listening_models(request.player, instrument))
+    return fail(failure, "\"" + instrument + "\" cannot name an instrument");
+
+  const std::string path = request.folder + request.tag;
+  log_line("reading midi score %s", path.c_str());
+  if (!read_piece(path.c_str(), player_folder.c_str()))
+    return fail(failure, std::string("Couldn't read score: ") + score.failure);
+
+  if (request.listening) prepare_piece_listening();
+  if (request.prediction) prepare_piece_prediction();
+
+  if (request.orchestra) {
+    if (!open_orchestra_audio(path)) return fail(failure, "no orchestra recording for " + request.tag);
+    log_line("reading times %s", path.c_str());
+    if (!read_orchestra_parse(path)) return fail(failure, "no orchestra parse for " + request.tag);
+  }
+  if (request.prediction && !add_composite_graph_xchg(belief_network.trained))
+    return fail(failure, "the network could not be built");
+  return true;
+}

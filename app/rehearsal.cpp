@@ -1,0 +1,95 @@
+#include "app/rehearsal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/playback_prediction.h"
+#include "app/startup.h"
+#include "engine/audio/audio_state.h"
+#include "engine/audio/orchestra_source.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/core/log.h"
+#include "engine/listening/follower.h"
+#include "engine/performance/device_callback.h"
+#include "engine/performance/performance_state.h"
+#include "engine/prediction/prediction.h"
+#include "engine/score/positions.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/take_state.h"
+#include "platform/audio/file_device.h"
+
+namespace {
+FILE_DEVICE file_device;
+bool file_device_open = false;
+ORCHESTRA_SOURCE source;
+}  // namespace
+
+bool start_rehearsal(const AUDIO_DEVICE* device) {
+  if (score.num_solo == 0 || audio.orchestra.form == ORCHESTRA_NONE) return false;
+  build_trees_in_range(take.range.start, take.range.end);
+  connect_prediction_to_playback();
+  prepare_performance_tables();
+  source = orchestra_source_of(audio.orchestra);
+  vocoder_set_source(&source);
+  PERFORMANCE_REQUEST request;
+  request.start_pos = take.range.start;
+  request.end_pos = take.range.end;
+  request.device = device;
+  return begin_live_performance(request);
+}
+
+bool rehearsal_ending() {
+  return performance.done_recording.load() || performance.performance_interrupted.load() != 0 ||
+         !performance.recording_thread.joinable();
+}
+
+PERFORMANCE_END finish_rehearsal(bool keep_partial, void (*between)()) {
+  performance.between = between;
+  return finish_performance(keep_partial);
+}
+
+bool waiting_for_cue() {
+  if (!performance.live_lock.load() || rehearsal_ending()) return false;
+  const int awaited = follower.awaited;
+  return awaited >= 0 && awaited < score.num_solo && score.solo[awaited].cue == 1;
+}
+
+int rehearsal_measure() {
+  if (!performance.live_lock.load()) return 0;
+  const int awaited = follower.awaited;
+  if (awaited < 0 || awaited >= score.num_solo) return 0;
+  return score.measure[measure_of(score.solo[awaited].wholerat)].number;
+}
+
+float input_level() {
+  const int32_t end = callback_device.write_pos_8k.load(std::memory_order_acquire);
+  if (end <= 0 || end > RECORDING_SAMPLES) return 0;
+  int peak = 0;
+  for (int32_t i = std::max(0, end - FRAME_SAMPLES_8K); i < end; ++i)
+    peak = std::max(peak, std::abs(static_cast<int>(audio.recording.solo[i])));
+  if (peak == 0) return 0;
+  const double db = 20 * std::log10(peak / 32768.0);
+  return static_cast<float>(std::clamp((db + 60) / 60, 0.0, 1.0));
+}
+
+const AUDIO_DEVICE* rehearsal_device(std::string* error) {
+  release_rehearsal_device();
+  const char* soloist = std::getenv("TEMBROOK_SOLOIST");
+  if (!soloist || !*soloist) {
+    *error = "No audio device: set TEMBROOK_SOLOIST to a recording to rehearse with the file device.";
+    return nullptr;
+  }
+  FILE_DEVICE_SETTINGS settings;
+  settings.soloist = soloist;
+  const char* paced = std::getenv("TEMBROOK_SOLOIST_PACED");
+  settings.paced = !(paced && std::string(paced) == "0");
+  file_device_init(&file_device, settings);
+  file_device_open = true;
+  return &file_device.ops;
+}
+
+void release_rehearsal_device() {
+  if (file_device_open) file_device_close(&file_device);
+  file_device_open = false;
+}

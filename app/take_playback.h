@@ -1,0 +1,44 @@
+// Playing the open take from the window: the soloist alone, with a click
+// or a pluck at each marked onset, or with the orchestra as it sounded,
+// through the mix of that kind. The renderer is plain arithmetic over the
+// take held in memory; the window's timer hands its blocks to the device.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/window_rules.h"
+
+struct TAKE_PLAYER {
+  std::vector<int16_t> solo;       // 48 kHz
+  std::vector<int16_t> orchestra;  // 48 kHz; empty: none
+  std::vector<int64_t> marker_at;  // 48 kHz sample of each marked onset, in order
+  std::vector<int> marker_pitch;   // its lowest attacked pitch, for plucks
+  MIX_KIND kind = MIX_SOLO_SOLO;
+  bool pluck = false;
+  int64_t position = 0;  // the next sample
+  size_t next_marker = 0;
+  int64_t marker_start = -1;  // the sounding marker's first sample
+  int marker_note_pitch = 69;
+};
+extern TAKE_PLAYER take_player;
+
+// Loads the take's soloist (its ".48k", else its 8 kHz ".raw" brought to
+// 48 kHz), the orchestra when the mix has it (".48o", else ".ork"), and
+// the markers of the range's notes; starts at `frame`. False when the
+// soloist cannot be read.
+bool take_player_open(const TAKE_VIEW& v, int frame);
+
+// The next n samples in the mix of `take_player.kind`; returns how many
+// were left before the end (0 when it has ended).
+int take_player_render(float* left, float* right, int n);
+
+// The analysis frame playback has reached.
+int take_player_frame();
+
+// The device side of playing from the window: the output opened at 48 kHz,
+// fed what is due at each tick of the window's timer (false once the take
+// has ended), closed. Without an output device, opening fails.
+bool take_playback_device_open();
+bool take_playback_device_feed();
+void take_playback_device_close();

@@ -1,0 +1,43 @@
+// The take the window shows: opening it with its alignment and audio, its
+// spectrogram, saving a hand-corrected alignment, and the long jobs the
+// window runs on the background worker (realigning, the wave export).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/listening/tokens.h"
+
+// Makes `name` the current take: its 8 kHz soloist and orchestra, its
+// alignment and range (the whole piece when it has none) and the
+// listening graph of that range. False (logged) when it cannot be read.
+bool open_take(const std::string& name);
+
+// Analysis frames of the open take's soloist.
+int take_frames();
+
+// The take's spectrogram: one column per analysis frame of NUM_BINS levels
+// from 0 (80 dB or more below the take's loudest bin) to 255.
+struct SPECTROGRAM {
+  int frames = 0;
+  std::vector<uint8_t> levels;  // frame f's bin k at f * NUM_BINS + k
+  float max_sample = 0;         // the soloist's largest sample, full scale 0.5
+};
+void take_spectrogram(SPECTROGRAM* out);
+
+// Saving a take: each note of the range gets its onset in seconds from its
+// frame, and the alignment is written.
+void save_take_parse();
+
+// The realignment of the open take, for the background worker: the
+// take's recorded accompaniment output in force while it runs. 1 when the
+// take was aligned.
+int realign_job();
+
+// The wave export of the open take to `wave_export_path`, for the
+// background worker; 1 on success.
+extern std::string wave_export_path;
+extern std::atomic<float> job_progress;
+int output_wave_job();

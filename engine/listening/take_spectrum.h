@@ -1,0 +1,13 @@
+// Not real-time: for displays. Shares the follower's frame buffers and FFT
+// plan, so not while a performance or an alignment runs.
+//
+// The power spectrum of one token of the current listening signals, as the
+// follower sees it: what a window draws a take's spectrogram from.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/listening/tokens.h"
+
+// power[k], k < NUM_BINS, of the solo signal's frame for token t.
+void solo_token_spectrum(int64_t t, float* power);

@@ -1,3 +1,0 @@
-#include "engine/score/score_hooks.h"
-
-SCORE_HOOKS score_hooks;

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/rehearsal_plot.h"
+#include "app/settings_files.h"
+#include "app/window_rules.h"
+#include "engine/score/rat.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Twelve notes an eighth apart from position 0, every one sounding except
+// the rest at index 5, marked every 10 frames from frame 10; a take of 200
+// frames; the range is the whole list.
+struct Notes {
+  std::vector<SOLO_NOTE> notes = std::vector<SOLO_NOTE>(12);
+  TAKE_VIEW view;
+  Notes() {
+    for (int i = 0; i < 12; ++i) {
+      notes[i].wholerat = rat_make(i, 8);
+      notes[i].sounding.num = i == 5 ? 0 : 1;
+      notes[i].sounding.pitch[0] = 60 + i;
+      notes[i].sounding.attacked[0] = 1;
+      notes[i].frame = 10 * (i + 1);
+    }
+    view_reset_for_take(&view, notes.data(), 12, 0, 11, 200);
+  }
+};
+
+}  // namespace
+
+TEST(WindowRules, SteppingStaysInTheRangeAndVisitsOnlyVisitedNotes) {
+  Notes n;
+  TAKE_VIEW& v = n.view;
+  EXPECT_EQ(v.current, -1);
+  EXPECT_FALSE(step_note(&v, -1));  // already before the first note
+  EXPECT_TRUE(step_note(&v, 1));
+  EXPECT_EQ(v.current, 0);
+  // The rest at 5 is passed over unless rests are marked.
+  v.current = 4;
+  EXPECT_TRUE(step_note(&v, 1));
+  EXPECT_EQ(v.current, 6);
+  EXPECT_TRUE(step_note(&v, -1));
+  EXPECT_EQ(v.current, 4);
+  v.marker_mode = MARKERS_IN_REST;
+  EXPECT_TRUE(step_note(&v, 1));
+  EXPECT_EQ(v.current, 5);
+  v.marker_mode = MARKERS_IN;
+
+  // Ten notes forward near the end is refused, not shortened.
+  v.current = 2;
+  EXPECT_FALSE(step_note(&v, 10));
+  EXPECT_EQ(v.current, 2);
+  v.current = 1;
+  EXPECT_TRUE(step_note(&v, 10));
+  EXPECT_EQ(v.current, 11);
+  EXPECT_FALSE(step_note(&v, 1));  // from the last note
+  EXPECT_TRUE(step_note(&v, -10));
+  EXPECT_EQ(v.current, 1);
+  EXPECT_TRUE(step_note(&v, -10) == false && v.current == 1);
+
+  // A range inside the notes bounds stepping on both sides.
+  v.first = 3;
+  v.last = 8;
+  v.current = 8;
+  EXPECT_FALSE(step_note(&v, 1));
+  v.current = 3;
+  EXPECT_TRUE(step_note(&v, -1));
+  EXPECT_EQ(v.current, 2);  // the position before the range's first note
+  EXPECT_FALSE(step_note(&v, -1));
+}
+
+TEST(WindowRules, TheIncrementVisitsOnlyItsMultiples) {
+  Notes n;
+  TAKE_VIEW& v = n.view;
+  v.inc_num = 1;
+  v.inc_den = 4;  // quarter notes: the even eighths
+  std::vector<int> visited;
+  while (step_note(&v, 1)) visited.push_back(v.current);
+  EXPECT_EQ(visited, (std::vector<int>{0, 2, 4, 6, 8, 10}));
+  // Every note past the last quarter is off the grid: the step is refused.
+  EXPECT_EQ(v.current, 10);
+  v.inc_num = 0;  // "Show All"
+  EXPECT_TRUE(step_note(&v, 1));
+  EXPECT_EQ(v.current, 11);
+  EXPECT_EQ(increment_description(0, 1), "showing all notes");
+  EXPECT_EQ(increment_description(3, 8), "showing multiples of 3/8");
+}
+
+TEST(WindowRules, MarkersMoveWithinTheTakeAndNeverPastAConfirmedNeighbour) {
+  Notes n;
+  TAKE_VIEW& v = n.view;
+  n.notes[3].fixed = 1;  // frame 40
+  n.notes[5].fixed = 1;  // frame 60
+  struct Case {
+    int note, by;
+    bool moves;
+  } cases[] = {
+      {4, 1, true},      // 50 -> 51
+      {4, 9, true},      // 59: still before the confirmed 60
+      {4, 10, false},    // onto the confirmed later neighbour
+      {4, -10, false},   // onto the confirmed earlier neighbour
+      {6, -50, false},   // past the confirmed notes 5 and 3
+      {7, 50, true},     // 80 -> 130: the later notes are not confirmed
+      {0, -10, true},    // to frame 0
+      {0, -11, false},   // before frame 0
+      {11, 79, true},    // 120 -> 199, the last frame
+      {11, 80, false},   // past it
+      {-1, 1, false},    // before the first note nothing moves
+  };
+  for (const Case& c : cases) {
+    Notes fresh;
+    fresh.notes[3].fixed = 1;
+    fresh.notes[5].fixed = 1;
+    TAKE_VIEW& w = fresh.view;
+    w.current = c.note;
+    const int before = c.note >= 0 ? fresh.notes[c.note].frame : 0;
+    int old_frame = -7;
+    EXPECT_EQ(move_marker(&w, c.by, &old_frame), c.moves) << c.note << " by " << c.by;
+    if (c.note < 0) continue;
+    if (c.moves) {
+      EXPECT_EQ(fresh.notes[c.note].frame, before + c.by);
+      EXPECT_EQ(fresh.notes[c.note].fixed, 1);
+      EXPECT_EQ(old_frame, before);
+    } else {
+      EXPECT_EQ(fresh.notes[c.note].frame, before);
+    }
+  }
+  // A note outside the range is not moved.
+  v.first = 2;
+  v.current = 1;
+  EXPECT_FALSE(move_marker(&v, 1));
+  v.current = 4;
+  ASSERT_TRUE(move_marker(&v, 2));
+  EXPECT_TRUE(undo_mark(&v));
+  EXPECT_EQ(n.notes[4].fixed, 0);
+  EXPECT_EQ(n.notes[4].frame, 52);
+}
+
+TEST(WindowRules, EstimateFitsALineThroughTheEarlierMarkedNotes) {
+  Notes n;
+  TAKE_VIEW& v = n.view;
+  for (SOLO_NOTE& note : n.notes) note.frame = 0;
+  v.current = 4;
+  EXPECT_FALSE(estimate_marker(&v));  // no earlier marked note
+  n.notes[1].frame = 30;
+  EXPECT_FALSE(estimate_marker(&v));  // one is not enough
+  // Eighths every 12 frames from frame 18 at note 1; a rest's frame is ignored.
+  n.notes[2].frame = 42;
+  n.notes[3].frame = 54;
+  n.notes[1].frame = 30;
+  EXPECT_TRUE(estimate_marker(&v));
+  EXPECT_EQ(n.notes[4].frame, 66);
+  EXPECT_EQ(n.notes[4].fixed, 1);
+  v.current = 6;
+  n.notes[5].frame = 150;  // the rest: not visited, not used
+  EXPECT_TRUE(estimate_marker(&v));
+  EXPECT_EQ(n.notes[6].frame, 90);
+}
+
+TEST(WindowRules, KeysDriveTheView) {
+  Notes n;
+  TAKE_VIEW& v = n.view;
+  for (int i = 0; i < 200; ++i) apply_key(&v, '+', false);
+  EXPECT_EQ(v.listen_window, LISTEN_WINDOW_MAX);
+  for (int i = 0; i < 200; ++i) apply_key(&v, '-', false);
+  EXPECT_EQ(v.listen_window, LISTEN_WINDOW_MIN);
+
+  EXPECT_EQ(apply_key(&v, 'f', false), KEY_REDRAW);
+  EXPECT_EQ(apply_key(&v, 'F', false), KEY_REDRAW);
+  EXPECT_EQ(v.current, 10);
+  EXPECT_EQ(apply_key(&v, 'F', false), KEY_IGNORED);
+  EXPECT_EQ(apply_key(&v, 'R', false), KEY_REDRAW);
+  EXPECT_EQ(n.notes[10].frame, 160);
+  EXPECT_EQ(apply_key(&v, 'l', false), KEY_REDRAW);
+  EXPECT_EQ(n.notes[10].frame, 159);
+  EXPECT_EQ(apply_key(&v, 'p', false), KEY_PLAY);
+  EXPECT_EQ(play_start_frame(v), 159);
+
+  v.playing = true;
+  EXPECT_EQ(apply_key(&v, 'f', false), KEY_IGNORED);
+  EXPECT_EQ(apply_key(&v, 'w', false), KEY_PAUSE);
+  v.playing = false;
+
+  // Ctrl+E ends the range at the current note.
+  v.current = 7;
+  EXPECT_EQ(apply_key(&v, 'e', true), KEY_REDRAW);
+  EXPECT_EQ(v.last, 7);
+  EXPECT_EQ(apply_key(&v, 'f', false), KEY_IGNORED);
+
+  // Any key during a performance stops it and does nothing else.
+  v.performing = true;
+  EXPECT_EQ(apply_key(&v, 'f', false), KEY_STOP_PERFORMANCE);
+  EXPECT_EQ(apply_key(&v, 'Z', false), KEY_STOP_PERFORMANCE);
+  EXPECT_EQ(v.current, 7);
+}
+
+TEST(WindowRules, WhereThePlaybackStopped) {
+  Notes n;
+  EXPECT_EQ(note_at_frame(n.view, 5), -1);
+  EXPECT_EQ(note_at_frame(n.view, 45), 3);
+  EXPECT_EQ(note_at_frame(n.view, 1000), 11);
+}
+
+TEST(WindowRules, EachMixKeepsItsOwnSettings) {
+  TempDataRoot data;
+  read_mix_settings();
+  Notes n;
+  TAKE_VIEW& v = n.view;
+  struct Case {
+    bool live, ensemble;
+    int markers;
+    MIX_KIND kind;
+    bool balance;
+  } cases[] = {
+      {true, true, MARKERS_IN, MIX_ACCOMP_ACCOMP, false},
+      {false, true, MARKERS_OUT, MIX_SOLO_ACCOMP, true},
+      {false, false, MARKERS_IN_REST, MIX_SOLO_MARKERS, true},
+      {false, false, MARKERS_OUT, MIX_SOLO_SOLO, false},
+  };
+  for (const Case& c : cases) {
+    v.live_mode = c.live;
+    v.ensemble = c.ensemble;
+    v.marker_mode = c.markers;
+    EXPECT_EQ(mix_kind(v), c.kind);
+    EXPECT_EQ(mix_balance_enabled(c.kind), c.balance);
+  }
+  EXPECT_EQ(mix_description(MIX_SOLO_MARKERS), "Output Mix of solo/note markers");
+
+  set_mix_balance(MIX_SOLO_ACCOMP, 30);
+  set_mix_pan(MIX_SOLO_ACCOMP, 100);
+  set_mix_volume(MIX_SOLO_ACCOMP, 100);  // as loud as the file can keep
+  set_mix_volume(MIX_SOLO_SOLO, 0);      // as soft
+  EXPECT_FLOAT_EQ(settings.mix[MIX_SOLO_ACCOMP].balance, 0.3f);
+  EXPECT_FLOAT_EQ(settings.mix[MIX_SOLO_ACCOMP].pan, 1.0f);
+  EXPECT_FLOAT_EQ(settings.mix[MIX_SOLO_MARKERS].balance, 0.5f);  // untouched
+  // What the sliders set survives the settings file.
+  ASSERT_TRUE(write_mix_settings());
+  const MIX_MODE accomp = settings.mix[MIX_SOLO_ACCOMP], solo = settings.mix[MIX_SOLO_SOLO];
+  read_mix_settings();
+  EXPECT_FLOAT_EQ(settings.mix[MIX_SOLO_ACCOMP].volume, accomp.volume);
+  EXPECT_FLOAT_EQ(settings.mix[MIX_SOLO_SOLO].volume, solo.volume);
+  EXPECT_EQ(mix_volume_position(MIX_SOLO_ACCOMP), MIX_VOLUME_MAX_POSITION);
+  EXPECT_EQ(mix_balance_position(MIX_SOLO_ACCOMP), 30);
+}
+
+TEST(WindowRules, ModesAndStatus) {
+  Notes n;
+  TAKE_VIEW& v = n.view;
+  EXPECT_TRUE(can_enter_navigate(v));
+  EXPECT_TRUE(can_enter_live(v, true));
+  EXPECT_FALSE(can_enter_live(v, false));
+  v.playing = true;
+  EXPECT_FALSE(can_enter_live(v, true));
+  v.playing = false;
+  v.performing = true;
+  EXPECT_FALSE(can_enter_navigate(v));
+  v.performing = false;
+  TAKE_VIEW none;
+  EXPECT_FALSE(can_enter_navigate(none));
+
+  v.current = 2;
+  n.notes[2].fixed = 1;
+  EXPECT_EQ(marker_colour_bits(v, 2), 2 | 1);
+  EXPECT_EQ(marker_colour_bits(v, 3), 4);
+  n.notes[2].frame = 0;
+  EXPECT_EQ(status_frame(v), "unknown");
+  EXPECT_NE(status_line(v).find(" note(s) d4 at pos "), std::string::npos) << status_line(v);
+}
+
+TEST(RehearsalPlot, TempoCurveSpansAQuarterAtLeast) {
+  // Eighths and a half note at quarter = 120 (a quarter every 0.5 s), then
+  // quarters at 60.
+  std::vector<std::pair<double, double>> onsets = {
+      {0.0, 0.0}, {0.125, 0.25}, {0.25, 0.5}, {0.375, 0.75}, {0.5, 1.0}, {1.0, 2.0},
+      {1.25, 3.0}, {1.5, 4.0}};
+  const std::vector<TEMPO_POINT> curve = tempo_curve(onsets);
+  ASSERT_EQ(curve.size(), 6u);  // the first eighth spans too little
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(curve[i].bpm, 120, 1e-9) << curve[i].pos;
+  EXPECT_NEAR(curve[4].bpm, 60, 1e-9);
+  EXPECT_NEAR(curve[5].bpm, 60, 1e-9);
+  EXPECT_TRUE(tempo_curve({{0, 0}, {0.5, 0}}).empty());  // no time between: no tempo
+}

@@ -1,0 +1,338 @@
+// The main window driven as a user drives it: keys, clicks, a rehearsal on
+// the file device. Runs on Qt's offscreen platform.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "app/engine_init.h"
+#include "app/piece_load.h"
+#include "app/players.h"
+#include "app/take_session.h"
+#include "engine/takes/take_catalog.h"
+#include "engine/core/paths.h"
+#include "engine/core/settings.h"
+#include "engine/performance/performance_state.h"
+#include "engine/score/positions.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/take_state.h"
+#include "tests/support/test_support.h"
+#include "ui/dialogs/tguisetup.h"
+#include "ui/dialogs/tplayer.h"
+#include "ui/dialogs/tscorex.h"
+#include "ui/forms.h"
+#include "ui/messages.h"
+#include "ui/mode_panel.h"
+#include "ui/tspect.h"
+
+namespace {
+
+const std::string SOURCE = TEMBROOK_SOURCE_DIR;
+
+// Answers the next modal dialog with "close" once it shows.
+void close_next_modal() {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      w->close();
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start(20);
+}
+
+void key(QWidget* w, char c, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  QTest::keyClick(w, c, m);
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<TempDataRoot> data;
+  TSpect* spect = nullptr;
+
+  SOLO_NOTE& current() { return score.solo[spect->view.current]; }
+  // The range's notes from the first, the take open, before the first note.
+  void reopen_take() {
+    if (selection.tag != "demo") {
+      selection.player = "Clara";
+      selection.tag = "demo";
+      QVERIFY(init_player() && load_selected_piece());
+      spect->FinishPieceLoad();
+    }
+    QVERIFY(spect->LoadTake("demo.000"));
+    QVERIFY(spect->view.take_loaded);
+  }
+
+ private slots:
+  void initTestCase() {
+    data = std::make_unique<TempDataRoot>();
+    setenv("TEMBROOK_INSTALL", (SOURCE + "/data").c_str(), 1);
+    paths_reset();
+    setenv("TEMBROOK_CLI", TEMBROOK_CLI_PATH, 1);
+    const std::string root = data->root();
+    QCOMPARE(std::system((SOURCE + "/tools/install-demo " + root + " >/dev/null 2>&1").c_str()), 0);
+    QCOMPARE(run_cli("players --add Clara --instrument violin").status, 0);
+    QCOMPARE(run_cli("import-take demo " + SOURCE + "/data/demo/solo.ogg --player Clara").status, 0);
+    QCOMPARE(run_cli("align demo demo.000 --player Clara").status, 0);
+    QVERIFY(engine_init());
+    messages_record(true);
+    create_forms();
+    spect = forms.Spect;
+    spect->show();
+    QVERIFY(QTest::qWaitForWindowExposed(spect));
+  }
+
+  // A test that failed midway leaves no rehearsal running behind it.
+  void cleanup() {
+    if (!spect->busy) return;
+    close_next_modal();
+    spect->StopLiveClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 20000);
+  }
+
+  void cleanupTestCase() {
+    destroy_forms();
+    data.reset();
+  }
+
+  // The player dialog's rules reach the user as messages; the piece dialog
+  // loads the demo, and the player's piece with takes is on silver.
+  void playerAndPieceDialogs() {
+    TPlayer* dialog = forms.Player;
+    dialog->ShowPlayers();
+    dialog->OkClick();
+    QCOMPARE(recorded_messages().value(0), QString(NO_PLAYER_SELECTED));
+    recorded_messages().clear();
+    dialog->NameEdit->setText("Clara");
+    dialog->InstrumentList->setCurrentRow(0);
+    dialog->AddClick();
+    QCOMPARE(recorded_messages().value(0), QString(DUPLICATE_PLAYER));
+    recorded_messages().clear();
+
+    dialog->ShowPlayers("Clara");
+    dialog->OkClick();
+    QCOMPARE(selection.player, std::string("Clara"));
+    QVERIFY(recorded_messages().isEmpty());
+
+    forms.Scorex->show();
+    QCOMPARE(forms.Scorex->ListBox1->count(), 1);
+    QCOMPARE(forms.Scorex->ListBox1->item(0)->background().color(), QColor(Qt::lightGray));
+    forms.Scorex->ListBox1->setCurrentRow(0);
+    forms.Scorex->OkClick();
+    QVERIFY(recorded_messages().isEmpty());
+    QCOMPARE(selection.tag, std::string("demo"));
+    QVERIFY(spect->ChoosePerf->isEnabled());
+    QVERIFY(read_text(data->root() + "player_state.dat").rfind("Clara\ndemo\n", 0) == 0);
+  }
+
+  void theTakeLoadsWithItsMarkers() {
+    reopen_take();
+    QCOMPARE(spect->view.current, spect->view.first - 1);
+    QVERIFY(spect->spectrogram.frames > 600);
+    int marked = 0;
+    for (int n = spect->view.first; n <= spect->view.last; ++n) marked += score.solo[n].frame > 0;
+    QVERIFY(marked > 30);
+    QVERIFY(spect->NavPanel->active());
+    QVERIFY(!spect->LivePanel->active());
+  }
+
+  void keysStepAndRefuse() {
+    reopen_take();
+    key(spect, 'f');
+    QCOMPARE(spect->view.current, spect->view.first);
+    // Ten notes forward near the range's end is refused, not shortened.
+    spect->view.current = spect->view.last - 5;
+    key(spect, 'F');
+    QCOMPARE(spect->view.current, spect->view.last - 5);
+    key(spect, 'B');
+    QCOMPARE(spect->view.current, spect->view.last - 15);
+    for (int i = 0; i < 200; ++i) key(spect, '+');
+    QCOMPARE(spect->view.listen_window, LISTEN_WINDOW_MAX);
+  }
+
+  void markersMoveUpToAConfirmedNeighbour() {
+    reopen_take();
+    const int n = spect->view.first + 10;
+    spect->view.current = n + 1;
+    // Confirm the note before at one frame left of where it is.
+    spect->view.current = n;
+    key(spect, 'l');
+    QCOMPARE(score.solo[n].fixed, 1);
+    spect->view.current = n + 1;
+    const int gap = score.solo[n + 1].frame - score.solo[n].frame;
+    QVERIFY(gap > 1);
+    for (int i = 0; i < gap + 5; ++i) key(spect, 'l');
+    QCOMPARE(score.solo[n + 1].frame, score.solo[n].frame + 1);  // stopped just after it
+    key(spect, 'R');
+    QCOMPARE(score.solo[n + 1].frame, score.solo[n].frame + 51);
+    key(spect, 'u');
+    QCOMPARE(current().fixed, 0);
+  }
+
+  void estimateNeedsTwoEarlierMarks() {
+    reopen_take();
+    const int first = spect->view.first;
+    for (int n = first; n <= spect->view.last; ++n) score.solo[n].frame = 0;
+    spect->view.current = first + 2;
+    key(spect, 'x');
+    QCOMPARE(current().frame, 0);
+    score.solo[first].frame = 40;
+    score.solo[first + 1].frame = 60;
+    key(spect, 'x');
+    QVERIFY(current().frame > 60);
+    QCOMPARE(current().fixed, 1);
+  }
+
+  void ctrlEEndsTheRange() {
+    reopen_take();
+    spect->view.current = spect->view.first + 4;
+    key(spect, 'e', Qt::ControlModifier);
+    QCOMPARE(spect->view.last, spect->view.first + 4);
+    key(spect, 'f');
+    QCOMPARE(spect->view.current, spect->view.first + 4);
+  }
+
+  void measureJumpTakesDigitsAndJumpsOnAnyOtherKey() {
+    reopen_take();
+    spect->EditMeasJump->setFocus();
+    QTest::keyClicks(spect->EditMeasJump, "4");
+    QCOMPARE(spect->EditMeasJump->text(), QString("4"));
+    QTest::keyClick(spect->EditMeasJump, Qt::Key_Return);
+    QCOMPARE(spect->EditMeasJump->text(), QString());
+    QCOMPARE(score.measure[measure_of(current().wholerat)].number, 4);
+    spect->setFocus();
+  }
+
+  void saveTakeWritesTheHandPlacedParse() {
+    reopen_take();
+    spect->view.current = spect->view.first + 3;
+    key(spect, 'r');
+    const int frame = current().frame;
+    close_next_modal();  // the "Save Rehearsal" question
+    spect->SaveTakeClick();
+    const std::string times = read_text(take_file("times"));
+    const std::string line = std::string(current().name) + "\t" + std::to_string(frame) + ".000\t1";
+    QVERIFY2(times.find(line) != std::string::npos, times.c_str());
+  }
+
+  // Realigning keeps the notes placed by hand where they were put and
+  // places the others around them.
+  void realignKeepsHandPlacedNotes() {
+    reopen_take();
+    const int n = spect->view.first + 12;
+    const int aligned = score.solo[n].frame;
+    spect->view.current = n;
+    for (int i = 0; i < 4; ++i) key(spect, 'r');
+    QCOMPARE(score.solo[n].frame, aligned + 4);
+    spect->RealignClick();
+    QVERIFY(recorded_messages().filter("Parse Failed").isEmpty());
+    QCOMPARE(score.solo[n].frame, aligned + 4);
+    QCOMPARE(score.solo[n].fixed, 1);
+    QVERIFY(score.solo[n + 1].frame > aligned + 4);
+    QCOMPARE(spect->view.current, n);
+    QVERIFY(!spect->busy);
+  }
+
+  void showSoloPartWithoutAPdfSaysSo() {
+    reopen_take();
+    recorded_messages().clear();
+    spect->ShowSoloClick();
+    QCOMPARE(recorded_messages().value(0), QString("Couldn't locate score file"));
+  }
+
+  // Any key during a rehearsal stops it; the partial take is offered; a
+  // whole rehearsal from the Live panel writes a new, aligned take.
+  void rehearsalFromTheLivePanelWritesATake() {
+    reopen_take();
+    setenv("TEMBROOK_SOLOIST", (SOURCE + "/data/demo/solo.ogg").c_str(), 1);
+    setenv("TEMBROOK_SOLOIST_PACED", "0", 1);
+    // A note placed by hand in this take, 50 frames late: nothing for the
+    // next take's alignment to keep.
+    const int marked = spect->view.first + 10;
+    spect->view.current = marked;
+    key(spect, 'R');
+    const int stale_frame = score.solo[marked].frame;
+    QCOMPARE(score.solo[marked].fixed, 1);
+    QTest::mouseClick(spect->LivePanel->label(), Qt::LeftButton);
+    QVERIFY(spect->view.live_mode);
+    QVERIFY(spect->LivePanel->active());
+    QCOMPARE(recorded_messages().filter("headphones").size(), 1);
+    QVERIFY(path_exists(data->root() + "mic_check"));
+
+    const auto before = list_takes();
+    spect->SpeedButton8->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 60000);
+    const auto after = list_takes();
+    QCOMPARE(after.size(), before.size() + 1);
+    QCOMPARE(QString(take.name), QString::fromStdString(after.back().name));
+    QVERIFY(is_file(take_file("times")));
+    QVERIFY(is_file(take_file("hnd")));  // the marks in force during the take
+    QCOMPARE(score.solo[marked].fixed, 0);
+    QVERIFY2(std::abs(score.solo[marked].frame - stale_frame) > 25,
+             qPrintable(QString("aligned at %1, the stale mark at %2").arg(score.solo[marked].frame).arg(stale_frame)));
+    const std::string diagnostics = read_text(data->root() + "log.txt");
+    QVERIFY(diagnostics.find("take " + std::string(take.name)) != std::string::npos);
+    QVERIFY(diagnostics.find("frame processed after its samples were in") != std::string::npos);
+    QVERIFY(diagnostics.find("accompaniment played after its target") != std::string::npos);
+    QVERIFY(spect->view.take_loaded);
+    QVERIFY(!spect->view.live_mode);
+    // The plot: the notes the orchestra shares with the soloist, near them.
+    QVERIFY(spect->plot.ensemble.size() > 20);
+    int close = 0;
+    for (const ENSEMBLE_POINT& e : spect->plot.ensemble) close += std::fabs(e.async_ms) < 150;
+    QVERIFY(close > int(spect->plot.ensemble.size()) * 3 / 4);
+    QVERIFY(!spect->plot.solo_tempo.empty() && !spect->plot.orchestra_tempo.empty());
+  }
+
+  // The start delay leaves the window answering; a key during the rehearsal
+  // stops it, and "No" to the partial take keeps no take.
+  void delayedRehearsalStopsOnAnyKey() {
+    reopen_take();
+    setenv("TEMBROOK_SOLOIST", (SOURCE + "/data/demo/solo.ogg").c_str(), 1);
+    setenv("TEMBROOK_SOLOIST_PACED", "1", 1);
+    spect->EnterLiveMode();
+    QVERIFY(spect->view.live_mode);
+    settings.delay_secs = 2;
+    const auto before = list_takes();
+    // A timer ticking through the delay and the start: no long silence.
+    QElapsedTimer clock;
+    qint64 last_tick = 0, longest_gap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      longest_gap = std::max(longest_gap, clock.elapsed() - last_tick);
+      last_tick = clock.elapsed();
+    });
+    clock.start();
+    ticker.start(50);
+    spect->SpeedButton8->click();
+    QVERIFY(spect->busy);
+    QVERIFY(!performance.live_lock.load());  // waiting, not yet started
+    QTRY_VERIFY_WITH_TIMEOUT(spect->view.performing, 5000);
+    QTest::qWait(300);
+    ticker.stop();
+    QVERIFY2(longest_gap < 1500, qPrintable(QString("the window froze for %1 ms").arg(longest_gap)));
+    QTest::qWait(1500);
+    close_next_modal();  // "Save Partial Rehearsal?": No
+    key(spect, 'f');
+    QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 10000);
+    settings.delay_secs = 0;
+    QCOMPARE(performance.performance_interrupted.load(), int(STOPPED_BY_USER));
+    QCOMPARE(list_takes().size(), before.size());
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,35 @@
+// The dialogs the main window opens whose own rules come with the other
+// dialogs: each a form with its caption that says so, until it is built.
+// Replace a line here with the form's own files when it is.
+#pragma once
+
+#include <QDialog>
+
+class PendingDialog : public QDialog {
+ public:
+  PendingDialog(QWidget* parent, const char* object_name, const char* caption);
+};
+
+#define TEMBROOK_PENDING_FORM(Class, object_name, caption) \
+  class Class : public PendingDialog {                      \
+   public:                                                  \
+    explicit Class(QWidget* parent = nullptr)               \
+        : PendingDialog(parent, object_name, caption) {}    \
+  };
+
+TEMBROOK_PENDING_FORM(TChooseDriver, "ChooseDriver", "Set Audio Device")
+TEMBROOK_PENDING_FORM(TSetInc, "SetInc", "Set Increment")
+TEMBROOK_PENDING_FORM(Trange, "range", "choose range")
+TEMBROOK_PENDING_FORM(TTune, "Tune", "Audio Settings")
+TEMBROOK_PENDING_FORM(TProgress, "Progress", "Progress")
+TEMBROOK_PENDING_FORM(TAddTrain, "AddTrain", "Save Rehearsal")
+TEMBROOK_PENDING_FORM(Tguideleteaudio, "guideleteaudio", "Delete Rehearsal")
+TEMBROOK_PENDING_FORM(TSoundCheck, "SoundCheck", "Sound Check")
+TEMBROOK_PENDING_FORM(TInitSound, "InitSound", "Sound Check")
+TEMBROOK_PENDING_FORM(TTempo, "Tempo", "Set Tempo")
+TEMBROOK_PENDING_FORM(TMeters, "Meters", "Meters")
+TEMBROOK_PENDING_FORM(TEraseTraining, "EraseTraining", "Reset Training")
+TEMBROOK_PENDING_FORM(TPhaseVocoder, "PhaseVocoder", "Phase Vocoder")
+TEMBROOK_PENDING_FORM(TAudioOptions, "AudioOptions", "Audio Settings")
+TEMBROOK_PENDING_FORM(TMicControls, "MicControls", "Microphone and Speaker Setup")
+TEMBROOK_PENDING_FORM(TLiveOptions, "LiveOptions", "Live Options")

@@ -1,0 +1,93 @@
+#include "ui/dialogs/tplayer.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/players.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/listening/player_models.h"
+#include "ui/dialogs/tguisetup.h"
+#include "ui/forms.h"
+#include "ui/messages.h"
+
+TPlayer::TPlayer(QWidget* parent) : QDialog(parent) {
+  setObjectName("Player");
+  setWindowTitle("Player");
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel("Players"), 0, 0);
+  NameList = new QListWidget;
+  NameList->setMinimumSize(220, 220);
+  grid->addWidget(NameList, 1, 0, 4, 1);
+
+  grid->addWidget(new QLabel("New player's name"), 0, 1);
+  NameEdit = new QLineEdit;
+  NameEdit->setMaxLength(PLAYER_TEXT);
+  NameEdit->setPlaceholderText("up to 24 characters");
+  grid->addWidget(NameEdit, 1, 1);
+  grid->addWidget(new QLabel("Instrument"), 2, 1);
+  InstrumentList = new QListWidget;
+  InstrumentList->setMinimumWidth(180);
+  grid->addWidget(InstrumentList, 3, 1);
+  auto* add = new QPushButton("Add");
+  add->setToolTip("Add the new player to the list");
+  grid->addWidget(add, 4, 1);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  grid->addWidget(buttons, 5, 0, 1, 2);
+  connect(buttons, &QDialogButtonBox::accepted, this, &TPlayer::OkClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(add, &QPushButton::clicked, this, &TPlayer::AddClick);
+  connect(NameList, &QListWidget::itemDoubleClicked, this, &TPlayer::OkClick);
+
+  read_player_list();
+  ShowPlayers();
+  const std::vector<std::string> instruments = installed_instruments();
+  if (instruments.empty()) log_line("couldn't find %sinstruments", install_data_dir().c_str());
+  for (const std::string& name : instruments) InstrumentList->addItem(QString::fromStdString(name));
+}
+
+void TPlayer::ShowPlayers(const QString& selected) {
+  NameList->clear();
+  for (const PLAYER& p : player_list.players) {
+    auto* item = new QListWidgetItem(QString::fromStdString(p.name));
+    item->setToolTip(QString::fromStdString(p.instrument));
+    NameList->addItem(item);
+    if (item->text() == selected) NameList->setCurrentItem(item);
+  }
+}
+
+void TPlayer::AddClick() {
+  const QListWidgetItem* instrument = InstrumentList->currentItem();
+  const std::string name = NameEdit->text().toStdString();
+  const std::string refused =
+      add_player_checked(name, instrument ? instrument->text().toStdString() : "");
+  if (!refused.empty()) {
+    show_message(QString::fromStdString(refused));
+    return;
+  }
+  ShowPlayers(QString::fromStdString(name.substr(0, PLAYER_TEXT)));
+  NameEdit->clear();
+}
+
+void TPlayer::OkClick() {
+  const QListWidgetItem* item = NameList->currentItem();
+  if (!item) {
+    show_message(NO_PLAYER_SELECTED);
+    return;
+  }
+  selection.player = item->text().toStdString();
+  accept();
+  if (init_player()) {
+    forms.guisetup->SetStatus(QString::fromStdString(selection.player));
+    forms.guisetup->ScoreButton->setEnabled(true);
+    forms.guisetup->Label2->clear();
+  } else {
+    show_message(PLAYER_INIT_FAILED);
+    selection.player.clear();
+  }
+}

@@ -1,0 +1,88 @@
+#include "ui/startup.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include "app/engine_init.h"
+#include "app/startup.h"
+#include "engine/core/log.h"
+#include "engine/core/stop.h"
+#include "ui/dialogs/pending.h"
+#include "ui/dialogs/tguisetup.h"
+#include "ui/dialogs/tmessage.h"
+#include "ui/forms.h"
+#include "ui/messages.h"
+#include "ui/tspect.h"
+
+namespace {
+
+// A stop of the engine inside a handler is shown, and the program ends
+// with a failure status; the take recorded so far stays on disk.
+class TembrookApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const Stop& stop) {
+      show_message(stop.what());
+      exit(1);
+    } catch (const std::exception& e) {
+      show_message(QString("Tembrook stopped: ") + e.what());
+      exit(1);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void startup_continue() {
+  TSpect* spect = forms.Spect;
+  spect->Main->setEnabled(false);
+  spect->Options->setEnabled(false);
+  spect->Custom->setEnabled(false);
+  spect->SpectMenu->setEnabled(false);
+  spect->HelpMenu->setEnabled(true);
+  startup_audio_levels();
+  const std::string clip = startup_opening_clip();
+  if (!clip.empty()) log_line("opening clip %s", clip.c_str());
+  log_line("reading asio drivers");
+  if (count_audio_devices() == 0) {
+    show_message(NO_AUDIO_DEVICE);
+    return;
+  }
+  log_line("calling newDriversExist()");
+  if (new_audio_devices_exist()) forms.ChooseDriver->exec();
+  log_line("calling audio_driver_succes()");
+  if (audio_device_starts()) {
+    spect->Main->setEnabled(true);
+    log_line("launching guisetup->ShowModal");
+    forms.guisetup->exec();
+  }
+}
+
+int tembrook_main(int argc, char** argv) {
+  TembrookApplication app(argc, argv);
+  QApplication::setApplicationName("Tembrook");
+  QApplication::setApplicationDisplayName("Tembrook");
+  InstanceLock lock;
+  if (!lock.acquire()) {
+    Tmessage message;
+    message.ShowText(ALREADY_RUNNING);
+    return 1;
+  }
+  if (!engine_init()) {
+    Tmessage message;
+    message.ShowText(INIT_FAILED);
+    return 1;
+  }
+  prepare_performance_tables();
+  create_forms();
+  forms.Spect->show();
+  QTimer::singleShot(0, &startup_continue);
+  const int status = app.exec();
+  destroy_forms();
+  return status;
+}

@@ -1,0 +1,153 @@
+// tembrook-tour: the window's scripted tour for ./run screenshots. Drives
+// the forms as a user would and writes one PNG per step into OUT_DIR.
+//
+//   tembrook-tour OUT_DIR      (data root: $TEMBROOK_DATA, with the demo
+//                               piece and a take of the player "Clara")
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMenu>
+#include <QPixmap>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/engine_init.h"
+#include "app/piece_load.h"
+#include "app/players.h"
+#include "app/take_session.h"
+#include "engine/takes/take_catalog.h"
+#include "engine/core/log.h"
+#include "engine/performance/performance_state.h"
+#include "ui/dialogs/taboutbox.h"
+#include "ui/dialogs/tguisetup.h"
+#include "ui/dialogs/tplayer.h"
+#include "ui/dialogs/tscorex.h"
+#include "ui/forms.h"
+#include "ui/help_window.h"
+#include "ui/messages.h"
+#include "ui/spectrogram_view.h"
+#include "ui/tspect.h"
+
+namespace {
+
+QString out_dir;
+int step = 0;
+
+void settle(int ms = 150) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+}
+
+void shot(QWidget* w, const char* name) {
+  settle();
+  const QString path = QString("%1/%2-%3.png").arg(out_dir).arg(++step, 2, 10, QChar('0')).arg(name);
+  if (!w->grab().save(path)) std::fprintf(stderr, "tembrook-tour: couldn't write %s\n", qPrintable(path));
+  else std::printf("%s\n", qPrintable(path));
+}
+
+int fail(const char* what) {
+  std::fprintf(stderr, "tembrook-tour: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) return fail("usage: tembrook-tour OUT_DIR");
+  out_dir = argv[1];
+  QDir().mkpath(out_dir);
+  InstanceLock lock;
+  if (!lock.acquire() || !engine_init()) return fail("couldn't start the engine");
+  messages_record(true);
+  create_forms();
+  TSpect* spect = forms.Spect;
+  spect->resize(1280, 800);
+  spect->show();
+  spect->Main->setEnabled(true);  // as the start-up does once a device starts
+  shot(spect, "start");
+
+  forms.guisetup->show();
+  shot(forms.guisetup, "setup");
+  forms.guisetup->hide();
+
+  read_player_list();
+  forms.Player->ShowPlayers("Clara");
+  forms.Player->show();
+  shot(forms.Player, "player");
+  forms.Player->hide();
+
+  selection.player = "Clara";
+  if (!init_player()) return fail("no player Clara (add her first)");
+  forms.Scorex->show();
+  forms.Scorex->ListBox1->setCurrentRow(0);
+  shot(forms.Scorex, "piece");
+  forms.Scorex->hide();
+
+  selection.tag = "demo";
+  if (!load_selected_piece()) return fail("the demo piece does not load");
+  spect->FinishPieceLoad();
+  shot(spect, "piece-loaded");
+
+  const std::vector<TAKE_SUMMARY> takes = list_takes();
+  if (takes.empty()) return fail("Clara has no take of the demo");
+  if (!spect->LoadTake(QString::fromStdString(takes.front().name))) return fail("the take does not load");
+  for (int i = 0; i < 9; ++i) spect->HandleKey('f', false);
+  shot(spect, "navigate");
+
+  spect->HandleKey('R', false);
+  spect->HandleKey('f', false);
+  spect->HandleKey('x', false);
+  spect->markers_group->button(MARKERS_OUT)->click();
+  shot(spect, "markers-out");
+  spect->markers_group->button(MARKERS_IN_REST)->click();
+  spect->accomp_group->button(0)->click();
+  shot(spect, "with-accompaniment");
+  spect->SpectBox->setZoom(8);
+  spect->SpectBox->ensureVisible(score.solo[spect->view.current].frame);
+  shot(spect, "zoomed");
+
+  spect->EnterLiveMode();
+  shot(spect, "live");
+
+  // A rehearsal on the file device, paced like a sound card (or as fast as
+  // it goes with TEMBROOK_TOUR_FAST=1, and no picture while it runs).
+  const bool fast = getenv("TEMBROOK_TOUR_FAST") && std::string(getenv("TEMBROOK_TOUR_FAST")) == "1";
+  setenv("TEMBROOK_SOLOIST", (std::string(TEMBROOK_SOURCE_DATA) + "/demo/solo.ogg").c_str(), 1);
+  setenv("TEMBROOK_SOLOIST_PACED", fast ? "0" : "1", 1);
+  spect->PerformLiveClick();
+  QElapsedTimer running;
+  running.start();
+  bool mid_shot = false;
+  while (spect->busy && running.elapsed() < 120000) {
+    settle(100);
+    if (!fast && !mid_shot && running.elapsed() > 6000) {
+      shot(spect, "rehearsing");
+      mid_shot = true;
+    }
+  }
+  shot(spect, "after-rehearsal");
+
+  auto* help = new HelpWindow(spect);
+  help->show();
+  shot(help, "user-guide");
+  help->hide();
+  forms.AboutBox->show();
+  shot(forms.AboutBox, "about");
+  forms.AboutBox->hide();
+
+  for (const QString& m : recorded_messages()) std::printf("message: %s\n", qPrintable(m));
+  spect->close();
+  destroy_forms();
+  return 0;
+}

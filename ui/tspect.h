@@ -1,0 +1,150 @@
+// The main window: the take's spectrogram with its note markers, the piano
+// strip, the Navigate, Live, Mix and Input panels, the menus and the
+// status bar. It draws and forwards; the rules are app/window_rules.h's.
+#pragma once
+
+#include <QMainWindow>
+#include <atomic>
+#include <functional>
+
+#include "app/rehearsal_plot.h"
+#include "app/take_session.h"
+#include "app/window_rules.h"
+
+class ModePanel;
+class PianoStrip;
+class QAction;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTimer;
+class QToolButton;
+class RehearsalPlot;
+class SpectrogramView;
+class HelpWindow;
+
+class TSpect : public QMainWindow {
+  Q_OBJECT
+ public:
+  TSpect();
+  ~TSpect() override;
+
+  // After a piece was loaded: menus, status bar, "player_state.dat".
+  void FinishPieceLoad();
+  // Redraws the window for the current piece and take.
+  void RefreshView();
+  // Opens a take and rebuilds the display; false (with a message) when it
+  // cannot be read.
+  bool LoadTake(const QString& name);
+  void EnterNavigateMode();
+  void EnterLiveMode();
+
+  // The view state the rules work on.
+  TAKE_VIEW view;
+  SPECTROGRAM spectrogram;
+  REHEARSAL_PLOT plot;
+  bool busy = false;      // a rehearsal or a long job runs
+  bool take_loaded() const { return view.take_loaded; }
+
+  // Menus and their items, named as their handlers.
+  QMenu *Main, *Options, *Custom, *SpectMenu, *HelpMenu;
+  QAction *ChoosePiece, *ChoosePerf, *SaveTake, *DeleteTake, *Exit1;
+  QAction *Intonation, *SetAudioDevice1, *ShowSolo, *MenuMicCheck;
+  QAction *SetTempo, *ResetTraining, *LiveSettingsMenu;
+  QAction *SetIncrement, *Realign, *OutputWav;
+  QAction *About, *HowTo;
+
+  ModePanel *NavPanel, *LivePanel, *MixPanel, *InputPanel;
+  QToolButton *ToolPlay, *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4,
+      *SpeedButton5, *SpeedButton6, *SpeedButton7, *ToolSaveButton, *ToolDeleteButton;
+  QPushButton *SpeedButton8, *SpeedButton9, *RangeButton;
+  QLineEdit* EditMeasJump;
+  QLabel* CueLight;
+  QLabel* RangeLabel;
+  QLabel* MixDesc;
+  QSlider *MixBal, *MixCenter, *VolMix;
+  QGroupBox *MarkersRadioGroup, *AccompRadioGroup;
+  QButtonGroup *markers_group, *accomp_group;
+  QProgressBar* InputLevTrack;
+  QLabel* IncrementLabel;
+  QList<QPushButton*> dev_buttons;  // hidden from the first show on
+  SpectrogramView* SpectBox;
+  PianoStrip* Piano;
+  RehearsalPlot* PlotBox;
+  QLabel* status_panels[6];
+  QLabel* StatusLine;
+  QTimer *PlayTimer, *NavTimer, *NavMoveTimer, *LiveTimer;
+
+  // Handlers.
+  void ChoosePieceClick();
+  void ChoosePerfClick();
+  void SaveTakeClick();
+  void DeleteTakeClick();
+  void Exit1Click();
+  void IntonationClick();
+  void SetAudioDevice1Click();
+  void ShowSoloClick();
+  void MenuMicCheckClick();
+  void SetTempoClick();
+  void ResetTrainingClick();
+  void LiveSettingsMenuClick();
+  void SetIncrementClick();
+  void RealignClick();
+  void OutputWavClick();
+  void AboutClick();
+  void HowToClick();
+  void PlayClick();
+  void StopPlayClick();
+  void PauseClick();
+  void PerformLiveClick();
+  void StopLiveClick();
+  void RangeButtonClick();
+  void SynthPerfClick();
+  void OracleClick();
+  void MixBalChange();
+  void MixCenterChange();
+  void VolMixChange();
+  void MarkersRadioGroupClick();
+  void AccompRadioGroupClick();
+  void EditMeasJumpKey(int key);
+
+  // The keyboard table; true when the key was the window's.
+  bool HandleKey(int key, bool ctrl);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildMenus();
+  QWidget* buildPanels();
+  void buildStatusBar();
+  void rebuildDisplay();
+  void refreshStatus();
+  void refreshMix();
+  void showCurrentNote();
+  void stepBy(int n);
+  void moveMarkerBy(int n);
+  void startRepeat(QTimer* timer, std::function<void()> action);
+  void stopRepeat();
+  void setCueLight(bool on);
+  void liveTick();
+  void playTick();
+  void beginRehearsalNow();
+  void endRehearsal();
+  bool runJob(int (*job)(), const QString& text, const std::atomic<float>* progress = nullptr);
+  void updateMenusForPiece(bool loaded);
+
+  std::function<void()> repeat_action_;
+  bool first_show_done_ = false;
+  bool waiting_delay_ = false;
+  int stopped_frame_ = 0;  // where playback last stopped
+  HelpWindow* help_ = nullptr;
+};

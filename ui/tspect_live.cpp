@@ -1,0 +1,190 @@
+// The main window's playing and rehearsing: playback of the take from the
+// current note, and a live rehearsal with its delay, cue light, end and
+// the take that follows.
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/rehearsal.h"
+#include "app/rehearsal_plot.h"
+#include "app/take_playback.h"
+#include "engine/audio/audio_format.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/core/clock.h"
+#include "engine/performance/device_callback.h"
+#include "engine/performance/performance_state.h"
+#include "engine/takes/take_state.h"
+#include "ui/dialogs/pending.h"
+#include "ui/dialogs/tpatience.h"
+#include "ui/dialogs/tsavepartialrehearsal.h"
+#include "ui/forms.h"
+#include "ui/messages.h"
+#include "ui/mode_panel.h"
+#include "ui/rehearsal_plot.h"
+#include "ui/spectrogram_view.h"
+#include "ui/tspect.h"
+
+namespace {
+
+const char* const NO_PLAYBACK_DEVICE =
+    "Couldn't access audio device.  If using external device under ASIO, make sure it is "
+    "connected to computer";
+
+// While the worker aligns a take the window keeps drawing; every handler
+// that would touch the take sees the busy flag and returns.
+void keep_window_alive() { QApplication::processEvents(QEventLoop::AllEvents, 50); }
+
+}  // namespace
+
+void TSpect::PlayClick() {
+  if (!view.take_loaded || view.playing || busy) return;
+  if (!take_player_open(view, play_start_frame(view)) || !take_playback_device_open()) {
+    show_message(NO_PLAYBACK_DEVICE);
+    return;
+  }
+  view.playing = true;
+  PlayTimer->start();
+}
+
+void TSpect::StopPlayClick() {
+  if (!view.playing) return;
+  PlayTimer->stop();
+  take_playback_device_close();
+  stopped_frame_ = take_player_frame();
+  view.playing = false;
+  SpectBox->setPlayFrame(-1);
+}
+
+void TSpect::PauseClick() {
+  if (!view.playing) return;
+  StopPlayClick();
+  view.current = note_at_frame(view, stopped_frame_);
+  showCurrentNote();
+}
+
+void TSpect::playTick() {
+  // The device asks for what is due; the end stops the timer.
+  if (!take_playback_device_feed()) {
+    StopPlayClick();
+    return;
+  }
+  SpectBox->setPlayFrame(take_player_frame());
+}
+
+void TSpect::setCueLight(bool on) {
+  CueLight->setStyleSheet(on ? "background: qradialgradient(cx:0.5, cy:0.5, radius:0.6, fx:0.4, fy:0.4,"
+                               " stop:0 #fff6a0, stop:1 #f0a000); border-radius: 11px; border: 1px solid #805000;"
+                             : "background: #5a5a5a; border-radius: 11px; border: 1px solid #303030;");
+}
+
+void TSpect::RangeButtonClick() {
+  if (busy) return;
+  forms.range->exec();
+  // A chosen range puts the window into live mode.
+  EnterLiveMode();
+  refreshStatus();
+}
+
+void TSpect::PerformLiveClick() {
+  if (busy || view.playing || !view.live_mode) return;
+  if (performance.live_lock.load()) {
+    log_line("live is locked");
+    return;
+  }
+  std::string error;
+  if (!rehearsal_device(&error)) {
+    show_message(QString("Couldn't access audio device.\n") + QString::fromStdString(error));
+    return;
+  }
+  busy = true;
+  waiting_delay_ = true;
+  SpeedButton8->setEnabled(false);
+  PlotBox->hide();
+  StatusLine->setText(settings.delay_secs > 0
+                          ? QString("The rehearsal begins in %1 s ...").arg(settings.delay_secs)
+                          : QString("Rehearsal ..."));
+  // The delay runs on a timer, so that the window keeps answering.
+  QTimer::singleShot(settings.delay_secs * 1000, this, [this] {
+    if (waiting_delay_) beginRehearsalNow();
+  });
+}
+
+void TSpect::beginRehearsalNow() {
+  waiting_delay_ = false;
+  std::string error;
+  const AUDIO_DEVICE* device = rehearsal_device(&error);
+  if (!device || !start_rehearsal(device)) {
+    busy = false;
+    release_rehearsal_device();
+    SpeedButton8->setEnabled(true);
+    StatusLine->clear();
+    show_message("Couldn't access audio device.");
+    return;
+  }
+  view.performing = true;
+  StatusLine->setText("Rehearsing: any key stops");
+  LiveTimer->start();
+}
+
+void TSpect::StopLiveClick() {
+  if (waiting_delay_) {
+    waiting_delay_ = false;
+    busy = false;
+    release_rehearsal_device();
+    SpeedButton8->setEnabled(true);
+    StatusLine->clear();
+    return;
+  }
+  if (performance.live_lock.load()) stop_performance();
+}
+
+void TSpect::liveTick() {
+  const bool cue = waiting_for_cue();
+  setCueLight(cue);
+  const int measure = rehearsal_measure();
+  QString caption = measure > 0 ? QString("Measure %1").arg(measure) : QString("Listening ...");
+  if (cue) caption += "\nThe orchestra waits for your cue";
+  SpectBox->setLiveCaption(caption);
+  InputLevTrack->setValue(static_cast<int>(100 * std::min(1.0f, input_level())));
+  if (rehearsal_ending()) endRehearsal();
+}
+
+void TSpect::endRehearsal() {
+  LiveTimer->stop();
+  SpectBox->setLiveCaption(QString());
+  setCueLight(false);
+  InputLevTrack->setValue(0);
+  const int interrupted = performance.performance_interrupted.load();
+  if (interrupted == DEVICE_PROBLEM) show_message(performance.status_text.load());
+  bool keep = true;
+  if (interrupted != NOT_INTERRUPTED) keep = forms.SavePartialRehearsal->Ask();
+  if (keep) forms.Patience->Begin("Parsing audio ... please wait");
+  const PERFORMANCE_END ended = finish_rehearsal(keep, keep_window_alive);
+  forms.Patience->End();
+  release_rehearsal_device();
+  view.performing = false;
+  busy = false;
+  SpeedButton8->setEnabled(true);
+  StatusLine->clear();
+  if (!ended.kept) return;
+  if (!ended.aligned) show_message("Couldn't match audio to score");
+  // The new take, with what the rehearsal was like under it.
+  if (LoadTake(QString(take.name))) {
+    rehearsal_plot_from_score((VOCODER_HOP + io_offset()) / double(DEVICE_RATE), &plot);
+    PlotBox->setPlot(plot);
+    PlotBox->setVisible(!PlotBox->empty());
+  }
+}
+
+void TSpect::SynthPerfClick() {
+  if (busy || view.playing || !view.take_loaded) return;
+  log_line("SynthPerf: the synthetic performance runs from tembrook-cli in this build");
+}
+
+void TSpect::OracleClick() {
+  if (busy || view.playing || !view.take_loaded) return;
+  log_line("Oracle: tembrook-cli oracle renders it in this build");
+}
