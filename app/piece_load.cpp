@@ -1,10 +1,12 @@
 #include "app/piece_load.h"
 
 #include "app/players.h"
-
+#include "engine/audio/audio_state.h"
 #include "engine/audio/piece_audio.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/listening/follower.h"
+#include "engine/listening/graph.h"
 #include "engine/listening/piece_listening.h"
 #include "engine/listening/player_models.h"
 #include "engine/performance/performance_state.h"
@@ -23,11 +25,22 @@ bool fail(std::string* failure, const std::string& why) {
   return false;
 }
 
+// Nothing of the piece loaded before outlives a load: a stage not asked for
+// leaves its part empty, never holding the old piece's notes.
+void forget_loaded_piece() {
+  performance_reset();
+  take_reset();
+  graph_reset();
+  follower_reset();
+  belief_network_reset();
+  audio_reset();
+}
+
 }  // namespace
 
 bool load_piece(const PIECE_LOAD& request, std::string* failure) {
   // A piece is loaded between performances, never during one.
-  performance_reset();
+  forget_loaded_piece();
   std::string player_folder;
   if (!request.player.empty()) {
     if (!select_player_piece(request.player, request.tag))

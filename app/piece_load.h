@@ -25,7 +25,8 @@ struct PIECE_LOAD {
 };
 
 // True when every stage asked for succeeded; else false with `failure`
-// saying which and why ("Couldn't read score: ..."). A failed load leaves
-// the piece partly loaded. Some faults of a piece's files stop the program
-// instead.
+// saying which and why ("Couldn't read score: ..."). Nothing of the piece
+// loaded before remains (its graph, network, orchestra recording, take); a
+// failed load leaves the new piece partly loaded. Some faults of a piece's
+// files stop the program instead.
 bool load_piece(const PIECE_LOAD& request, std::string* failure);

@@ -11,7 +11,8 @@
 #include "engine/core/settings.h"
 #include "engine/takes/take_state.h"
 
-TAKE_PLAYER take_player;
+WINDOW_PLAYBACK window_playback;
+std::atomic<int64_t> window_playback_reached{0};
 
 namespace {
 
@@ -57,9 +58,9 @@ float marker_sample(int64_t i, bool pluck, int pitch) {
 
 }  // namespace
 
-bool take_player_open(const TAKE_VIEW& v, int frame) {
-  TAKE_PLAYER& p = take_player;
-  p = TAKE_PLAYER{};
+bool window_playback_open(const TAKE_VIEW& v, int frame) {
+  WINDOW_PLAYBACK& p = window_playback;
+  p = WINDOW_PLAYBACK{};
   p.kind = mix_kind(v);
   p.pluck = settings.pluck_marker != 0;
   if (!read_raw16(take_file("48k"), &p.solo) || p.solo.empty()) {
@@ -84,11 +85,12 @@ bool take_player_open(const TAKE_VIEW& v, int frame) {
   p.position = std::clamp<int64_t>(static_cast<int64_t>(frame) * FRAME_SAMPLES_48K, 0,
                                    static_cast<int64_t>(p.solo.size()));
   while (p.next_marker < p.marker_at.size() && p.marker_at[p.next_marker] < p.position) ++p.next_marker;
+  window_playback_reached.store(p.position, std::memory_order_relaxed);
   return true;
 }
 
-int take_player_render(float* left, float* right, int n) {
-  TAKE_PLAYER& p = take_player;
+int window_playback_render(float* left, float* right, int n) {
+  WINDOW_PLAYBACK& p = window_playback;
   const MIX_MODE& mix = settings.mix[p.kind];
   const int64_t length = static_cast<int64_t>(p.solo.size());
   int done = 0;
@@ -110,10 +112,13 @@ int take_player_render(float* left, float* right, int n) {
     right[done] = out.right;
   }
   for (int i = done; i < n; ++i) left[i] = right[i] = 0;
+  window_playback_reached.store(p.position, std::memory_order_relaxed);
   return done;
 }
 
-int take_player_frame() { return static_cast<int>(take_player.position / FRAME_SAMPLES_48K); }
+int window_playback_frame() {
+  return static_cast<int>(window_playback_reached.load(std::memory_order_relaxed) / FRAME_SAMPLES_48K);
+}
 
 // The sound card's output comes with its back-end; until then there is
 // nothing to play through.

@@ -4,37 +4,41 @@
 // take held in memory; the window's timer hands its blocks to the device.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "app/window_rules.h"
 
-struct TAKE_PLAYER {
+struct WINDOW_PLAYBACK {
   std::vector<int16_t> solo;       // 48 kHz
   std::vector<int16_t> orchestra;  // 48 kHz; empty: none
   std::vector<int64_t> marker_at;  // 48 kHz sample of each marked onset, in order
   std::vector<int> marker_pitch;   // its lowest attacked pitch, for plucks
   MIX_KIND kind = MIX_SOLO_SOLO;
   bool pluck = false;
-  int64_t position = 0;  // the next sample
+  int64_t position = 0;  // the next sample (the rendering thread's)
   size_t next_marker = 0;
   int64_t marker_start = -1;  // the sounding marker's first sample
   int marker_note_pitch = 69;
 };
-extern TAKE_PLAYER take_player;
+extern WINDOW_PLAYBACK window_playback;
+// How far rendering has reached, for the window's thread to read.
+extern std::atomic<int64_t> window_playback_reached;
 
 // Loads the take's soloist (its ".48k", else its 8 kHz ".raw" brought to
 // 48 kHz), the orchestra when the mix has it (".48o", else ".ork"), and
 // the markers of the range's notes; starts at `frame`. False when the
 // soloist cannot be read.
-bool take_player_open(const TAKE_VIEW& v, int frame);
+bool window_playback_open(const TAKE_VIEW& v, int frame);
 
-// The next n samples in the mix of `take_player.kind`; returns how many
+// Real-time: allocates nothing, takes no lock, touches no disk.
+// The next n samples in the mix of `window_playback.kind`; returns how many
 // were left before the end (0 when it has ended).
-int take_player_render(float* left, float* right, int n);
+int window_playback_render(float* left, float* right, int n);
 
 // The analysis frame playback has reached.
-int take_player_frame();
+int window_playback_frame();
 
 // The device side of playing from the window: the output opened at 48 kHz,
 // fed what is due at each tick of the window's timer (false once the take

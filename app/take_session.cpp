@@ -74,9 +74,8 @@ void take_spectrogram(SPECTROGRAM* out) {
 
 void save_take_parse() {
   for (int i = take.range.firstnote; i <= take.range.lastnote && i < score.num_solo; ++i) {
-    SOLO_NOTE& note = score.solo[i];
-    note.onset_frame = static_cast<float>(note.frame);
-    note.onset_secs = static_cast<float>(token_secs(note.frame));
+    const int32_t frame = score.solo[i].frame;
+    place_solo_note(i, frame, static_cast<float>(frame), static_cast<float>(token_secs(frame)));
   }
   write_parse();
 }

@@ -166,7 +166,9 @@ KEY_EFFECT apply_key(TAKE_VIEW* v, int key, bool ctrl, int* old_frame) {
   auto redraw_if = [](bool changed) { return changed ? KEY_REDRAW : KEY_IGNORED; };
   switch (key) {
     case 'p': return v->playing ? KEY_IGNORED : KEY_PLAY;
-    case 'q': return KEY_STOP;
+    case 'q':
+    case 's':  // the stop button's hint names "s"
+      return KEY_STOP;
     case 'w': return KEY_PAUSE;
     case 'e': return KEY_TO_STOPPED;
     // Stepping and marking wait while the take plays.

@@ -135,7 +135,7 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
     QString text = live_caption_;
     if (text.isEmpty())
       text = view_->num_notes > 0
-                 ? "No take of this piece is open.\nMain > Load Take opens one; the Live panel rehearses a new one."
+                 ? "No take of this piece is open.\nMain > Load Take opens one; click the Live panel to rehearse a new one."
                  : "Main > Choose Player+Piece to begin.";
     p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
     return;

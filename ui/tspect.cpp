@@ -363,6 +363,7 @@ void TSpect::showEvent(QShowEvent* event) {
   Main->setEnabled(false);
   Options->setEnabled(false);
   ChoosePerf->setEnabled(false);
+  MenuMicCheck->setEnabled(false);
   ToolSaveButton->setEnabled(false);
   ToolDeleteButton->setEnabled(false);
   EditMeasJump->setEnabled(false);

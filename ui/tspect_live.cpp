@@ -41,7 +41,7 @@ void keep_window_alive() { QApplication::processEvents(QEventLoop::AllEvents, 50
 
 void TSpect::PlayClick() {
   if (!view.take_loaded || view.playing || busy) return;
-  if (!take_player_open(view, play_start_frame(view)) || !take_playback_device_open()) {
+  if (!window_playback_open(view, play_start_frame(view)) || !take_playback_device_open()) {
     show_message(NO_PLAYBACK_DEVICE);
     return;
   }
@@ -53,7 +53,7 @@ void TSpect::StopPlayClick() {
   if (!view.playing) return;
   PlayTimer->stop();
   take_playback_device_close();
-  stopped_frame_ = take_player_frame();
+  stopped_frame_ = window_playback_frame();
   view.playing = false;
   SpectBox->setPlayFrame(-1);
 }
@@ -71,7 +71,7 @@ void TSpect::playTick() {
     StopPlayClick();
     return;
   }
-  SpectBox->setPlayFrame(take_player_frame());
+  SpectBox->setPlayFrame(window_playback_frame());
 }
 
 void TSpect::setCueLight(bool on) {

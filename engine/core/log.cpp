@@ -15,14 +15,22 @@
 
 namespace {
 
-FILE* log_file = nullptr;
-bool discarding = false;
-bool verbose = false;
-// Tests capture while performance threads log; the lock is taken only
-// while a capture is on, never in a real run.
-std::atomic<bool> capturing{false};
-std::mutex capture_lock;
-std::string captured;
+// The log's state, written only through the functions below.
+struct LOG_STATE {
+  FILE* file = nullptr;
+  bool discarding = false;
+  bool verbose = false;
+  // Tests capture while performance threads log; the lock is taken only
+  // while a capture is on, never in a real run.
+  std::atomic<bool> capturing{false};
+  std::mutex capture_lock;
+  std::string captured;
+};
+
+LOG_STATE log_state;
+
+// A mark on each thread, not state of the log: the audio callback's thread
+// sends its lines through the ring.
 thread_local bool realtime_thread = false;
 
 void write_line(const char* text) {
@@ -36,15 +44,15 @@ void write_line(const char* text) {
   if (len == 0 || line[len - 1] != '\n') line[len++] = '\n';
   line[len] = '\0';
 
-  FILE* target = log_file ? log_file : discarding ? nullptr : stderr;
+  FILE* target = log_state.file ? log_state.file : log_state.discarding ? nullptr : stderr;
   if (target) {
     std::fputs(line, target);
     std::fflush(target);
   }
-  if (verbose && target != stderr) std::fputs(line, stderr);
-  if (capturing.load(std::memory_order_acquire)) {
-    std::lock_guard<std::mutex> hold(capture_lock);
-    captured += line;
+  if (log_state.verbose && target != stderr) std::fputs(line, stderr);
+  if (log_state.capturing.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> hold(log_state.capture_lock);
+    log_state.captured += line;
   }
 }
 
@@ -60,24 +68,24 @@ bool log_open(const char* path) {
     ::close(fd);
     return false;
   }
-  if (log_file) std::fclose(log_file);
-  log_file = f;
-  discarding = false;
+  if (log_state.file) std::fclose(log_state.file);
+  log_state.file = f;
+  log_state.discarding = false;
   return true;
 }
 
 void log_close() {
-  if (log_file) std::fclose(log_file);
-  log_file = nullptr;
-  discarding = false;
+  if (log_state.file) std::fclose(log_state.file);
+  log_state.file = nullptr;
+  log_state.discarding = false;
 }
 
 void log_discard() {
   log_close();
-  discarding = true;
+  log_state.discarding = true;
 }
 
-void log_set_verbose(bool on) { verbose = on; }
+void log_set_verbose(bool on) { log_state.verbose = on; }
 
 void log_set_realtime_thread(bool on) { realtime_thread = on; }
 
@@ -101,18 +109,18 @@ void log_line(const char* fmt, ...) {
 }
 
 void log_capture_begin() {
-  std::lock_guard<std::mutex> hold(capture_lock);
-  captured.clear();
-  capturing.store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> hold(log_state.capture_lock);
+  log_state.captured.clear();
+  log_state.capturing.store(true, std::memory_order_release);
 }
 
 const char* log_capture_text() {
-  std::lock_guard<std::mutex> hold(capture_lock);
-  return captured.c_str();
+  std::lock_guard<std::mutex> hold(log_state.capture_lock);
+  return log_state.captured.c_str();
 }
 
 void log_capture_end() {
-  capturing.store(false, std::memory_order_release);
-  std::lock_guard<std::mutex> hold(capture_lock);
-  captured.clear();
+  log_state.capturing.store(false, std::memory_order_release);
+  std::lock_guard<std::mutex> hold(log_state.capture_lock);
+  log_state.captured.clear();
 }

@@ -12,8 +12,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> resolved_data_root;
-std::optional<std::string> resolved_install_dir;
+// Found once from the environment, until paths_reset().
+struct RESOLVED_PATHS {
+  std::optional<std::string> data_root;
+  std::optional<std::string> install_dir;
+};
+
+RESOLVED_PATHS resolved;
 
 std::string with_slash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
@@ -34,40 +39,40 @@ std::string executable_dir() {
 }  // namespace
 
 const std::string& data_root() {
-  if (!resolved_data_root) {
+  if (!resolved.data_root) {
     if (const char* dir = non_empty_env("TEMBROOK_DATA")) {
-      resolved_data_root = with_slash(dir);
+      resolved.data_root = with_slash(dir);
     } else if (const char* xdg = non_empty_env("XDG_DATA_HOME")) {
-      resolved_data_root = with_slash(xdg) + "Tembrook/";
+      resolved.data_root = with_slash(xdg) + "Tembrook/";
     } else {
       const char* home = non_empty_env("HOME");
-      resolved_data_root = with_slash(home ? home : "/tmp") + ".local/share/Tembrook/";
+      resolved.data_root = with_slash(home ? home : "/tmp") + ".local/share/Tembrook/";
     }
   }
-  return *resolved_data_root;
+  return *resolved.data_root;
 }
 
 const std::string& install_data_dir() {
-  if (!resolved_install_dir) {
+  if (!resolved.install_dir) {
     if (const char* dir = non_empty_env("TEMBROOK_INSTALL")) {
-      resolved_install_dir = with_slash(dir);
+      resolved.install_dir = with_slash(dir);
     } else {
       fs::path installed = fs::path(executable_dir()) / ".." / "share" / "tembrook";
       std::error_code ec;
       if (!executable_dir().empty() && fs::is_directory(installed, ec))
-        resolved_install_dir = with_slash(fs::weakly_canonical(installed, ec).string());
+        resolved.install_dir = with_slash(fs::weakly_canonical(installed, ec).string());
       else
-        resolved_install_dir = with_slash(TEMBROOK_SOURCE_DATA_DIR);
+        resolved.install_dir = with_slash(TEMBROOK_SOURCE_DATA_DIR);
     }
   }
-  return *resolved_install_dir;
+  return *resolved.install_dir;
 }
 
 std::string install_train_dir() { return install_data_dir() + "train/"; }
 
 void paths_reset() {
-  resolved_data_root.reset();
-  resolved_install_dir.reset();
+  resolved.data_root.reset();
+  resolved.install_dir.reset();
 }
 
 bool make_folders(const std::string& path) {

@@ -4,6 +4,7 @@
 #include "engine/listening/signals.h"
 #include "engine/listening/snapshot_store.h"
 #include "engine/listening/tokens.h"
+#include "engine/takes/parse_files.h"
 
 namespace {
 
@@ -44,11 +45,9 @@ void align_onsets() {
       }
       if (all_after(tau + 1, i)) break;
     }
-    SOLO_NOTE& note = score.solo[i];
-    if (note.fixed) continue;
-    note.frame = static_cast<int32_t>(onset);
-    note.onset_frame = static_cast<float>(onset);
-    note.onset_secs = static_cast<float>(token_secs(static_cast<double>(onset)));
+    if (score.solo[i].fixed) continue;
+    place_solo_note(i, static_cast<int32_t>(onset), static_cast<float>(onset),
+                    static_cast<float>(token_secs(static_cast<double>(onset))));
   }
 }
 

@@ -4,11 +4,11 @@
 
 #include "engine/core/log.h"
 
-float background_spectrum[NUM_BINS];
+BACKGROUND_MODEL background;
 
 void set_background_preset() {
   for (int k = 0; k < NUM_BINS; ++k)
-    background_spectrum[k] = 0.5f / NUM_BINS + (k < 40 ? 0.0125f : 0.0f);
+    background.spectrum[k] = 0.5f / NUM_BINS + (k < 40 ? 0.0125f : 0.0f);
 }
 
 void load_background(const char* path) {
@@ -20,7 +20,7 @@ void load_background(const char* path) {
   for (int k = 0; k < NUM_BINS; ++k) {
     float v;
     if (std::fscanf(f, "%f", &v) != 1) break;
-    background_spectrum[k] = v;
+    background.spectrum[k] = v;
   }
   std::fclose(f);
   log_line("read %s\n", path);

@@ -3,7 +3,12 @@
 
 #include "engine/listening/tokens.h"
 
-extern float background_spectrum[NUM_BINS];
+// Part of the player's listening models, read with them.
+struct BACKGROUND_MODEL {
+  float spectrum[NUM_BINS];
+};
+
+extern BACKGROUND_MODEL background;
 
 // The start-up preset: flat, with extra weight below bin 40 (sums to 1).
 void set_background_preset();

@@ -64,6 +64,9 @@ extern SCORE_GRAPH graph;
 // Once at start-up; later calls do nothing.
 void alloc_graph_pool();
 
+// No graph: no state, no range (the pool stays).
+void graph_reset();
+
 inline gnode& graph_state(int32_t id) { return graph.pool[id]; }
 
 // A fresh state from the pool.

@@ -16,6 +16,13 @@ void alloc_graph_pool() {
   if (graph.pool == nullptr) graph.pool = static_cast<gnode*>(::operator new(sizeof(gnode) * MAX_GNODES));
 }
 
+void graph_reset() {
+  graph.num_states = 0;
+  graph.start = graph.end = NO_STATE;
+  graph.first_note = 0;
+  graph.last_note = -1;
+}
+
 int32_t grab_gnode() {
   if (graph.num_states >= MAX_GNODES)
     stop_program("out of room in grab_gnode()  max=%d\n", MAX_GNODES);

@@ -103,13 +103,13 @@ double spectral_likelihood(int position, int note, int kind) {
   const float* mix = settings.accomp_on_speakers ? front_end.orchestra : tmpl;
   float* meld = caches.meld;
   if (kind == KIND_REST || note_is_rest(note)) {
-    const float* components[2] = {mix, background_spectrum};
+    const float* components[2] = {mix, background.spectrum};
     double weights[2] = {0.8, 0.2};
     opt_poission_like(2, components, weights, meld);
   } else {
     double total = 0;
     for (int i = 0; i < NUM_BINS; ++i) {
-      meld[i] = 0.65f * tmpl[i] + 0.3f * mix[i] + 0.05f * background_spectrum[i];
+      meld[i] = 0.65f * tmpl[i] + 0.3f * mix[i] + 0.05f * background.spectrum[i];
       total += meld[i];
     }
     if (total > 0)
@@ -118,7 +118,7 @@ double spectral_likelihood(int position, int note, int kind) {
   for (int i = 0; i < NUM_BINS; ++i) {
     if (meld[i] > 0) continue;
     log_line("meld = %f solo = %f mix = %f back = %f\n", meld[i], tmpl[i], mix[i],
-             background_spectrum[i]);
+             background.spectrum[i]);
     log_line("pos = %d rest = %d\n", position, kind == KIND_REST ? 1 : 0);
     log_line("index = %d\n", i);
     stop_program("attack = %f\n", kind == KIND_ATTACK ? 1.0 : 0.0);

@@ -34,7 +34,7 @@ double read_listening_take(const std::string& name, std::string* error) {
 void recorded_range(RAT* start, RAT* end) {
   if (!path_exists(take_file("times")) || !read_parse()) {
     // A note placed by hand in another take of the piece is not placed here.
-    for (int k = 0; k < score.num_solo; ++k) score.solo[k].fixed = 0;
+    unfix_solo_notes();
     set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
   }
   *start = take.range.start;

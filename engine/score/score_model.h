@@ -78,7 +78,7 @@ struct SOLO_NOTE {
   SOUNDING sounding;
   int32_t gate = -1;         // accompaniment note that must sound first, or -1
 
-  // Filled by a take's parse.
+  // The take's parse places them (takes: place_solo_note, unfix_solo_notes).
   float onset_frame = 0;     // analysis frames of the take (32 ms each)
   int32_t frame = 0;         // onset_frame rounded; 0 means not parsed
   float onset_secs = 0;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t FIRST_NOTE_LINE = 4;
 
-// The two range lines; logs the specified message for a wrong word.
+// The two range lines; a wrong word logs "unknown format in PATH (name = WORD)".
 bool read_range_lines(const std::string& path, const std::vector<std::string>& lines,
                       std::string* start, std::string* end) {
   std::string found;
@@ -72,10 +72,8 @@ int read_parse() {
     return 0;
   }
   int columns = note_columns(path, lines);
-  for (int k = 0; k < score.num_solo; ++k) {
-    score.solo[k].fixed = 0;
-    score.solo[k].frame = 0;
-  }
+  unfix_solo_notes();
+  for (int k = 0; k < score.num_solo; ++k) score.solo[k].frame = 0;
   log_line("opening %s", path.c_str());
   std::string start_text, end_text;
   if (!read_range_lines(path, lines, &start_text, &end_text)) return 0;
@@ -188,4 +186,15 @@ int read_parse_by_position(const std::string& take_name, PARSE_VALUES* out) {
     if (rat_cmp(score.solo[k].wholerat, p.position) == 0) out->frames[k - first] = p.value;
   }
   return 1;
+}
+
+void place_solo_note(int k, int32_t frame, float onset_frame, float onset_secs) {
+  SOLO_NOTE& note = score.solo[k];
+  note.frame = frame;
+  note.onset_frame = onset_frame;
+  note.onset_secs = onset_secs;
+}
+
+void unfix_solo_notes() {
+  for (int k = 0; k < score.num_solo; ++k) score.solo[k].fixed = 0;
 }

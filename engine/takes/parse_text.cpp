@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/score/score_model.h"
+#include "engine/takes/parse_files.h"
 
 namespace parse_text {
 
@@ -61,10 +62,7 @@ bool note_line(const std::string& line, int columns, NoteLine* note) {
 }
 
 void set_onset(int k, float frames) {
-  SOLO_NOTE& note = score.solo[k];
-  note.onset_frame = frames;
-  note.frame = static_cast<int32_t>(std::lround(frames));
-  note.onset_secs = frames * 256.0f / 8000.0f;
+  place_solo_note(k, static_cast<int32_t>(std::lround(frames)), frames, frames * 256.0f / 8000.0f);
 }
 
 }  // namespace parse_text

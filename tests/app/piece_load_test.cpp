@@ -47,12 +47,6 @@ class PieceLoad : public ::testing::Test {
 
 TEST_F(PieceLoad, RunsTheStagesAskedForAndOnlyThose) {
   std::string failure;
-  ASSERT_TRUE(load_piece(request(false), &failure)) << failure;
-  EXPECT_GT(score.num_solo, 0);
-  EXPECT_EQ(graph.num_states, 0);
-  EXPECT_EQ(belief_network.num_components, 0);
-  EXPECT_EQ(audio.orchestra.form, ORCHESTRA_NONE);
-
   ASSERT_TRUE(load_piece(request(true), &failure)) << failure;
   // Listening: the templates and the whole solo part's graph.
   int sounding = 0;
@@ -66,6 +60,13 @@ TEST_F(PieceLoad, RunsTheStagesAskedForAndOnlyThose) {
   EXPECT_EQ(audio.orchestra.form, ORCHESTRA_SAMPLED);
   EXPECT_NEAR(score.accomp[0].orchestra_time, 0.5, 1e-6);
   EXPECT_GT(belief_network.num_components, 0);
+
+  // The score alone: nothing of the first load is left over.
+  ASSERT_TRUE(load_piece(request(false), &failure)) << failure;
+  EXPECT_GT(score.num_solo, 0);
+  EXPECT_EQ(graph.num_states, 0);
+  EXPECT_EQ(belief_network.num_components, 0);
+  EXPECT_EQ(audio.orchestra.form, ORCHESTRA_NONE);
 }
 
 TEST_F(PieceLoad, AFailedStageSaysWhich) {

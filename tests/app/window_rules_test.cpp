@@ -4,6 +4,9 @@
 
 #include "app/rehearsal_plot.h"
 #include "app/settings_files.h"
+#include "app/take_playback.h"
+#include "engine/core/paths.h"
+#include "engine/takes/take_state.h"
 #include "app/window_rules.h"
 #include "engine/score/rat.h"
 #include "tests/support/test_support.h"
@@ -281,4 +284,44 @@ TEST(RehearsalPlot, TempoCurveSpansAQuarterAtLeast) {
   EXPECT_NEAR(curve[4].bpm, 60, 1e-9);
   EXPECT_NEAR(curve[5].bpm, 60, 1e-9);
   EXPECT_TRUE(tempo_curve({{0, 0}, {0.5, 0}}).empty());  // no time between: no tempo
+}
+
+TEST(WindowPlayback, MarkersSoundAtTheirOnsetsInTheMarkerMix) {
+  TempDataRoot data;
+  read_mix_settings();
+  ASSERT_TRUE(select_player_piece("ann", "tone"));
+  ASSERT_TRUE(select_take("tone.000"));
+  make_folders(take_folder());
+  // One second of a constant soloist at 48 kHz.
+  std::string samples(2 * 48000, '\0');
+  for (size_t i = 0; i < samples.size(); i += 2) samples[i + 1] = 0x10;  // 4096
+  write_text(take_file("48k"), samples);
+
+  Notes n;
+  n.view.num_frames = 31;
+  n.notes[0].frame = 2;  // sample 3072
+  n.notes[1].frame = 5;  // sample 7680
+  std::vector<float> left(48000), right(48000);
+  struct Case {
+    int markers;
+    bool marked;
+  } cases[] = {{MARKERS_IN, true}, {MARKERS_OUT, false}};
+  for (const Case& c : cases) {
+    n.view.marker_mode = c.markers;
+    ASSERT_TRUE(window_playback_open(n.view, 0));
+    EXPECT_EQ(window_playback_render(left.data(), right.data(), 48000), 48000);
+    const float quiet = left[100];
+    EXPECT_GT(quiet, 0);
+    EXPECT_FLOAT_EQ(left[3071], quiet);
+    EXPECT_EQ(left[3073] != quiet, c.marked);
+    EXPECT_EQ(left[7681] != quiet, c.marked);
+    EXPECT_FLOAT_EQ(left[7000], quiet);  // the click is over before the next
+    EXPECT_FLOAT_EQ(left[3073], right[3073]);  // in the middle
+  }
+  // From a note on: the first sample is that frame's.
+  n.view.current = 1;
+  ASSERT_TRUE(window_playback_open(n.view, play_start_frame(n.view)));
+  EXPECT_EQ(window_playback_frame(), 5);
+  EXPECT_EQ(window_playback_render(left.data(), right.data(), 48000), 48000 - 7680);
+  EXPECT_EQ(window_playback_render(left.data(), right.data(), 10), 0);
 }

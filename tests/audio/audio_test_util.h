@@ -1,7 +1,9 @@
 // Small helpers shared by the audio tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -31,10 +33,14 @@ inline std::vector<int16_t> sine(double freq, double rate, double amplitude, siz
   return s;
 }
 
-// Amplitude of the `freq` component of `x` by a least-squares fit of a
-// sine and a cosine (exact for a pure tone over any stretch).
-inline double tone_amplitude(const std::vector<int16_t>& x, size_t from, size_t to, double freq,
-                             double rate) {
+// The least-squares fit of a sine and a cosine of `freq` to x[from, to):
+// the tone's amplitude, and the largest distance of a sample from the fit.
+struct TONE_FIT {
+  double amplitude;
+  double worst_residual;
+};
+
+inline TONE_FIT fit_tone(const std::vector<int16_t>& x, size_t from, size_t to, double freq, double rate) {
   double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
   for (size_t i = from; i < to; ++i) {
     double s = std::sin(2 * M_PI * freq * i / rate), c = std::cos(2 * M_PI * freq * i / rate);
@@ -46,5 +52,29 @@ inline double tone_amplitude(const std::vector<int16_t>& x, size_t from, size_t 
   }
   double det = ss * cc - sc * sc;
   double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
-  return std::hypot(a, b);
+  double worst = 0;
+  for (size_t i = from; i < to; ++i) {
+    double fit = a * std::sin(2 * M_PI * freq * i / rate) + b * std::cos(2 * M_PI * freq * i / rate);
+    worst = std::max(worst, std::fabs(x[i] - fit));
+  }
+  return {std::hypot(a, b), worst};
+}
+
+// Amplitude of the `freq` component of `x` (exact for a pure tone over any
+// stretch).
+inline double tone_amplitude(const std::vector<int16_t>& x, size_t from, size_t to, double freq,
+                             double rate) {
+  return fit_tone(x, from, to, freq, rate).amplitude;
+}
+
+// The frequency response of the downsampler's 36-tap filter (48 kHz in),
+// from its definition.
+inline double downsample_filter_gain(double freq) {
+  const double pi = 3.14159;
+  std::complex<double> h = 0;
+  for (int i = -18; i <= 17; ++i) {
+    double tap = i == 0 ? 1.0 / 6 : std::sin(pi * i / 6) / (pi * i / 6) / 6;
+    h += tap * std::polar(1.0, -2 * M_PI * freq * i / 48000);
+  }
+  return std::abs(h);
 }

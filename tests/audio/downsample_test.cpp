@@ -6,19 +6,9 @@
 #include "engine/audio/downsample.h"
 #include "engine/core/stop.h"
 #include "tests/audio/audio_test_util.h"
+#include "tests/support/test_support.h"
 
 namespace {
-
-// The frequency response of the 36-tap filter, from its definition.
-double filter_gain(double freq) {
-  const double pi = 3.14159;
-  std::complex<double> h = 0;
-  for (int i = -18; i <= 17; ++i) {
-    double tap = i == 0 ? 1.0 / 6 : std::sin(pi * i / 6) / (pi * i / 6) / 6;
-    h += tap * std::polar(1.0, -2 * M_PI * freq * i / 48000);
-  }
-  return std::abs(h);
-}
 
 // Feeds `input` in blocks of `block` samples, numbering them from 0.
 std::vector<int16_t> downsample(const std::vector<int16_t>& input, size_t block) {
@@ -58,10 +48,11 @@ TEST(FilteredDownsample, TonesKeepTheFiltersAnalyticGain) {
     std::vector<int16_t> out = downsample(sine(c.in_hz, 48000, amplitude, 1536 * 40), 1536);
     ASSERT_EQ(out.size(), 256u * 40);
     double gain = tone_amplitude(out, 64, out.size(), c.out_hz, 8000) / amplitude;
-    EXPECT_NEAR(gain, filter_gain(c.in_hz), 0.01 * filter_gain(c.in_hz)) << c.in_hz << " Hz";
+    EXPECT_NEAR(gain, downsample_filter_gain(c.in_hz), 0.01 * downsample_filter_gain(c.in_hz))
+        << c.in_hz << " Hz";
   }
-  EXPECT_NEAR(filter_gain(1000), 1.0, 0.06);
-  EXPECT_LT(filter_gain(5000), 0.05);
+  EXPECT_NEAR(downsample_filter_gain(1000), 1.0, 0.06);
+  EXPECT_LT(downsample_filter_gain(5000), 0.05);
 }
 
 TEST(FilteredDownsample, BlockSizesDoNotChangeTheOutput) {
@@ -75,14 +66,6 @@ TEST(FilteredDownsample, MoreInputThanTheRingHoldsStops) {
   DOWNSAMPLER d;
   downsampler_init(&d);
   std::vector<int16_t> in(5000), out(1000);
-  EXPECT_THROW(
-      {
-        try {
-          filtered_downsample(&d, in.data(), 5000, 0, out.data());
-        } catch (const Stop& s) {
-          EXPECT_STREQ(s.what(), "circ buff not big enought in filtered_downsample");
-          throw;
-        }
-      },
-      Stop);
+  EXPECT_EQ(stop_message([&] { filtered_downsample(&d, in.data(), 5000, 0, out.data()); }),
+            "circ buff not big enought in filtered_downsample");
 }

@@ -10,6 +10,7 @@
 #include "engine/audio/phase_vocoder.h"
 #include "engine/core/stop.h"
 #include "tests/audio/vocoder_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -132,12 +133,8 @@ TEST(PhaseVocoder, StopsWhenTheTuningNeedsMoreThanOneRead) {
   const TestRecording recording = sine_recording(440, AMPLITUDE, 2);
   CapturedOutput out;
   prepare_vocoder(recording.source, &out, 1.0f, 0.5f, 710.0f);
-  try {
-    render_one_hop();
-    FAIL() << "rendered with an analysis wider than its buffer";
-  } catch (const Stop& stop) {
-    EXPECT_STREQ(stop.what(), "too many samples here");
-  }
+  EXPECT_EQ(stop_message(render_one_hop), "too many samples here")
+      << "rendered with an analysis wider than its buffer";
 }
 
 // Gain, the output ring and the 16-bit hop: half gain gives half level, and a

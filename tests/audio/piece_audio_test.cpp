@@ -62,12 +62,8 @@ TEST(PieceAudio, MissingAudioFailsOrStops) {
   EXPECT_EQ(open_orchestra_audio(dir.file("none")), 0);
   EXPECT_NE(std::string(log_capture_text()).find("neither audio format present"), std::string::npos);
   log_capture_end();
-  try {
-    read_48khz_raw_audio_name(dir.file("none.raw"));
-    FAIL() << "no stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(std::string(s.what()), "couldn't read " + dir.file("none.raw"));
-  }
+  EXPECT_EQ(stop_message([&] { read_48khz_raw_audio_name(dir.file("none.raw")); }),
+            "couldn't read " + dir.file("none.raw"));
 }
 
 TEST(PieceAudio, TapsAreFramePositionsKeptAsSecondsAtMost300) {

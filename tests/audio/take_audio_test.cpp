@@ -48,12 +48,7 @@ TEST(TakeAudio, AFileLargerThanTheRecordingBufferIsRefusedUnread) {
     out << "xx";
   }
   std::filesystem::resize_file(path, RECORDING_BYTES);  // sparse: cheap
-  try {
-    read_take_audio(path);
-    FAIL() << "no stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(std::string(s.what()), path + " too long");
-  }
+  EXPECT_EQ(stop_message([&] { read_take_audio(path); }), path + " too long");
   EXPECT_EQ(audio.recording.solo[0], 1234);
   EXPECT_EQ(audio.recording.frames, 3);
 }
@@ -68,12 +63,14 @@ TEST(TakeAudio, A48kFileBecomesTheFilteredSoloistFrameByFrame) {
   EXPECT_EQ(convert_48k_to_8k(dir.file("t.48k")), frames);
   EXPECT_EQ(audio.recording.frames, frames);
 
-  DOWNSAMPLER d;
-  downsampler_init(&d);
-  std::vector<int16_t> expected(256 * frames);
-  for (int b = 0; b < frames; ++b)
-    ASSERT_EQ(filtered_downsample(&d, in.data() + 1536 * b, 1536, b, expected.data() + 256 * b), 256);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), audio.recording.solo));
+  // The 700 Hz tone through the anti-alias filter, sample by sample across
+  // the blocks the file was read in: one sine of the filter's gain, off by
+  // no more than the 16-bit rounding and the filter's ripple (after its
+  // first 64 samples of run-in).
+  const std::vector<int16_t> out(audio.recording.solo, audio.recording.solo + 256 * frames);
+  const TONE_FIT fit = fit_tone(out, 64, out.size(), 700, 8000);
+  EXPECT_NEAR(fit.amplitude, 10000 * downsample_filter_gain(700), 0.005 * 10000);
+  EXPECT_LT(fit.worst_residual, 0.005 * 10000);
   EXPECT_EQ(convert_48k_to_8k(dir.file("none.48k")), -1);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/audio/real_fft.h"
 #include "engine/audio/vocoder_analysis.h"
 #include "engine/core/stop.h"
+#include "tests/support/test_support.h"
 
 TEST(RealFft, UsesThePositiveExponentWithoutNormalisation) {
   real_fft_init();
@@ -66,10 +67,7 @@ TEST(ResampleFloats, InterpolatesLinearlyAndRefusesToReadPastItsInput) {
   EXPECT_FLOAT_EQ(out[1], 1 + 0.5f * (4 - 1));  // at 1.5, between 1 and 4
   EXPECT_FLOAT_EQ(out[11], 256 + 0.5f * (289 - 256));  // at 16.5
 
-  try {
-    resample_floats(ramp.data(), 17, 1.5f, out.data(), 12);  // 16.5 needs sample 17
-    FAIL() << "read past the input";
-  } catch (const Stop& stop) {
-    EXPECT_STREQ(stop.what(), "out of bounds in resample_floats()");
-  }
+  // 16.5 needs sample 17.
+  EXPECT_EQ(stop_message([&] { resample_floats(ramp.data(), 17, 1.5f, out.data(), 12); }),
+            "out of bounds in resample_floats()");
 }

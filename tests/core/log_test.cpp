@@ -24,12 +24,7 @@ TEST(Log, RefusesAFileThatCannotBeCreated) {
 
 TEST(Stop, LogsTheExactMessageAndCarriesIt) {
   log_capture_begin();
-  try {
-    stop_program("out of room in %s", "event list");
-    FAIL() << "stop_program returned";
-  } catch (const Stop& stop) {
-    EXPECT_STREQ(stop.what(), "out of room in event list");
-  }
+  EXPECT_EQ(stop_message([] { stop_program("out of room in %s", "event list"); }), "out of room in event list");
   EXPECT_STREQ(log_capture_text(), "out of room in event list\n");
   log_capture_end();
 }

@@ -1,3 +1,4 @@
+#include "tests/support/test_support.h"
 #include "tools/import/midi_file.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,10 @@ namespace {
 
 MIDI_FILE parse(const Bytes& b) { return parse_midi_bytes("t.mid", b.data(), b.size()); }
 
-std::string stop_message(const Bytes& b) {
-  try {
-    parse(b);
-  } catch (const Stop& stop) {
-    return stop.what();
-  }
-  return "(no stop)";
+// The stop a parse of `b` ends in; "(no stop)" when it reads.
+std::string parse_stop(const Bytes& b) {
+  const std::string message = stop_message([&] { parse(b); });
+  return message.empty() ? "(no stop)" : message;
 }
 
 }  // namespace
@@ -125,10 +123,12 @@ TEST(MidiFile, MalformedFilesStopNamingFileAndByte) {
       {"time-code division", concat({header(1, 1, 0xE728), ok_track}),
        "t.mid: byte 12: time-code (SMPTE) timing is not supported"},
   };
-  for (const Case& c : cases) EXPECT_EQ(stop_message(c.bytes), c.message) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(parse_stop(c.bytes), c.message) << c.what;
 }
 
-TEST(MidiFile, MissingFileStops) { EXPECT_THROW(read_midi_file("/nonexistent/x.mid"), Stop); }
+TEST(MidiFile, MissingFileStops) {
+  EXPECT_EQ(stop_message([] { read_midi_file("/nonexistent/x.mid"); }), "couldn't open /nonexistent/x.mid");
+}
 
 TEST(MidiFile, EveryTruncationAndEveryFlippedByteIsReadOrRefusedWithinBounds) {
   Bytes whole = concat({header(1, 2, 96),
@@ -138,14 +138,14 @@ TEST(MidiFile, EveryTruncationAndEveryFlippedByteIsReadOrRefusedWithinBounds) {
                                       ev(0, {0xFF, 0x03, 0x01, 'v'}), ev(200, {0x80, 61, 0})}))});
   for (size_t n = 0; n < whole.size(); ++n) {
     Bytes cut(whole.begin(), whole.begin() + static_cast<long>(n));
-    EXPECT_NE(stop_message(cut).find("t.mid: byte "), std::string::npos) << n << " bytes";
+    EXPECT_NE(parse_stop(cut).find("t.mid: byte "), std::string::npos) << n << " bytes";
   }
   // Under the address sanitizer this also proves no read strays outside.
   for (size_t i = 0; i < whole.size(); ++i) {
     for (uint8_t flip : {0x80, 0x7F, 0xFF}) {
       Bytes bent = whole;
       bent[i] ^= flip;
-      std::string message = stop_message(bent);
+      std::string message = parse_stop(bent);
       EXPECT_TRUE(message == "(no stop)" || message.rfind("t.mid: byte ", 0) == 0)
           << "byte " << i << ": " << message;
     }

@@ -292,7 +292,8 @@ TEST(NoteTimes, MergesVoicesIntoTheMedianAndPlacesOnsetsBetweenLines) {
     EXPECT_EQ(p.from_file, c.from_file) << c.score_secs;
   }
   write_text(path, "1.0\t2.0\nthree\tfour\n");
-  EXPECT_THROW(read_note_times(path), Stop);
+  EXPECT_EQ(stop_message([&] { read_note_times(path); }),
+            path + ": line 2: not \"score_seconds<TAB>audio_seconds\"");
 }
 
 namespace {

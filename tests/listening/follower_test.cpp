@@ -241,12 +241,12 @@ TEST_F(Follower, StepsReadTokensOnlyWhenFollowingAndLiveFollowingEndsInTime) {
     int64_t t_before;
     int64_t t_after;
     bool stop;
-    const char* logs;
+    const char* logs;  // nullptr: the step complains of nothing
   };
   const Case cases[] = {
       {FOLLOW_MODE::DETECT_TEST, 7, 7, false, "illegal mode in readtoken()"},
       {FOLLOW_MODE::ALIGN_FORWARD, 7, 7, false, "illegal mode in readtoken()"},
-      {FOLLOW_MODE::LIVE, 7, 8, false, ""},
+      {FOLLOW_MODE::LIVE, 7, 8, false, nullptr},
       {FOLLOW_MODE::LIVE, LIVE_LAST_TOKEN - 1, LIVE_LAST_TOKEN, true, "dp finished"},
   };
   for (const Case& c : cases) {
@@ -259,7 +259,12 @@ TEST_F(Follower, StepsReadTokensOnlyWhenFollowingAndLiveFollowingEndsInTime) {
     log_capture_end();
     EXPECT_EQ(follower.t, c.t_after);
     EXPECT_EQ(follower.stop.load(), c.stop);
-    EXPECT_NE(log.find(c.logs), std::string::npos) << log;
+    if (c.logs) {
+      EXPECT_NE(log.find(c.logs), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("illegal mode"), std::string::npos) << log;
+      EXPECT_EQ(log.find("dp finished"), std::string::npos) << log;
+    }
   }
 }
 

@@ -177,19 +177,19 @@ TEST_F(Frames, BackwardPassReplaysTheForwardBangAndSlope) {
 TEST_F(Frames, BackgroundFileReplacesThePresetAsFarAsItGoes) {
   TempDir dir;
   write_text(dir.file("background.dat"), "0.1 0.2\n0.3");
-  float preset_tail = background_spectrum[100];
+  float preset_tail = background.spectrum[100];
   load_background(dir.file("background.dat").c_str());
-  EXPECT_FLOAT_EQ(background_spectrum[0], 0.1f);
-  EXPECT_FLOAT_EQ(background_spectrum[2], 0.3f);
-  EXPECT_FLOAT_EQ(background_spectrum[100], preset_tail);
+  EXPECT_FLOAT_EQ(background.spectrum[0], 0.1f);
+  EXPECT_FLOAT_EQ(background.spectrum[2], 0.3f);
+  EXPECT_FLOAT_EQ(background.spectrum[100], preset_tail);
 
   set_background_preset();
   double sum = 0;
-  for (float b : background_spectrum) sum += b;
+  for (float b : background.spectrum) sum += b;
   EXPECT_NEAR(sum, 1.0, 1e-5);
   log_capture_begin();
   load_background(dir.file("missing.dat").c_str());
   EXPECT_NE(std::string(log_capture_text()).find("(using preset)"), std::string::npos);
   log_capture_end();
-  EXPECT_FLOAT_EQ(background_spectrum[100], preset_tail);
+  EXPECT_FLOAT_EQ(background.spectrum[100], preset_tail);
 }

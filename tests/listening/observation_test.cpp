@@ -152,7 +152,7 @@ TEST_F(Observation, PlayerModelsAreReadOrReplacedByTheUniformFallback) {
   log_capture_end();
   EXPECT_NE(log.find("read " + data.install() + "train/viola/distribution.dat"), std::string::npos);
   EXPECT_EQ(log.find("decides alone"), std::string::npos);
-  EXPECT_EQ(background_spectrum[0], 0.5f);
+  EXPECT_EQ(background.spectrum[0], 0.5f);
   EXPECT_FALSE(read_listening_models("../viola"));
 }
 
@@ -259,15 +259,15 @@ TEST_F(Observation, RestMeldOnHeadphonesIsTheBackground) {
   double expected = 0, total = 0;
   for (float s : front_end.spectrum) total += s;
   for (int i = 0; i < NUM_BINS; ++i)
-    expected += front_end.spectrum[i] / total * std::log(background_spectrum[i]);
+    expected += front_end.spectrum[i] / total * std::log(background.spectrum[i]);
   EXPECT_NEAR(spectral_likelihood(0, 0, KIND_REST) / std::exp(expected), 1.0, 1e-5);
 
-  const float* components[2] = {rest_template(), background_spectrum};
+  const float* components[2] = {rest_template(), background.spectrum};
   double weights[2] = {0.8, 0.2};
   float meld[NUM_BINS];
   opt_poission_like(2, components, weights, meld);
   EXPECT_DOUBLE_EQ(weights[0], 0.0);
-  for (int i = 0; i < NUM_BINS; ++i) ASSERT_FLOAT_EQ(meld[i], background_spectrum[i]);
+  for (int i = 0; i < NUM_BINS; ++i) ASSERT_FLOAT_EQ(meld[i], background.spectrum[i]);
   const float* too_many[9] = {};
   double w9[9] = {};
   EXPECT_EQ(stop_message([&] { opt_poission_like(9, too_many, w9, meld); }),

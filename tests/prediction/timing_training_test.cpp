@@ -257,12 +257,8 @@ TEST(TimingTraining, BadTrainingDataStopsWithItsMessage) {
   for (const Case& c : cases) {
     PLAYER_PIECE piece(SMALL_PIECE(QUARTERS, QUARTERS));
     c.prepare(piece);
-    try {
-      c.train();
-      ADD_FAILURE() << c.name << ": no stop";
-    } catch (const Stop& stop) {
-      EXPECT_NE(std::string(stop.what()).find(c.message), std::string::npos) << c.name << ": " << stop.what();
-    }
+    const std::string stopped = stop_message([&] { c.train(); });
+    EXPECT_NE(stopped.find(c.message), std::string::npos) << c.name << ": " << stopped;
     // Nothing half-written is left beside the models.
     for (const auto& entry : fs::directory_iterator(piece.player))
       EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << c.name;

@@ -2,6 +2,7 @@
 
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
+#include "tests/support/test_support.h"
 
 TEST(Events, FloatMustAgreeWithTheRationalWithinAThousandth) {
   score_reset();
@@ -9,35 +10,21 @@ TEST(Events, FloatMustAgreeWithTheRationalWithinAThousandth) {
   EXPECT_EQ(score.num_events, 1);
   EXPECT_EQ(score.event[0].wholerat.den, 4);
   EXPECT_EQ(score.event[0].note, -1);
-  try {
-    new_add_sevent(2, 0x90, 60, 0.2525f, 80, 1, 4, 0);
-    FAIL();
-  } catch (const Stop& stop) {
-    EXPECT_STREQ(stop.what(), "rat and float don't agree in new_add_sevent");
-  }
+  EXPECT_EQ(stop_message([] { new_add_sevent(2, 0x90, 60, 0.2525f, 80, 1, 4, 0); }),
+            "rat and float don't agree in new_add_sevent");
 }
 
 TEST(Events, FullListsStopWithTheirMessages) {
   score_reset();
   for (int i = 0; i < MAX_EVENTS - 1; ++i) new_add_event(2, 0x90, 60, 0, 80, 0, 1);
-  try {
-    new_add_event(2, 0x90, 60, 0, 80, 0, 1);
-    FAIL();
-  } catch (const Stop& stop) {
-    EXPECT_STREQ(stop.what(), "out of room in event list");
-  }
+  EXPECT_EQ(stop_message([] { new_add_event(2, 0x90, 60, 0, 80, 0, 1); }), "out of room in event list");
   for (int i = 0; i < MAX_EVENTS - 1; ++i) new_add_sevent(2, 0x90, 60, 0, 80, 0, 1, 0);
-  EXPECT_THROW(new_add_sevent(2, 0x90, 60, 0, 80, 0, 1, 0), Stop);
+  EXPECT_EQ(stop_message([] { new_add_sevent(2, 0x90, 60, 0, 80, 0, 1, 0); }), "out of room in sevent list");
 }
 
 TEST(Events, MarkListsHoldTwoHundred) {
   score_reset();
   for (int i = 0; i < MAX_MARKS; ++i) add_float_list(i, 4, i / 4.0f, "cue", &score.marks);
   EXPECT_STREQ(score.marks.mark[199].name, "cue");
-  try {
-    add_float_list(0, 1, 0, "wait", &score.marks);
-    FAIL();
-  } catch (const Stop& stop) {
-    EXPECT_STREQ(stop.what(), "out of room in add_float_list");
-  }
+  EXPECT_EQ(stop_message([] { add_float_list(0, 1, 0, "wait", &score.marks); }), "out of room in add_float_list");
 }

@@ -7,10 +7,11 @@
 #include "engine/core/stop.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-struct MeasureSpec {
+struct MeasureLayout {
   RAT length;
   int number;
   int pass;
@@ -18,11 +19,11 @@ struct MeasureSpec {
 
 // Lays out measures one after another from the pickup, with the closing
 // entry after the last.
-void set_measures(RAT pickup, const std::vector<MeasureSpec>& measures) {
+void set_measures(RAT pickup, const std::vector<MeasureLayout>& measures) {
   score_reset();
   RAT start = pickup;
   int i = 1;
-  for (const MeasureSpec& m : measures) {
+  for (const MeasureLayout& m : measures) {
     score.measure[i] = MEASURE{};
     score.measure[i].start = start;
     score.measure[i].start_time = rat_to_float(start);
@@ -40,14 +41,14 @@ void set_measures(RAT pickup, const std::vector<MeasureSpec>& measures) {
 
 // Three-four time with a quarter pickup: measure 1 starts at 1/4.
 void waltz_with_pickup() {
-  std::vector<MeasureSpec> measures;
+  std::vector<MeasureLayout> measures;
   for (int n = 1; n <= 8; ++n) measures.push_back({{3, 4}, n, 1});
   set_measures({1, 4}, measures);
 }
 
 // Printed measures 1 to 8 played twice (a repeat), then 9 and 10.
 void repeated_section() {
-  std::vector<MeasureSpec> measures;
+  std::vector<MeasureLayout> measures;
   for (int pass = 1; pass <= 2; ++pass)
     for (int n = 1; n <= 8; ++n) measures.push_back({{1, 1}, n, pass});
   measures.push_back({{1, 1}, 9, 1});
@@ -138,14 +139,9 @@ TEST(Positions, MalformedMeasureIndexTextStops) {
       {"7+a/4", "bad data in string2wholerat: 7+a/4"},
   };
   for (const Case& c : cases) {
-    try {
-      string2wholerat(c.text);
-      ADD_FAILURE() << c.text << " was accepted";
-    } catch (const Stop& stop) {
-      EXPECT_STREQ(stop.what(), c.message);
-    }
+    EXPECT_EQ(stop_message([&] { string2wholerat(c.text); }), c.message) << c.text;
   }
-  EXPECT_THROW(meas2score_pos("3+1"), Stop);
+  EXPECT_EQ(stop_message([] { meas2score_pos("3+1"); }), "string 3+1 unparsable in meas2score_pos()");
 }
 
 TEST(Positions, PitchNamesAndNoteTags) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/stop.h"
 #include "engine/score/rat.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -35,8 +36,10 @@ TEST(Rat, ProductsAreFormedWideAndReduced) {
 }
 
 TEST(Rat, ResultTooLargeForThirtyTwoBitsStops) {
-  EXPECT_THROW(rat_mul({2000000000, 1}, {3, 1}), Stop);
-  EXPECT_THROW(rat_add({1, 65537}, {1, 65539}), Stop);
+  EXPECT_EQ(stop_message([] { rat_mul({2000000000, 1}, {3, 1}); }),
+            "score position 6000000000/1 does not fit in 32 bits");
+  EXPECT_EQ(stop_message([] { rat_add({1, 65537}, {1, 65539}); }),
+            "score position 131076/4295229443 does not fit in 32 bits");
 }
 
 TEST(Rat, ZeroDenominatorFloatIsReportedNotACrash) {

@@ -188,7 +188,7 @@ TEST_F(TakesTest, MissingFilesAndWrongHeaders) {
   PARSE_VALUES values;
 
   EXPECT_TRUE(contains(captured(read_parse), "0|bad file " + path));
-  EXPECT_THROW(read_parse_strict("sonata.009", &first, &last), Stop);
+  EXPECT_EQ(stop_message([&] { read_parse_strict("sonata.009", &first, &last); }), "couldn't find " + path);
   log_capture_begin();
   EXPECT_EQ(read_parse_values("sonata.009", &values), 0);
   EXPECT_EQ(read_parse_by_position("sonata.009", &values), 0);
@@ -197,12 +197,8 @@ TEST_F(TakesTest, MissingFilesAndWrongHeaders) {
 
   write_text(path, "begin_pos = 1+0/1\nend_pos = 2+0/1\n");
   EXPECT_TRUE(contains(captured(read_parse), "unknown format in " + path + " (name = begin_pos)"));
-  try {
-    read_parse_strict("sonata.009", &first, &last);
-    FAIL() << "no stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(std::string(s.what()), "unknown format in " + path + " (name = begin_pos)");
-  }
+  EXPECT_EQ(stop_message([&] { read_parse_strict("sonata.009", &first, &last); }),
+            "unknown format in " + path + " (name = begin_pos)");
   write_text(path, "start_pos = 1+0/1\nstop_pos = 2+0/1\n");
   std::string result = captured(read_parse);
   EXPECT_EQ(result[0], '0');

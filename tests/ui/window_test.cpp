@@ -32,6 +32,7 @@
 #include "ui/forms.h"
 #include "ui/messages.h"
 #include "ui/mode_panel.h"
+#include "ui/startup.h"
 #include "ui/tspect.h"
 
 namespace {
@@ -106,6 +107,23 @@ class WindowTest : public QObject {
   void cleanupTestCase() {
     destroy_forms();
     data.reset();
+  }
+
+  // The start-up's continuation: the opening clip decoded from the shipped
+  // one (once, and not when switched off), then "Main" and the set-up.
+  void startupContinues() {
+    const std::string clip = data->root() + "opening_clip.wav";
+    write_text(data->root() + "preferences", "audio_intro = 0\n");
+    close_next_modal();
+    startup_continue();
+    QVERIFY(!path_exists(clip));
+    std::remove((data->root() + "preferences").c_str());
+    close_next_modal();
+    startup_continue();
+    QVERIFY(read_text(clip).size() > 8 * 48000 * 4);  // stereo 16-bit, 8 s and more
+    QVERIFY(spect->Main->isEnabled());
+    QVERIFY(!spect->Options->isEnabled());
+    QVERIFY(!spect->MenuMicCheck->isEnabled());
   }
 
   // The player dialog's rules reach the user as messages; the piece dialog

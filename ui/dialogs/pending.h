@@ -7,7 +7,8 @@
 
 class PendingDialog : public QDialog {
  public:
-  PendingDialog(QWidget* parent, const char* object_name, const char* caption);
+  PendingDialog(QWidget* parent, const char* object_name, const char* caption,
+                const char* note = nullptr);
 };
 
 #define TEMBROOK_PENDING_FORM(Class, object_name, caption) \
@@ -22,7 +23,14 @@ TEMBROOK_PENDING_FORM(TSetInc, "SetInc", "Set Increment")
 TEMBROOK_PENDING_FORM(Trange, "range", "choose range")
 TEMBROOK_PENDING_FORM(TTune, "Tune", "Audio Settings")
 TEMBROOK_PENDING_FORM(TProgress, "Progress", "Progress")
-TEMBROOK_PENDING_FORM(TAddTrain, "AddTrain", "Save Rehearsal")
+// Saving a take has already written its alignment when this shows.
+class TAddTrain : public PendingDialog {
+ public:
+  explicit TAddTrain(QWidget* parent = nullptr)
+      : PendingDialog(parent, "AddTrain", "Save Rehearsal",
+                      "The take and its alignment are saved. To let the take teach Tembrook "
+                      "your timing, run: tembrook-cli train PIECE add TAKE --player NAME") {}
+};
 TEMBROOK_PENDING_FORM(Tguideleteaudio, "guideleteaudio", "Delete Rehearsal")
 TEMBROOK_PENDING_FORM(TSoundCheck, "SoundCheck", "Sound Check")
 TEMBROOK_PENDING_FORM(TInitSound, "InitSound", "Sound Check")
