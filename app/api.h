@@ -4,7 +4,6 @@
 
 #include "app/engine_init.h"          // the single-instance guard and start-up
 #include "app/piece_load.h"           // loading a piece, its stages in order
-#include "app/playback_prediction.h"  // prediction connected to playback
 #include "app/settings_files.h"       // the settings files
 #include "app/players.h"              // players, pieces, the last choice
 #include "app/rehearsal.h"            // a rehearsal from the window

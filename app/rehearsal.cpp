@@ -4,13 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/playback_prediction.h"
 #include "app/startup.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/core/log.h"
-#include "engine/listening/follower.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
 #include "engine/prediction/prediction.h"
@@ -28,7 +26,6 @@ ORCHESTRA_SOURCE source;
 bool start_rehearsal(const AUDIO_DEVICE* device) {
   if (score.num_solo == 0 || audio.orchestra.form == ORCHESTRA_NONE) return false;
   build_trees_in_range(take.range.start, take.range.end);
-  connect_prediction_to_playback();
   prepare_performance_tables();
   source = orchestra_source_of(audio.orchestra);
   vocoder_set_source(&source);
@@ -51,19 +48,19 @@ PERFORMANCE_END finish_rehearsal(bool keep_partial, void (*between)()) {
 
 bool waiting_for_cue() {
   if (!performance.live_lock.load() || rehearsal_ending()) return false;
-  const int awaited = follower.awaited;
+  const int awaited = performance.cur_note.load(std::memory_order_relaxed);  // the recording thread's
   return awaited >= 0 && awaited < score.num_solo && score.solo[awaited].cue == 1;
 }
 
 int rehearsal_measure() {
   if (!performance.live_lock.load()) return 0;
-  const int awaited = follower.awaited;
+  const int awaited = performance.cur_note.load(std::memory_order_relaxed);
   if (awaited < 0 || awaited >= score.num_solo) return 0;
   return score.measure[measure_of(score.solo[awaited].wholerat)].number;
 }
 
 float input_level() {
-  const int32_t end = callback_device.write_pos_8k.load(std::memory_order_acquire);
+  const int32_t end = performance.captured_8k.load(std::memory_order_acquire);
   if (end <= 0 || end > RECORDING_SAMPLES) return 0;
   int peak = 0;
   for (int32_t i = std::max(0, end - FRAME_SAMPLES_8K); i < end; ++i)

@@ -19,8 +19,6 @@
 
 namespace {
 
-void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
-
 void BM_DeviceBuffer(benchmark::State& state) {
   const int buffer = static_cast<int>(state.range(0));
   // Noise as the orchestra, long enough never to run out.
@@ -33,9 +31,6 @@ void BM_DeviceBuffer(benchmark::State& state) {
   source.num_samples = static_cast<int64_t>(orchestra.size());
   source.num_hops = static_cast<int32_t>(orchestra.size() / VOCODER_HOP);
 
-  static AUDIO_DEVICE ops;
-  fill_callback_operations(&ops);
-  use_audio_device(&ops);
   plan_transforms_as_a_run_does();
   vocoder_init();
   performance_reset();
@@ -46,7 +41,8 @@ void BM_DeviceBuffer(benchmark::State& state) {
   vocoder_reset();
   vocoder.rate = 0.9f;
   vocoder_set_source(&source);
-  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, MIX_MODE{}));
+  vocoder_set_sink(HOP_SINK{});
+  hop_routing.mix = MIX_MODE{};
   downsampler_init(&audio.solo_downsampler);
   callback_device_reset(true);
 
@@ -56,7 +52,7 @@ void BM_DeviceBuffer(benchmark::State& state) {
   int64_t samples = 0;
   for (auto _ : state) {
     // Start again before the recording buffer fills.
-    if (callback_device.write_pos_8k.load() > RECORDING_SAMPLES - 8192) callback_device_reset(true);
+    if (performance.captured_8k.load() > RECORDING_SAMPLES - 8192) callback_device_reset(true);
     device_process(mic.data(), left.data(), right.data(), buffer);
     samples += buffer;
     benchmark::DoNotOptimize(left.data());

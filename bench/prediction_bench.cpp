@@ -23,7 +23,6 @@
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/network_build.h"
-#include "engine/prediction/playback_link.h"
 #include "engine/prediction/prediction.h"
 #include "engine/prediction/qf_ops.h"
 #include "engine/prediction/trained_model.h"
@@ -134,8 +133,6 @@ BENCHMARK(BM_build_network_real_piece)->Unit(benchmark::kMillisecond);
 void BM_observe_solo_and_recalc(benchmark::State& state) {
   if (!load(make_piece(static_cast<int>(state.range(0))), state) || !build_everything()) return;
   recall_all_belief_states();
-  playback_link_reset();
-  *playback_link.last_accomp = score.num_accomp - 1;
   std::vector<double> micros;
   micros.reserve(1 << 20);
   int s = 0, a = 0;
@@ -148,14 +145,13 @@ void BM_observe_solo_and_recalc(benchmark::State& state) {
     }
     const float secs = 1.0f + 2.2f * score.solo[s].time;
     while (a < score.num_accomp && rat_cmp(score.accomp[a].wholerat, score.solo[s].wholerat) < 0) ++a;
-    playback_link.cur_accomp->store(a);
     double start = thread_cpu_micros();
-    observe_solo(s, secs);
+    enter_and_recalc(score.solo[s].obs_node, secs, a, score.num_accomp - 1);
     micros.push_back(thread_cpu_micros() - start);
     if (a < score.num_accomp && rat_cmp(score.accomp[a].wholerat, score.solo[s].wholerat) == 0) {
-      playback_link.cur_accomp->store(++a);
+      ++a;
       start = thread_cpu_micros();
-      observe_accomp(a - 1, secs + 0.01f);
+      enter_and_recalc(score.accomp[a - 1].obs_node, secs + 0.01f, a, score.num_accomp - 1);
       micros.push_back(thread_cpu_micros() - start);
     }
     ++s;

@@ -44,6 +44,9 @@ const Material& material() {
   return m;
 }
 
+// Where the benchmark's performance stands, as a performance would say.
+PLAY_POSITION at;
+
 // An accompaniment note every 0.5 s of the recording, none waiting.
 void set_up_performance(PERFORMANCE_MODE mode) {
   log_open("/dev/null");
@@ -67,23 +70,29 @@ void set_up_performance(PERFORMANCE_MODE mode) {
   vocoder_set_source(&material().source);
   set_accomp_range(rat_make(0, 1), rat_make(notes, 4));
   start_playback();
-  rate_control.cur_note = 1;  // the soloist has begun
+  at = PLAY_POSITION{rate_control.first_accomp, 1};  // the soloist has begun
 }
 
 void BM_HopWithRateControl(benchmark::State& state) {
   const float rate = static_cast<float>(state.range(0)) / 100;
   set_up_performance(LIVE_MODE);
   vocoder.rate = rate;
+  // Untimed hops first: the first benchmark of a run otherwise pays for a
+  // cold start the others do not (about 10 % here).
+  for (int warm = 0; warm < 200; ++warm) {
+    const TICK tick = playback_tick(at);
+    if (tick.played_accomp >= 0) at.cur_accomp = tick.played_accomp + 1;
+  }
   int hop = 0;
   for (auto _ : state) {
-    playback_tick();
-    if (++hop % 5 == 0 && rate_control.cur_accomp <= rate_control.last_accomp) {
+    const TICK tick = playback_tick(at);
+    if (tick.played_accomp >= 0) at.cur_accomp = tick.played_accomp + 1;
+    if (++hop % 5 == 0 && at.cur_accomp <= rate_control.last_accomp) {
       // A prediction that keeps the rate where it is.
-      ACCOMP_NOTE& next = score.accomp[rate_control.cur_accomp];
-      next.target_time = output_time() + (next.orchestra_time - vocoder.orchestra_time) / rate;
-      set_rate();
+      const ACCOMP_NOTE& next = score.accomp[at.cur_accomp];
+      set_rate(at, output_time() + (next.orchestra_time - vocoder.orchestra_time) / rate);
     }
-    if (rate_control.cur_accomp > rate_control.last_accomp - 4) {
+    if (at.cur_accomp > rate_control.last_accomp - 4) {
       state.PauseTiming();
       set_up_performance(LIVE_MODE);
       vocoder.rate = rate;

@@ -27,16 +27,17 @@ void oracle_render(RAT start_pos, RAT end_pos, float take_secs, HOP_SINK sink) {
   const ACCOMP_NOTE& first = score.accomp[rate_control.first_accomp];
   vocoder.orchestra_time = first.orchestra_time - first.target_time;
 
+  PLAY_POSITION at{rate_control.first_accomp, 0};  // no soloist to wait for
   rate_control.progress = 0;
   while (output_time() < take_secs) {
-    apply_gain_rule();
+    apply_gain_rule(at);
     rate_control.progress = output_time() / take_secs;
     render_one_hop();
-    const int cur = rate_control.cur_accomp;
+    const int cur = at.cur_accomp;
     if (cur <= rate_control.last_accomp && vocoder.orchestra_time >= score.accomp[cur].orchestra_time)
-      rate_control.cur_accomp = cur + 1;
-    set_rate();
-    const int now_cur = rate_control.cur_accomp;
+      at.cur_accomp = cur + 1;
+    if (at.cur_accomp < score.num_accomp) set_rate(at, score.accomp[at.cur_accomp].target_time);
+    const int now_cur = at.cur_accomp;
     log_line("%d pos = %f rate = %f cur_accomp = %d last = %d target = %f", vocoder.hop_counter.load(),
              vocoder.orchestra_time.load(), vocoder.rate.load(), now_cur, rate_control.last_accomp,
              now_cur < score.num_accomp ? score.accomp[now_cur].target_time : 0.0f);

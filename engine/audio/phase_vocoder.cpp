@@ -107,7 +107,7 @@ VECTOR_LOOPS void overlap_add(int32_t hop, float gain) {
 
 }  // namespace
 
-void render_one_hop() {
+const int16_t* render_one_hop() {
   const ORCHESTRA_SOURCE& source = *vocoder.source;
   const float rate = vocoder.rate.load(std::memory_order_relaxed);
   const float time = vocoder.orchestra_time.load(std::memory_order_relaxed) + rate * HOP_SECS;
@@ -119,8 +119,8 @@ void render_one_hop() {
 
   const bool locked = rate >= PHASE_LOCK_MIN_RATE;
   if (locked && x < PHASE_LOCK_MIN_HOPS) x = PHASE_LOCK_MIN_HOPS;
-  vocoder.last_position_hops = x;
-  vocoder.last_phase_locked = locked;
+  vocoder.last_position_hops.store(x, std::memory_order_relaxed);
+  vocoder.last_phase_locked.store(locked, std::memory_order_relaxed);
 
   float weight_a, weight_b;
   const bool fresh = get_frames(source, x, locked, &weight_a, &weight_b);
@@ -152,4 +152,5 @@ void render_one_hop() {
   if (vocoder.sink.orchestra_hop)
     vocoder.sink.orchestra_hop(vocoder.sink.context, vocoder.hop16, VOCODER_HOP);
   vocoder.hop_counter.store(hop + 1, std::memory_order_relaxed);
+  return vocoder.hop16;
 }

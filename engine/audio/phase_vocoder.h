@@ -20,7 +20,8 @@ constexpr float PHASE_LOCK_MIN_RATE = 0.3f;
 constexpr float PHASE_LOCK_MIN_HOPS = 4.0f;
 
 struct VOCODER {
-  // Written by the rate control on another thread too; the last writer wins.
+  // One writer, the thread that renders (rate control runs there too);
+  // atomic so that other threads (the window, a report) may read them.
   std::atomic<float> orchestra_time{0};  // seconds into the recording
   std::atomic<float> rate{1};            // recording seconds per output second
   float gain = 0;                        // 0..1, set before each hop
@@ -31,8 +32,8 @@ struct VOCODER {
   HOP_SINK sink;
 
   // What the last hop did, for displays and tests.
-  float last_position_hops = 0;
-  bool last_phase_locked = false;
+  std::atomic<float> last_position_hops{0};
+  std::atomic<bool> last_phase_locked{false};
 
   alignas(32) float window[FFT_SIZE];
   alignas(32) float ring[FFT_SIZE];       // pending output, indexed modulo 4096
@@ -66,8 +67,8 @@ void vocoder_set_source(const ORCHESTRA_SOURCE* source);
 void vocoder_set_sink(HOP_SINK sink);
 
 // Advances the orchestra by rate x one hop, renders, overlap-adds and sends
-// the finished 1024 samples to the sink.
-void render_one_hop();
+// the finished 1024 samples to the sink (when one is set); returns them.
+const int16_t* render_one_hop();
 
 // Seconds of output rendered so far: hop counter x 1024 / 48000.
 inline float output_time() {

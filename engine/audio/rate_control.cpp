@@ -1,5 +1,6 @@
 #include "engine/audio/rate_control.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/audio/audio_state.h"
@@ -24,10 +25,10 @@ float distance(RAT from, RAT to) { return rat_to_float(rat_sub(to, from)); }
 
 // The note waits for the soloist (or lies beyond the range) and the orchestra
 // is near where it must stop for it.
-bool holding_for(int accomp) {
+bool holding_for(const PLAY_POSITION& at) {
+  const int accomp = at.cur_accomp;
   if (accomp >= score.num_accomp) return false;
-  const bool waits = rate_control.cur_note.load(std::memory_order_relaxed) <= score.accomp[accomp].gate ||
-                     accomp > rate_control.last_accomp;
+  const bool waits = at.cur_note <= score.accomp[accomp].gate || accomp > rate_control.last_accomp;
   if (!waits) return false;
   const float stop_at = score.accomp[accomp].orchestra_time - HOLD_LEAD_SECS;
   return stop_at - vocoder.orchestra_time.load(std::memory_order_relaxed) < HOLD_RANGE_SECS;
@@ -35,43 +36,43 @@ bool holding_for(int accomp) {
 
 // A rate in seconds: the orchestra glides exponentially to the stopping point
 // (and back to it if it has passed), and the plain rule sustains the sound.
-void apply_hold_rule() {
-  const int accomp = rate_control.cur_accomp.load(std::memory_order_relaxed);
-  if (!holding_for(accomp)) return;
-  vocoder.rate.store(score.accomp[accomp].orchestra_time - HOLD_LEAD_SECS -
+void apply_hold_rule(const PLAY_POSITION& at) {
+  if (!holding_for(at)) return;
+  vocoder.rate.store(score.accomp[at.cur_accomp].orchestra_time - HOLD_LEAD_SECS -
                          vocoder.orchestra_time.load(std::memory_order_relaxed),
                      std::memory_order_relaxed);
 }
 
-void detect_played_note() {
-  const int accomp = rate_control.cur_accomp.load(std::memory_order_relaxed);
+// The note the orchestra has just passed, with the output time at which it
+// was exactly on it.
+void detect_played_note(int accomp, TICK* tick) {
   const float rate = vocoder.rate.load(std::memory_order_relaxed);
   if (accomp > rate_control.last_accomp || rate == 0) return;
   ACCOMP_NOTE& note = score.accomp[accomp];
   const float past = vocoder.orchestra_time.load(std::memory_order_relaxed) - note.orchestra_time;
   if (past < 0) return;
   const float played = output_time() - past / rate;
-  rt_log_line("detected %s at %f late by %f", note.name, played, played - note.target_time);
+  // Atomic: prediction, on whichever thread processes its queue, writes it.
+  const float target = std::atomic_ref<float>(note.target_time).load(std::memory_order_relaxed);
+  rt_log_line("detected %s at %f late by %f", note.name, played, played - target);
   if (accomp == rate_control.last_accomp) {
     rt_log_line("just played last note (%s)", note.name);
     vocoder.rate.store(1, std::memory_order_relaxed);
   }
   note.played_time = played;
-  rate_control.cur_accomp.store(accomp + 1, std::memory_order_relaxed);
-  if (rate_control.mode != PHASE_VOCODER_MODE && rate_control.observe_accomp)
-    rate_control.observe_accomp(accomp, played);
+  tick->played_accomp = accomp;
+  tick->played_time = played;
 }
 
 }  // namespace
 
-void apply_gain_rule() {
+void apply_gain_rule(const PLAY_POSITION& at) {
   const PERFORMANCE_MODE mode = rate_control.mode;
   const bool performing = mode == LIVE_MODE || mode == SYNTH_MODE;
-  if (performing && rate_control.cur_note.load(std::memory_order_relaxed) == rate_control.first_solo_note &&
-      !rate_control.orchestra_first)
+  if (performing && at.cur_note == rate_control.first_solo_note && !rate_control.orchestra_first)
     return;  // silent until the soloist has begun
   float& gain = vocoder.gain;
-  if (rate_control.cur_accomp.load(std::memory_order_relaxed) > rate_control.last_accomp)
+  if (at.cur_accomp > rate_control.last_accomp)
     gain *= 0.95f;  // about 1 s to -20 dB
   else if (gain > 0.999f)
     gain = 1;
@@ -81,15 +82,12 @@ void apply_gain_rule() {
 
 void rate_control_reset() {
   rate_control.mode = LIVE_MODE;
-  rate_control.cur_accomp = 0;
   rate_control.last_accomp = -1;
   rate_control.first_accomp = 0;
-  rate_control.cur_note = 0;
   rate_control.first_solo_note = 0;
   rate_control.start_pos = RAT{};
   rate_control.orchestra_first = false;
   rate_control.progress = 0;
-  rate_control.observe_accomp = nullptr;
 }
 
 void set_accomp_range(RAT start_pos, RAT end_pos) {
@@ -101,7 +99,6 @@ void set_accomp_range(RAT start_pos, RAT end_pos) {
   rate_control.start_pos = start_pos;
   rate_control.first_accomp = first;
   rate_control.last_accomp = last;
-  rate_control.cur_accomp = first;
 }
 
 bool orchestra_plays_first() {
@@ -113,7 +110,7 @@ bool orchestra_plays_first() {
 }
 
 float starting_position() {
-  const int cur = rate_control.cur_accomp.load(std::memory_order_relaxed);
+  const int cur = rate_control.first_accomp;
   const RAT start = rate_control.start_pos;
   const float entry = score.accomp[cur].orchestra_time;
   const float before = cur > 0 ? score.accomp[cur - 1].orchestra_time : 0;
@@ -138,7 +135,7 @@ void start_playback() {
   float time;
   float rate;
   if (rate_control.orchestra_first) {
-    time = score.accomp[rate_control.cur_accomp].orchestra_time - HOLD_LEAD_SECS;
+    time = score.accomp[rate_control.first_accomp].orchestra_time - HOLD_LEAD_SECS;
     rate = 1;
   } else {
     time = starting_position();
@@ -150,38 +147,42 @@ void start_playback() {
   log_line("rate = %f", rate);
 }
 
-void playback_tick() {
-  apply_gain_rule();
-  if (rate_control.mode != PHASE_VOCODER_MODE) apply_hold_rule();
-  render_one_hop();
-  detect_played_note();
+TICK playback_tick(const PLAY_POSITION& at) {
+  apply_gain_rule(at);
+  if (rate_control.mode != PHASE_VOCODER_MODE) apply_hold_rule(at);
+  TICK tick;
+  tick.hop = render_one_hop();
+  detect_played_note(at.cur_accomp, &tick);
+  return tick;
 }
 
-void set_rate() {
-  const int accomp = rate_control.cur_accomp.load(std::memory_order_relaxed);
-  if (rate_control.mode != ORACLE_MODE && holding_for(accomp)) {
-    const int solo = rate_control.cur_note.load(std::memory_order_relaxed);
+void set_rate_to_one() { vocoder.rate.store(1, std::memory_order_relaxed); }
+
+void set_rate(const PLAY_POSITION& at, float target_secs) {
+  const int accomp = at.cur_accomp;
+  if (rate_control.mode != ORACLE_MODE && holding_for(at)) {
+    const int solo = at.cur_note;
     log_line("holding up on queing %s (cur_note = %s)", score.accomp[accomp].name,
              solo >= 0 && solo < score.num_solo ? score.solo[solo].name : "none");
     return;
   }
   if (accomp > rate_control.last_accomp) return;
   const ACCOMP_NOTE& note = score.accomp[accomp];
-  if (!std::isfinite(note.target_time)) return;  // prediction sets rate 1 itself
+  if (!std::isfinite(target_secs)) return;  // set_rate_to_one is for that
 
   const float now = output_time();
   const float position = vocoder.orchestra_time.load(std::memory_order_relaxed);
-  const float t_real = note.target_time - now;
+  const float t_real = target_secs - now;
   const float t_orch = note.orchestra_time - position;
-  log_line("t_real = %f t_orch = %f ideal = %f next = %f", t_real, t_orch, note.target_time, now);
+  log_line("t_real = %f t_orch = %f ideal = %f next = %f", t_real, t_orch, target_secs, now);
 
   if (t_real < 0) {
     // Already due: jump to where the orchestra would be had it sounded on time.
     const float jumped = note.orchestra_time - t_real;
     log_line("resetting orch file pos to %f --- cur accomp = %s ideal next orch = %f next_frame_time = %f",
-             jumped, note.name, note.target_time, now);
-    vocoder.orchestra_time = jumped;
-    vocoder.rate = 1;
+             jumped, note.name, target_secs, now);
+    vocoder.orchestra_time.store(jumped, std::memory_order_relaxed);
+    vocoder.rate.store(1, std::memory_order_relaxed);
     return;
   }
   float rate = t_orch / t_real;
@@ -189,7 +190,7 @@ void set_rate() {
     if (rate > MAX_RATE) rate = MAX_RATE;
     log_line("cur_accomp = %d last_accomp = %d t_orch = %f t_real = %f mollified rate = %f", accomp,
              rate_control.last_accomp, t_orch, t_real, rate);
-    vocoder.rate = rate;
+    vocoder.rate.store(rate, std::memory_order_relaxed);
     return;
   }
   // The orchestra has already passed the note: keep going as it is.

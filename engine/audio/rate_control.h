@@ -1,12 +1,15 @@
 // Playback rate control: steers the vocoder so that each accompaniment note
 // sounds at the time prediction wants it. Places the orchestra at the start
 // of a performance, fades it in and out, holds it before a note that waits
-// for the soloist, notices each note as it is played and reports it back.
+// for the soloist, notices each note as it is played, and turns each new
+// target time into a rate.
 //
-// Real-time entry point (playback_tick): no allocation, no locks, no disk;
-// its lines go through the log ring, which a thread that may block drains.
-// set_rate may run on either side: the thread that renders hops marks
-// itself (log_set_realtime_thread) so that its lines take the ring too.
+// Real-time entry points (playback_tick, set_rate, set_rate_to_one): no
+// allocation, no locks, no disk; their lines go through the log ring when
+// the calling thread is marked real-time (log_set_realtime_thread). All of
+// them run on the thread that renders hops, the one writer of the vocoder's
+// rate and orchestra time; what the other threads of a performance know
+// reaches them as a PLAY_POSITION.
 #pragma once
 
 #include <atomic>
@@ -16,22 +19,29 @@
 
 enum PERFORMANCE_MODE { LIVE_MODE, SYNTH_MODE, PHASE_VOCODER_MODE, ORACLE_MODE };
 
+// Where a performance stands, as rate control reads it.
+struct PLAY_POSITION {
+  int32_t cur_accomp = 0;  // the next accompaniment note not yet sounded
+  int32_t cur_note = 0;    // the solo note the follower expects next
+};
+
+// What one tick did: the hop it rendered, and the accompaniment note it
+// heard the orchestra play (at most one per hop).
+struct TICK {
+  const int16_t* hop = nullptr;  // VOCODER_HOP samples, valid until the next hop
+  int32_t played_accomp = -1;    // -1: none in this hop
+  float played_time = 0;         // output time line, seconds
+};
+
+// Set before the orchestra starts and only read while it plays.
 struct RATE_CONTROL {
   PERFORMANCE_MODE mode = LIVE_MODE;
-
-  // Performance indices, shared with the follower and prediction.
-  std::atomic<int32_t> cur_accomp{0};  // next accompaniment note not yet sounded
   int32_t last_accomp = -1;            // last accompaniment note of the range
   int32_t first_accomp = 0;            // first at or after the range's start
-  std::atomic<int32_t> cur_note{0};    // solo note the follower expects next
   int32_t first_solo_note = 0;
   RAT start_pos;                       // the range's start
-
   bool orchestra_first = false;        // decided by start_playback
-  std::atomic<float> progress{0};      // of an oracle rendering, 0..1
-
-  // The call into prediction, given by it (tests record it).
-  void (*observe_accomp)(int accomp_index, float played_time) = nullptr;
+  std::atomic<float> progress{0};      // of an oracle rendering, 0..1, read by the waiting thread
 };
 
 extern RATE_CONTROL rate_control;
@@ -39,8 +49,8 @@ extern RATE_CONTROL rate_control;
 void rate_control_reset();
 
 // The range's first and last accompaniment notes from its start and end
-// positions (inclusive); cur_accomp = the first. No note at or after the
-// start stops the program ("couldn't find starting pos").
+// positions (inclusive). No note at or after the start stops the program
+// ("couldn't find starting pos").
 void set_accomp_range(RAT start_pos, RAT end_pos);
 
 // The soloist's first sounding note of the range comes more than 1 s after
@@ -52,16 +62,23 @@ bool orchestra_plays_first();
 float starting_position();
 
 // Before a performance: gain 0, cleared output and 8 kHz copy; the orchestra
-// either starts 0.1 s before its first note at rate 1 or waits at the start,
-// rate 0.
+// either starts 0.1 s before the range's first note at rate 1 or waits at
+// the start, rate 0.
 void start_playback();
 
 // The output gain for the next hop: unchanged until the soloist has begun (when
 // the soloist leads), a fade-out after the range's last note, else a fade-in.
-void apply_gain_rule();
+void apply_gain_rule(const PLAY_POSITION& at);
 
-// Once per hop: gain, hold, render, detection.
-void playback_tick();
+// Once per hop: gain, hold, render, detection. The caller routes the hop,
+// moves cur_accomp past a played note and reports it to prediction.
+TICK playback_tick(const PLAY_POSITION& at);
 
-// After prediction has written a new finite target time for cur_accomp.
-void set_rate();
+// A new finite target time for cur_accomp (orchestra time is seconds into
+// the recording, the target on the output time line): the rate that brings
+// the orchestra there, a jump when the note is already due, or nothing while
+// the note waits for the soloist.
+void set_rate(const PLAY_POSITION& at, float target_secs);
+
+// No finite prediction: the orchestra plays on as recorded.
+void set_rate_to_one();

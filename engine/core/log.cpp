@@ -87,7 +87,11 @@ void log_discard() {
 
 void log_set_verbose(bool on) { log_state.verbose = on; }
 
-void log_set_realtime_thread(bool on) { realtime_thread = on; }
+bool log_set_realtime_thread(bool on) {
+  const bool was = realtime_thread;
+  realtime_thread = on;
+  return was;
+}
 
 void log_line_direct(const char* text) { write_line(text); }
 

@@ -25,7 +25,8 @@ void log_set_verbose(bool on);
 // Marks the calling thread as one that may not write to the disk (the audio
 // callback, the thread that renders hops): its lines go into the log ring
 // instead, and a thread that may block drains them (rt_log_drain).
-void log_set_realtime_thread(bool on);
+// Returns the mark it replaces, so that a caller can put it back.
+bool log_set_realtime_thread(bool on);
 
 // Writes one line straight to the log whatever the thread; for the drain.
 void log_line_direct(const char* text);

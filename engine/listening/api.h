@@ -14,6 +14,5 @@
 #include "engine/listening/piece_listening.h"   // listening's stage of a piece load
 #include "engine/listening/player_models.h"     // which listening models a player's following uses
 #include "engine/listening/signals.h"           // the 8 kHz signals followed
-#include "engine/listening/solo_observer.h"     // where heard solo onsets go
 #include "engine/listening/take_spectrum.h"     // a take's spectra, for displays
 #include "engine/listening/tokens.h"            // the token grid listening works on

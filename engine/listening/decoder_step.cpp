@@ -16,15 +16,12 @@ namespace {
 
 void listen_to_token(int64_t t) {
   token_features(t);
-  if (follower.onsets.live && follower.accomp_player_note != nullptr)
-    follower.onsets.current = follower.accomp_player_note->load(std::memory_order_relaxed);
+  if (follower.onsets.live && follower.accomp_plays) follower.onsets.current = follower.accomp_next;
   new_token_likelihoods(accomp_onset_age(t, follower.onsets));
 }
 
 bool accompaniment_done() {
-  int played = follower.accomp_player_note == nullptr
-                   ? follower.last_accomp + 1
-                   : follower.accomp_player_note->load(std::memory_order_relaxed);
+  int played = follower.accomp_plays ? follower.accomp_next : follower.last_accomp + 1;
   bool passed = played > follower.last_accomp || played >= score.num_accomp;
   double last_onset =
       follower.last_accomp >= 0 ? score.accomp[follower.last_accomp].played_time : 0.0;

@@ -64,8 +64,8 @@ void sort_kernel_by_target(HYP_LIST* kernel) {
 bool gate_closed(int gate) {
   if (follower.mode == FOLLOW_MODE::DETECT_TEST)
     return token_secs(static_cast<double>(follower.t)) <= follower.accomp_secs[gate];
-  if (follower.accomp_player_note == nullptr) return false;  // nothing plays: nothing to wait for
-  return gate >= follower.accomp_player_note->load(std::memory_order_relaxed);
+  if (!follower.accomp_plays) return false;  // nothing plays: nothing to wait for
+  return gate >= follower.accomp_next;
 }
 
 void apply_solo_gates(HYP_LIST* list) {

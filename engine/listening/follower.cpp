@@ -2,7 +2,6 @@
 
 #include "engine/core/stop.h"
 #include "engine/listening/graph.h"
-#include "engine/listening/solo_observer.h"
 #include "engine/takes/accomp_files.h"
 
 FOLLOWER follower;
@@ -23,6 +22,8 @@ void empty_lists() {
 void follower_reset() {
   reset_hyp_pool();
   empty_lists();
+  follower.accomp_plays = false;
+  follower.num_heard = 0;
 }
 
 void set_dp_range(RAT start, RAT end) {
@@ -67,7 +68,7 @@ void init_follower(FOLLOW_MODE mode) {
     note.detect_clock = 0;
     note.onset_std_secs = 0;
   }
-  clear_solo_observations();
+  follower.num_heard = 0;
   ACCOMP_ONSETS& o = follower.onsets;
   o.onset_secs = follower.accomp_secs;
   o.range_first = follower.first_accomp;

@@ -1,5 +1,5 @@
-// Real-time: dp_step and detect_step allocate nothing, take no lock beyond
-// what the installed solo observer takes, and touch no disk (they log).
+// Real-time: dp_step and detect_step allocate nothing, take no lock and touch
+// no disk (they log).
 //
 // The score follower: token by token a pruned forward probability over the
 // states of the score graph, and the online decision that the awaited solo
@@ -56,12 +56,20 @@ struct FOLLOWER {
 
   // The accompaniment: its range, when each note was played in the take
   // (test mode and alignment), and in live and synthetic following the
-  // player's next note not yet sounded, written by the playback side.
+  // player's next note not yet sounded. A performance sets that note before
+  // every step (and so publishes the played times of the notes before it).
   int first_accomp = 0;
   int last_accomp = -1;
   float accomp_secs[MAX_ACCOMP_NOTES] = {};
-  const std::atomic<int32_t>* accomp_player_note = nullptr;
+  bool accomp_plays = false;  // false: nothing plays, nothing to wait for
+  int32_t accomp_next = 0;
   ACCOMP_ONSETS onsets;
+
+  // The solo notes heard for prediction, in order (a live or synthetic
+  // performance): the performance enters them after each step.
+  int num_heard = 0;
+  int heard_note[MAX_SOLO_NOTES] = {};
+  float heard_secs[MAX_SOLO_NOTES] = {};  // onsets on the output time line
 
   float read_clock[MAX_CLOCK_TOKENS] = {};    // when each token was read
   float finish_clock[MAX_CLOCK_TOKENS] = {};  // when its step finished

@@ -5,7 +5,6 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/listening/follower.h"
-#include "engine/listening/solo_observer.h"
 #include "engine/listening/tokens.h"
 
 double onset_samples(int64_t t, int lag, bool live, int32_t latency_48k) {
@@ -24,9 +23,14 @@ float detection_clock(int64_t t) {
   return paced() ? now() : static_cast<float>(token_secs(static_cast<double>(t + 1)));
 }
 
-bool accompaniment_finished() {
-  if (follower.accomp_player_note == nullptr) return false;
-  return follower.accomp_player_note->load(std::memory_order_relaxed) > follower.last_accomp;
+bool accompaniment_finished() { return follower.accomp_plays && follower.accomp_next > follower.last_accomp; }
+
+// Every note once at most per take, so the list cannot overflow.
+void heard_for_prediction(int solo_index, float onset_secs) {
+  if (follower.num_heard >= MAX_SOLO_NOTES) return;
+  follower.heard_note[follower.num_heard] = solo_index;
+  follower.heard_secs[follower.num_heard] = onset_secs;
+  ++follower.num_heard;
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ void report_note(int lag, bool accurate, float std_secs) {
              clock - onset_secs);
     if (follower.mode == FOLLOW_MODE::DETECT_TEST || accompaniment_finished()) return;
     if (follower.dont_follow_soloist && note.cue == 0) return;
-    observe_heard_solo(n, onset_secs);
+    heard_for_prediction(n, onset_secs);
   } else {
     log_line("missed note %d (%s) at %f (now = %f) lag = %d frames  std_err = %f\n", n, note.name,
              onset_secs, clock, lag, std_secs);

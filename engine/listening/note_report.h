@@ -1,4 +1,4 @@
-// Real-time: allocates nothing, takes no lock beyond the solo observer's,
+// Real-time: allocates nothing, takes no lock,
 // touches no disk (it logs).
 //
 // The report of the awaited note once the follower has decided: its onset

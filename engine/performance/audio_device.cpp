@@ -35,12 +35,6 @@ int32_t refresh_offset() {
   return offset;
 }
 
-void write_channels(const float* left, const float* right, int n) {
-  dev().write_channels(dev().context, left, right, n);
-}
-void write_samples(const int16_t* interleaved, int n) {
-  dev().write_samples(dev().context, interleaved, n);
-}
 void wait_for_output_room() { dev().wait_for_output_room(dev().context); }
 int output_position() { return dev().output_position(dev().context); }
 bool output_ready(int frame) { return dev().output_ready(dev().context, frame); }

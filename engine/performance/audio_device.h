@@ -12,11 +12,11 @@ struct AUDIO_DEVICE {
   bool (*begin_sampling)(void* context) = nullptr;
   bool (*frame_ready)(void* context, int frame) = nullptr;
   int32_t (*refresh_offset)(void* context) = nullptr;  // input minus output, 48 kHz samples
-  void (*write_channels)(void* context, const float* left, const float* right, int n) = nullptr;
-  void (*write_samples)(void* context, const int16_t* interleaved, int n) = nullptr;
   void (*wait_for_output_room)(void* context) = nullptr;
   int (*output_position)(void* context) = nullptr;  // whole analysis frames played
   bool (*output_ready)(void* context, int frame) = nullptr;
+  // Once stop_output and stop_sampling have both returned, the device runs
+  // no more callbacks: the take's rings then have no producer left.
   void (*stop_sampling)(void* context) = nullptr;
   void (*stop_output)(void* context) = nullptr;
   // A soloist that comes from a file runs out; a microphone never does.
@@ -35,8 +35,6 @@ bool frame_ready(int frame);
 // Asks the device for the input-minus-output offset, prints it and puts it
 // on the performance clock.
 int32_t refresh_offset();
-void write_channels(const float* left, const float* right, int n);
-void write_samples(const int16_t* interleaved, int n);
 void wait_for_output_room();
 int output_position();
 bool output_ready(int frame);

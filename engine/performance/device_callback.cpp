@@ -10,7 +10,7 @@
 
 #include "engine/audio/audio_state.h"
 #include "engine/audio/phase_vocoder.h"
-#include "engine/audio/rate_control.h"
+#include "engine/performance/performance_hop.h"
 #include "engine/core/log.h"
 #include "engine/core/log_ring.h"
 #include "engine/core/stop.h"
@@ -20,23 +20,38 @@ CALLBACK_DEVICE callback_device;
 
 namespace {
 
-// Denormal floats in the vocoder's decaying tails cost a hundred times a
-// normal operation; flush them to zero on the callback thread.
-void denormals_off() {
+// Flush-to-zero and denormals-are-zero: denormal floats in the vocoder's
+// decaying tails cost a hundred times a normal operation.
+constexpr unsigned DENORMALS_OFF = 0x8040;
+
+// The calling thread is the callback's for one call, and itself again after.
+class CallbackScope {
+ public:
+  CallbackScope() : was_realtime_(log_set_realtime_thread(true)) {
 #if defined(__SSE__)
-  _mm_setcsr(_mm_getcsr() | 0x8040);  // flush-to-zero and denormals-are-zero
+    csr_ = _mm_getcsr();
+    _mm_setcsr(csr_ | DENORMALS_OFF);
 #endif
-}
+  }
+  ~CallbackScope() {
+#if defined(__SSE__)
+    _mm_setcsr(csr_);
+#endif
+    log_set_realtime_thread(was_realtime_);
+  }
+
+ private:
+  bool was_realtime_;
+  unsigned csr_ = 0;
+};
+
+// 1024 samples give at most 171 at 8 kHz.
+constexpr int32_t BLOCK_8K = VOCODER_HOP / DECIMATION + 1;
 
 // Returns the 8 kHz position the block reaches; the caller publishes it.
 int32_t capture(const int16_t* input) {
   CALLBACK_DEVICE& d = callback_device;
-  const int32_t pos = d.write_pos_8k.load(std::memory_order_relaxed);
-  // 1024 samples give at most 171 at 8 kHz; a full buffer (2000 s) ends the take.
-  if (pos + VOCODER_HOP / DECIMATION + 1 > RECORDING_SAMPLES) {
-    performance.done_recording.store(true, std::memory_order_relaxed);
-    return pos;
-  }
+  const int32_t pos = performance.captured_8k.load(std::memory_order_relaxed);  // this thread stores it
   const int made = filtered_downsample(&audio.solo_downsampler, input, VOCODER_HOP, d.blocks,
                                        audio.recording.solo + pos);
   ++d.blocks;
@@ -49,14 +64,18 @@ int32_t capture(const int16_t* input) {
 void callback_device_reset(bool records) {
   CALLBACK_DEVICE& d = callback_device;
   d.records = records;
-  d.output_samples = 0;
-  d.callbacks = 0;
-  d.write_pos_8k = 0;
   d.blocks = 0;
   d.max_level = 0;
   d.max_callback_ns = 0;
   d.fill = 0;
   for (int i = 0; i < VOCODER_HOP; ++i) d.in_block[i] = 0, d.out_left[i] = 0, d.out_right[i] = 0;
+  performance.output_samples = 0;
+  performance.callbacks = 0;
+  performance.captured_8k = 0;
+}
+
+bool capture_full() {
+  return performance.captured_8k.load(std::memory_order_relaxed) + BLOCK_8K > RECORDING_SAMPLES;
 }
 
 float output_level(const float* left, const float* right, int n) {
@@ -75,44 +94,44 @@ float output_level(const float* left, const float* right, int n) {
 
 void performance_callback(const int16_t* input, float* left, float* right) {
   CALLBACK_DEVICE& d = callback_device;
-  const int32_t count = d.callbacks.load(std::memory_order_relaxed) + 1;
-  d.callbacks.store(count, std::memory_order_relaxed);
+  PERFORMANCE& p = performance;
+  const int32_t count = p.callbacks.load(std::memory_order_relaxed) + 1;
+  p.callbacks.store(count, std::memory_order_relaxed);
   for (int i = 0; i < VOCODER_HOP; ++i) left[i] = right[i] = 0;
-  if (performance.done_recording.load(std::memory_order_relaxed) ||
-      performance.performance_interrupted.load(std::memory_order_relaxed)) {
-    d.output_samples.fetch_add(VOCODER_HOP, std::memory_order_release);
+  // A full recording buffer ends the take here at once; the recording
+  // thread notices it and ends the performance.
+  if (p.done_recording.load(std::memory_order_relaxed) ||
+      p.performance_interrupted.load(std::memory_order_relaxed) || (d.records && capture_full())) {
+    p.output_samples.fetch_add(VOCODER_HOP, std::memory_order_release);
     return;
   }
   int32_t captured_to = -1;
   try {
     // The first buffer's input is dropped: a driver fills it before it runs.
     if (d.records && count > 1) captured_to = capture(input);
-    d.hop_left = left;
-    d.hop_right = right;
-    if (vocoder.source) playback_tick();  // nothing loaded: silence
+    if (vocoder.source) performance_hop(left, right);  // nothing loaded: silence
   } catch (const Stop& stop) {
-    std::snprintf(performance.callback_stop, sizeof performance.callback_stop, "%s", stop.what());
-    interrupt_for_device(performance.callback_stop);
+    std::snprintf(p.callback_stop, sizeof p.callback_stop, "%s", stop.what());
+    interrupt_for_device(p.callback_stop);
   }
-  // Published after the tick: the decoder step that the new samples wake
+  // Published after the hop: the decoder step that the new samples wake
   // then never steers the rate while this block's tick does, so a take does
   // not depend on how the two threads happen to interleave. Release: the
   // samples below the position are written.
-  if (captured_to >= 0) d.write_pos_8k.store(captured_to, std::memory_order_release);
+  if (captured_to >= 0) p.captured_8k.store(captured_to, std::memory_order_release);
   const float level = output_level(left, right, VOCODER_HOP);
   if (level > d.max_level.load(std::memory_order_relaxed)) d.max_level.store(level, std::memory_order_relaxed);
   if (level >= LEVEL_LIMIT) {
     rt_log_line("audio level = %f", level);
     interrupt_for_device(LEVEL_TOO_HIGH);
   }
-  // Release: the hop's effects (rate control, the 8 kHz copy) are visible to
-  // whoever sees the new count with acquire.
-  d.output_samples.fetch_add(VOCODER_HOP, std::memory_order_release);
+  // Release: the hop's effects (the played notes, the 8 kHz copy) are
+  // visible to whoever sees the new count with acquire.
+  p.output_samples.fetch_add(VOCODER_HOP, std::memory_order_release);
 }
 
 void device_process(const int16_t* input, float* left, float* right, int n) {
-  denormals_off();
-  log_set_realtime_thread(true);  // every line of this thread goes through the ring
+  const CallbackScope scope;
   CALLBACK_DEVICE& d = callback_device;
   for (int i = 0; i < n; ++i) {
     d.in_block[d.fill] = input ? input[i] : 0;
@@ -149,49 +168,30 @@ bool performance_caught_up() {
 namespace {
 
 bool cb_frame_ready(void*, int frame) {
-  const CALLBACK_DEVICE& d = callback_device;
-  if (d.records) {
+  if (callback_device.records) {
     const int32_t needed = frame == -1 ? 512 : (frame + 2) * FRAME_SAMPLES_8K;
-    return d.write_pos_8k.load(std::memory_order_acquire) >= needed;
+    return performance.captured_8k.load(std::memory_order_acquire) >= needed;
   }
-  const double played = d.output_samples.load(std::memory_order_acquire) / double(DEVICE_RATE);
+  const double played = performance.output_samples.load(std::memory_order_acquire) / double(DEVICE_RATE);
   return (frame + 1) * 0.032 < played;
 }
 
-void cb_write_channels(void*, const float* left, const float* right, int n) {
-  CALLBACK_DEVICE& d = callback_device;
-  if (n != VOCODER_HOP || !d.hop_left) return;
-  for (int i = 0; i < n; ++i) d.hop_left[i] = left[i], d.hop_right[i] = right[i];
-}
-
-void cb_write_samples(void*, const int16_t* interleaved, int n) {
-  CALLBACK_DEVICE& d = callback_device;
-  if (n != VOCODER_HOP || !d.hop_left) return;
-  for (int i = 0; i < n; ++i) {
-    d.hop_left[i] = sample_to_float(interleaved[2 * i]);
-    d.hop_right[i] = sample_to_float(interleaved[2 * i + 1]);
-  }
-}
-
-// The hops are rendered in the callback; the playback thread only wakes to
-// write ".48o" behind it.
+// The hops are rendered in the callback; the io thread only wakes to write
+// the take's audio behind it.
 void cb_wait_for_output_room(void*) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
 int cb_output_position(void*) {
-  return static_cast<int>(callback_device.output_samples.load(std::memory_order_acquire) /
-                          FRAME_SAMPLES_48K);
+  return static_cast<int>(performance.output_samples.load(std::memory_order_acquire) / FRAME_SAMPLES_48K);
 }
 
 bool cb_output_ready(void*, int frame) {
-  return int64_t{frame} * FRAME_SAMPLES_48K < callback_device.output_samples.load(std::memory_order_acquire);
+  return int64_t{frame} * FRAME_SAMPLES_48K < performance.output_samples.load(std::memory_order_acquire);
 }
 
 }  // namespace
 
 void fill_callback_operations(AUDIO_DEVICE* device) {
   device->frame_ready = cb_frame_ready;
-  device->write_channels = cb_write_channels;
-  device->write_samples = cb_write_samples;
   device->wait_for_output_room = cb_wait_for_output_room;
   device->output_position = cb_output_position;
   device->output_ready = cb_output_ready;

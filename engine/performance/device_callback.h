@@ -1,13 +1,19 @@
 // The callback model shared by every callback back-end (a sound card, the
 // file device): one performance callback per 1024 samples, capture first,
-// then one playback tick, then the output level check. Whatever buffer size
-// the device gives is regrouped into those 1024-sample blocks here; the
-// 1536-sample analysis frames follow from the 8 kHz write position.
+// then one hop of the performance, then the output level check. Whatever
+// buffer size the device gives is regrouped into those 1024-sample blocks
+// here; the 1536-sample analysis frames follow from the 8 kHz position the
+// callback publishes (performance.captured_8k).
 //
-// Real-time entry points (device_process, performance_callback and the
-// callback_* operations the callback thread reaches): no allocation, no
-// locks, no disk, no blocking. The callback thread is the only writer of
-// the counters; the recording and playback threads read them.
+// A back-end reaches the engine through device_process alone: it hands in
+// the captured samples and takes the output from the same call. It fills its
+// AUDIO_DEVICE table with fill_callback_operations and its own opening,
+// starting and stopping.
+//
+// Real-time entry points (device_process, performance_callback): no
+// allocation, no locks, no disk, no blocking. The callback thread is the
+// only writer of the frame counts in `performance`; the recording and io
+// threads read them.
 #pragma once
 
 #include <atomic>
@@ -18,14 +24,11 @@
 
 constexpr float LEVEL_LIMIT = 0.15f;
 
+// The callback's own state, touched only by the thread that runs it (and
+// reset before it starts), except the two figures for reports.
 struct CALLBACK_DEVICE {
   bool records = false;  // the mode captures the soloist (live)
-  std::atomic<int64_t> output_samples{0};
-  std::atomic<int32_t> callbacks{0};
-  // Published with release once the 8 kHz samples below it are written;
-  // the recording thread loads it with acquire before reading them.
-  std::atomic<int32_t> write_pos_8k{0};
-  int32_t blocks = 0;
+  int32_t blocks = 0;    // captured blocks, for the downsampler
   std::atomic<float> max_level{0};
   std::atomic<int64_t> max_callback_ns{0};  // the slowest block, for reports
 
@@ -35,19 +38,17 @@ struct CALLBACK_DEVICE {
   float out_left[VOCODER_HOP] = {};
   float out_right[VOCODER_HOP] = {};
   int fill = 0;
-
-  // Where the current callback's hop goes (write channels).
-  float* hop_left = nullptr;
-  float* hop_right = nullptr;
 };
 
 extern CALLBACK_DEVICE callback_device;
 
-// Before a back-end starts: counters and regrouping cleared.
+// Before a back-end starts: regrouping and the callback's frame counts cleared.
 void callback_device_reset(bool records);
 
 // The driver's buffer of any size n: mono 16-bit input (null: silence) in,
-// stereo floats out. Switches denormals off on the calling thread.
+// stereo floats out. For the length of the call the calling thread is the
+// callback's: denormals flush to zero and its log lines go through the log
+// ring; both are put back on return.
 void device_process(const int16_t* input, float* left, float* right, int n);
 
 // One block of VOCODER_HOP samples.
@@ -57,6 +58,10 @@ void performance_callback(const int16_t* input, float* left, float* right);
 // between neighbouring 16-bit samples of both channels, over full scale.
 float output_level(const float* left, const float* right, int n);
 
+// The recording buffer cannot take another block: the recording thread ends
+// the take.
+bool capture_full();
+
 // The threads behind the callback have done what is due: no analysis frame
 // waits for the follower and the take's io rings are at most half full. A
 // simulated device waits for this before each buffer, so that its output
@@ -65,5 +70,5 @@ float output_level(const float* left, const float* right, int n);
 bool performance_caught_up();
 
 // Fills the operations that every callback back-end shares (frame ready,
-// write channels and samples, output room, position and readiness).
+// output room, position and readiness).
 void fill_callback_operations(AUDIO_DEVICE* device);

@@ -15,13 +15,13 @@
 #include "engine/core/settings.h"
 #include "engine/core/stop.h"
 #include "engine/performance/background_worker.h"
+#include "engine/performance/performance_io.h"
 #include "engine/performance/performance_state.h"
+#include "engine/performance/performance_threads.h"
 #include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/signals.h"
-#include "engine/listening/solo_observer.h"
 #include "engine/performance/take_after.h"
-#include "engine/prediction/prediction.h"
 #include "engine/prediction/belief_queue.h"
 #include "engine/prediction/belief_state.h"
 #include "engine/score/score_model.h"
@@ -31,16 +31,13 @@
 
 namespace {
 
-void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
-
-// The follower over the range's solo notes, its detections going to
-// prediction, the orchestra's progress coming back from playback.
+// The follower over the range's solo notes; the recording thread enters
+// what it hears into prediction and tells it what the orchestra has played.
 void prepare_follower(const PERFORMANCE_REQUEST& request, FOLLOW_MODE mode) {
   set_dp_range(request.start_pos, request.end_pos);
   build_graph(follower.first_note, follower.last_note);
   init_follower(mode);
-  follower.accomp_player_note = &rate_control.cur_accomp;
-  solo_observer.observe_solo = observe_solo;
+  follower.accomp_plays = true;
 }
 
 // The range, the first solo note, the starting accompaniment note, the
@@ -57,9 +54,12 @@ void prepare_playback(const PERFORMANCE_REQUEST& request, FOLLOW_MODE mode) {
     first = follower.first_note;
   }
   rate_control.first_solo_note = first;
-  rate_control.cur_note = first;
+  performance.cur_note = first;
+  performance.cur_accomp = rate_control.first_accomp;
   for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = NAN;  // not yet played
-  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, settings.mix[0]));
+  // The callback routes each hop itself, into its own buffers.
+  vocoder_set_sink(HOP_SINK{});
+  hop_routing.mix = settings.mix[0];
   start_playback();
 }
 
@@ -74,8 +74,8 @@ void set_up() {
 
 void start_threads(const PERFORMANCE_REQUEST& request) {
   performance.between = request.between;
-  performance.playback_running = true;  // before stop output can wait for it
-  performance.playback_thread = std::thread(play_thread);
+  performance.playback_running = true;
+  performance.playback_thread = std::thread(io_thread);
   performance.recording_thread = std::thread(record_thread, request.follow);
 }
 
@@ -84,12 +84,6 @@ bool take_lock() {
   if (performance.live_lock.compare_exchange_strong(expected, true)) return true;
   log_line("live is locked");
   return false;
-}
-
-void close_files() {
-  io_close(&audio.solo_48k);
-  io_close(&audio.orchestra_48o);
-  if (hop_routing.solo_48k.file) solo_readahead_close(&hop_routing.solo_48k);
 }
 
 // The take's files are whole once its 8 kHz audio and parse are written;
@@ -132,9 +126,7 @@ bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
     // The take is marked before its first block, so a cut-off take is found.
     set_performance_range(request.start_pos, request.end_pos);
     if (!mark_take_recording()) stop_program("couldn't start take %s", take.name);
-    const bool ready = open_output(DEVICE_RATE) && open_input() &&
-                       (!settings.rate_48k || io_open(&audio.solo_48k, take_file("48k"), 2 * VOCODER_HOP)) &&
-                       io_open(&audio.orchestra_48o, take_file("48o"), 2 * VOCODER_HOP);
+    const bool ready = open_output(DEVICE_RATE) && open_input() && open_take_streams(settings.rate_48k);
     if (ready) {
       set_listening_signals(audio.recording.solo, audio.recording.orchestra, 0);
       prepare_playback(request, FOLLOW_MODE::LIVE);
@@ -150,7 +142,7 @@ bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
     stop_output();
     stop_sampling();
   }
-  close_files();
+  close_take_streams();
   discard_take();
   log_line("Couldn't access audio device.");
   performance.live_lock = false;
@@ -167,7 +159,7 @@ bool begin_synthetic_performance(const PERFORMANCE_REQUEST& request) {
     if (audio.recording.frames <= 0 && read_take_audio(take_file("raw")) < 0 &&
         convert_48k_to_8k(take_file("48k")) < 0)
       stop_program("couldn't read take %s", take.name);
-    solo_readahead_open(&hop_routing.solo_48k, take_file("48k"));
+    open_synthetic_soloist();
     if (open_output(DEVICE_RATE)) {
       set_listening_signals(audio.recording.solo, nullptr,
                             static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES_8K);
@@ -181,7 +173,7 @@ bool begin_synthetic_performance(const PERFORMANCE_REQUEST& request) {
   } catch (const Stop&) {
   }
   if (request.device) stop_output();
-  close_files();
+  close_take_streams();
   log_line("problem in begin_live");
   performance.live_lock = false;
   return false;

@@ -1,8 +1,18 @@
-// The performance's modes and flags: the one instance `performance`.
+// The performance record: what the threads of a performance share, in the
+// one instance `performance`, cleared by performance_reset() before its
+// threads start.
 //
-// Every flag has one writer. The threads of a performance poll them; each
-// is a std::atomic read and written relaxed, since none of them publishes
-// other memory (the audio itself crosses threads through rings).
+// The threads: the device's callback (capture, the hop, its tick), the
+// recording thread (the follower, prediction after solo onsets), the io
+// thread (the take's audio files, the callback's log lines) and the thread
+// that started the performance (it waits, and may ask it to stop).
+//
+// Each shared value has one writer, named beside it, and is a std::atomic;
+// its memory order is stated where it publishes other memory, and relaxed
+// everywhere else (a flag or a count that carries nothing with it).
+// Values set before the threads start and only read afterwards are plain:
+// starting a thread publishes them. Streams between threads go through
+// rings with one producer and one consumer.
 #pragma once
 
 #include <atomic>
@@ -16,38 +26,93 @@ enum INTERRUPTION { NOT_INTERRUPTED = 0, STOPPED_BY_USER = 1, DEVICE_PROBLEM = 2
 
 constexpr const char* LEVEL_TOO_HIGH = "Audio level too high";
 
+// A new target time from prediction for the thread that renders to steer
+// by: taken at the start of the next hop, where set rate runs.
+struct NEW_TARGET {
+  int32_t accomp = -1;     // the note it is for (stale once that note has sounded)
+  int32_t cur_note = 0;    // the solo note the follower expected when it was made
+  float target_secs = 0;   // +infinity: no finite prediction
+};
+
+constexpr uint32_t TARGET_SLOTS = 32;
+
+// Producer: whichever thread processes the prediction queue (one at a time;
+// the queue hands the role over with acq_rel, so the index passes safely).
+// Consumer: the thread that renders.
+struct TARGET_RING {
+  NEW_TARGET slot[TARGET_SLOTS];
+  std::atomic<uint32_t> posted{0};  // released after the slot is written
+  std::atomic<uint32_t> taken{0};   // released after the slot is read
+  std::atomic<int32_t> lost{0};     // posted while the ring was full
+};
+
 struct PERFORMANCE {
-  std::atomic<bool> live_lock{false};          // the start handlers
-  std::atomic<bool> done_recording{false};     // the follower at the range's end; stop sampling
-  std::atomic<int> performance_interrupted{0};  // INTERRUPTION
-  std::atomic<const char*> status_text{""};    // the last device or disk message
-  std::atomic<bool> playback_running{false};   // the playback thread
-  std::atomic<int32_t> current_frame{-1};      // analysis frames, -1 before the first
-  int32_t start_delay_secs = 0;
-  int32_t take_frames = 0;                     // set when sampling stops
-  std::atomic<int64_t> max_frame_ns{0};        // the slowest follower step, for reports
+  // Starting and ending.
+  std::atomic<bool> live_lock{false};        // the start handlers (compare-and-swap)
+  // The recording thread: the follower past the range's end, the input's
+  // end, a full recording buffer, its own end (and stop sampling, which it
+  // calls).
+  std::atomic<bool> done_recording{false};
+  // INTERRUPTION: set once, by compare-and-swap from NOT_INTERRUPTED (the
+  // user's stop, or a device or disk problem on whichever thread meets it);
+  // code 2 is stored with release after its status text.
+  std::atomic<int> performance_interrupted{0};
+  std::atomic<const char*> status_text{""};  // the thread that claims code 2, before it
+  std::atomic<bool> playback_running{false};  // the io thread, while it runs
+  // The recording thread, once the devices have stopped: nothing more is
+  // pushed into the take's rings, so the io thread may close them.
+  std::atomic<bool> devices_stopped{false};
+
+  // Where the performance stands.
+  // The callback (its tick): the next accompaniment note not yet sounded.
+  // Stored with release after that note's played time, so a thread that
+  // loads it with acquire may read the played times of the notes before it.
+  std::atomic<int32_t> cur_accomp{0};
+  std::atomic<int32_t> cur_note{0};        // the recording thread: the solo note expected next
+  TARGET_RING targets;                     // prediction to the thread that renders
+
+  // Frame counts.
+  std::atomic<int32_t> current_frame{-1};  // the recording thread: analysis frames, -1 before the first
+  // The callback: samples output so far (released after each hop, so its
+  // effects are visible to whoever sees the count with acquire), callbacks,
+  // and the 8 kHz samples captured (released after the samples are written).
+  std::atomic<int64_t> output_samples{0};
+  std::atomic<int32_t> callbacks{0};
+  std::atomic<int32_t> captured_8k{0};
+
+  // Reports.
+  std::atomic<int64_t> max_frame_ns{0};    // the recording thread: its slowest follower step
+  int32_t take_frames = 0;                 // the recording thread at its end; read after joining it
   std::atomic<bool> background_running{false};
   std::atomic<int> background_result{0};
 
   // Set while no performance thread runs; only read while they do.
   const AUDIO_DEVICE* device = nullptr;
   void (*between)() = nullptr;      // the waiting thread's own work
+  int32_t start_delay_secs = 0;
 
   std::thread recording_thread;
-  std::thread playback_thread;
+  std::thread playback_thread;  // the io thread
   std::thread background_thread;
   // A Stop's message, kept for the status text: one per thread that may stop.
   char callback_stop[256] = {};
   char recording_stop[256] = {};
+  char io_stop[256] = {};
 };
 
 extern PERFORMANCE performance;
 
-// Clears everything but the live lock (a test or a load).
+// Clears everything but the live lock (before a performance, a test).
 void performance_reset();
 
-// The device layer's code-2 ending; an earlier ending keeps its code.
+// The device layer's code-2 ending; an earlier ending keeps its code (and
+// the status text of the first).
 void interrupt_for_device(const char* status);
 
 // The user's stop: nothing else; the threads notice it.
 void stop_performance();
+
+// Prediction to the thread that renders. post_target never waits: a full
+// ring drops the target and counts it.
+void post_target(const NEW_TARGET& target);
+bool take_target(NEW_TARGET* target);

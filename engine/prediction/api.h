@@ -10,7 +10,6 @@
 #include "engine/prediction/matrix_pools.h"       // the matrix pools, allocated at start-up
 #include "engine/prediction/network_build.h"      // building the network and its trees
 #include "engine/prediction/piece_prediction.h"   // prediction's stage of a piece load
-#include "engine/prediction/playback_link.h"      // prediction's view of playback
 #include "engine/prediction/prediction.h"         // observing onsets, predicting the next
 #include "engine/prediction/timing_ops.h"         // training the timing model
 #include "engine/prediction/trained_model.h"      // the trained laws and their files

@@ -1,16 +1,15 @@
 #include "engine/prediction/prediction.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 #include "engine/prediction/belief_network.h"
-#include "engine/prediction/belief_queue.h"
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/example.h"
 #include "engine/prediction/matrix_pools.h"
-#include "engine/prediction/playback_link.h"
 #include "engine/prediction/propagation.h"
 #include "engine/prediction/qf_ops.h"
 #include "engine/score/score_model.h"
@@ -31,36 +30,6 @@ void one_coordinate_law(const BELIEF_NODE* node, double* mean, double* variance)
 bool in_range(RAT p, RAT from, RAT to) { return rat_cmp(p, from) >= 0 && rat_cmp(p, to) <= 0; }
 
 }  // namespace
-
-namespace {
-
-// Appends; the thread that found the queue idle enters every pending entry,
-// with a recalculation after each.
-void observe(BELIEF_SOURCE source, BELIEF_NODE* node, float time) {
-  if (!add_belief_queue(source, node, time)) return;
-  try {
-    do {
-      const BELIEF_OBSERVATION next = belief_queue_oldest();
-      // A note whose phrase has no tree yet (outside the range) tells nothing.
-      if (next.node && next.node->clique) enter_observation(next.node, next.time);
-      recalc();
-    } while (belief_queue_remove());
-  } catch (...) {
-    // A stop ends the performance; the next one must find the queue idle.
-    belief_queue_abandon();
-    throw;
-  }
-}
-
-}  // namespace
-
-void observe_solo(int solo_index, float time) {
-  observe(HEARD_SOLO, score.solo[solo_index].obs_node, time);
-}
-
-void observe_accomp(int accomp_index, float time) {
-  observe(PLAYED_ACCOMP, score.accomp[accomp_index].obs_node, time);
-}
 
 void get_accom_mean(int accomp_index, double* mean, double* variance) {
   one_coordinate_law(score.accomp[accomp_index].obs_node, mean, variance);
@@ -95,11 +64,11 @@ void accomp_onset(int accomp_index, double* mean, double* variance) {
   reset_matrix_buff();
 }
 
-void recalc() {
-  int cur = playback_link.cur_accomp->load();
-  if (cur > *playback_link.last_accomp || cur >= score.num_accomp) return;
+RECALC recalc(int32_t cur, int32_t last_accomp) {
+  RECALC result;
+  if (cur > last_accomp || cur >= score.num_accomp) return result;
   ACCOMP_NOTE& note = score.accomp[cur];
-  if (!note.obs_node || !note.obs_node->clique) return;
+  if (!note.obs_node || !note.obs_node->clique) return result;
   double mean = 0, variance = 0;
   collect(note.obs_node->clique, nullptr);
   get_accom_mean(cur, &mean, &variance);
@@ -113,13 +82,17 @@ void recalc() {
         state.cov.el[0][1], state.cov.el[1][1]);
   }
   reset_matrix_buff();
-  if (std::isinf(variance)) {
-    note.target_time = std::numeric_limits<float>::infinity();
-    call_set_rate_to_one();
-  } else {
-    note.target_time = static_cast<float>(mean);
-    call_set_rate();
-  }
+  result.accomp = cur;
+  result.target_secs = std::isinf(variance) ? std::numeric_limits<float>::infinity() : static_cast<float>(mean);
+  // Atomic: the thread that renders reads it for its log while this thread
+  // (whichever processes the queue) may write it.
+  std::atomic_ref<float>(note.target_time).store(result.target_secs, std::memory_order_relaxed);
+  return result;
+}
+
+RECALC enter_and_recalc(BELIEF_NODE* node, float time, int32_t cur_accomp, int32_t last_accomp) {
+  if (node && node->clique) enter_observation(node, time);
+  return recalc(cur_accomp, last_accomp);
 }
 
 void build_trees_in_range(RAT from, RAT to) {
@@ -138,12 +111,11 @@ void build_trees_in_range(RAT from, RAT to) {
   }
 }
 
-void oracle_targets(const char* parse_path, int first_accomp) {
+void oracle_targets(const char* parse_path, int32_t first_accomp, int32_t last) {
   EXAMPLE take;
   if (!read_data_observation(parse_path, &take)) stop_program("failed reading data observation\n");
   if (take.count() == 0) stop_program("couldn't read %s\n", parse_path);
   BELIEF_NETWORK& bn = belief_network;
-  int last = *playback_link.last_accomp;
   if (first_accomp < score.num_accomp && last >= first_accomp)
     build_trees_in_range(score.accomp[first_accomp].wholerat, score.accomp[last].wholerat);
 
@@ -180,6 +152,5 @@ void oracle_targets(const char* parse_path, int first_accomp) {
     log_line("cur_accomp = %s, time = %f\n", score.accomp[a].name, mean);
     score.accomp[a].played_time = static_cast<float>(mean);
     score.accomp[a].target_time = static_cast<float>(mean);
-    playback_link.cur_accomp->store(a + 1);
   }
 }

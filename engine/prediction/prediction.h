@@ -1,23 +1,34 @@
 // Run-time prediction: observations of solo and accompaniment onsets enter
 // the belief network, and after each the next accompaniment note's target
-// time is recomputed and handed to playback rate control.
+// time is recomputed. A performance queues the observations of its threads
+// (belief_queue.h) and steers the orchestra by the targets.
 //
-// Real-time entry points (observe_solo, observe_accomp, recalc,
-// get_accom_mean): temporary pool only, no lock (the queue never waits).
-// observe_solo is called from one thread at a time (the follower's),
-// observe_accomp from one (the thread that renders hops).
+// Real-time entry points (enter_and_recalc, recalc, get_accom_mean):
+// temporary pool only, no lock, no disk.
 #pragma once
 
-#include "engine/prediction/playback_link.h"
+#include <cstdint>
+
 #include "engine/score/rat.h"
 
 struct BELIEF_NODE;
 
-void observe_solo(int solo_index, float time);
-void observe_accomp(int accomp_index, float time);
+// What a recalculation found for the next accompaniment note: its target
+// time (+infinity while the prediction has no finite variance).
+struct RECALC {
+  int32_t accomp = -1;  // -1: nothing to predict (past the range's last note)
+  float target_secs = 0;
+};
 
-// The target time of cur_accomp from what has been observed so far.
-void recalc();
+// The target time of `cur_accomp` (the next accompaniment note not yet
+// sounded) from what has been observed so far, written as that note's
+// target time; nothing when it lies past `last_accomp`.
+RECALC recalc(int32_t cur_accomp, int32_t last_accomp);
+
+// One observation entered at once, then recalc: what the queue's processing
+// thread does with each entry, and what a caller that is alone (a tool
+// replaying a take) does. A note whose phrase has no tree yet tells nothing.
+RECALC enter_and_recalc(BELIEF_NODE* node, float time, int32_t cur_accomp, int32_t last_accomp);
 
 // Posterior mean and variance of a note's onset (+infinity while its time is
 // unconstrained). The caller has collected to the note's clique.
@@ -34,6 +45,6 @@ void accomp_onset(int accomp_index, double* mean, double* variance);
 // `from` and `to` (inclusive) and have none yet.
 void build_trees_in_range(RAT from, RAT to);
 
-// Every accompaniment note from `first_accomp` to last_accomp gets its
+// Every accompaniment note from `first_accomp` to `last_accomp` gets its
 // posterior mean given the whole take as target and played time.
-void oracle_targets(const char* parse_path, int first_accomp);
+void oracle_targets(const char* parse_path, int32_t first_accomp, int32_t last_accomp);

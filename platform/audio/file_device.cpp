@@ -128,7 +128,6 @@ void fd_stop_sampling(void* context) {
 
 void fd_stop_output(void* context) {
   FILE_DEVICE* d = self(context);
-  while (performance.playback_running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   end_thread(d);
   if (d->out) sf_close(d->out);
   d->out = nullptr;

@@ -12,14 +12,17 @@
 
 namespace {
 
+// What the device's buffers received, hop after hop.
 struct HeardOutput {
   std::vector<float> left, right;
-  HOP_OUTPUT output() {
-    return HOP_OUTPUT{this, [](void* self, const float* l, const float* r, int n) {
-                        auto* h = static_cast<HeardOutput*>(self);
-                        h->left.insert(h->left.end(), l, l + n);
-                        h->right.insert(h->right.end(), r, r + n);
-                      }};
+  void render(int hops) {
+    float l[VOCODER_HOP], r[VOCODER_HOP];
+    for (int hop = 0; hop < hops; ++hop) {
+      const int32_t index = vocoder.hop_counter.load();
+      route_hop(render_one_hop(), index, l, r);
+      left.insert(left.end(), l, l + VOCODER_HOP);
+      right.insert(right.end(), r, r + VOCODER_HOP);
+    }
   }
 };
 
@@ -29,8 +32,8 @@ TEST(HopRouting, SendsEachHopWhereItsModeWantsIt) {
   const TestRecording recording = sine_recording(440, 0.2, 4);
   struct Case {
     PERFORMANCE_MODE mode;
-    bool heard, copied;
-  } cases[] = {{LIVE_MODE, true, true}, {PHASE_VOCODER_MODE, true, false}, {ORACLE_MODE, false, false}};
+    bool copied;
+  } cases[] = {{LIVE_MODE, true}, {PHASE_VOCODER_MODE, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     TempDir dir;
@@ -42,8 +45,9 @@ TEST(HopRouting, SendsEachHopWhereItsModeWantsIt) {
     const MIX_MODE mix{0.8f, 0.5f, 0.5f};  // volume, balance, pan
     CapturedOutput unused;
     prepare_vocoder(recording.source, &unused, 1.0f, 1.0f);
-    vocoder_set_sink(performance_hop_sink(heard.output(), mix));
-    render_hops(12);
+    vocoder_set_sink(HOP_SINK{});
+    hop_routing.mix = mix;
+    heard.render(12);
     ASSERT_TRUE(io_close(&audio.orchestra_48o));
 
     // ".48o" has every hop as 16-bit samples, whatever the mode.
@@ -52,7 +56,7 @@ TEST(HopRouting, SendsEachHopWhereItsModeWantsIt) {
     std::vector<int16_t> written(12 * VOCODER_HOP);
     std::memcpy(written.data(), bytes.data(), bytes.size());
 
-    ASSERT_EQ(heard.left.size(), c.heard ? written.size() : 0u);
+    ASSERT_EQ(heard.left.size(), written.size());
     for (size_t i = 0; i < heard.left.size(); i += 97) {
       ASSERT_FLOAT_EQ(heard.left[i], 0.8f * sample_to_float(written[i])) << i;  // both halves at 0.5 of 0.8
       ASSERT_EQ(heard.left[i], heard.right[i]);
@@ -92,12 +96,13 @@ TEST(HopRouting, MixesTheTakesSoloistIntoASyntheticPerformance) {
     HeardOutput heard;
     CapturedOutput unused;
     prepare_vocoder(recording.source, &unused, 1.0f, 1.0f);
-    vocoder_set_sink(performance_hop_sink(heard.output(), MIX_MODE{1.0f, 0.5f, 1.0f}));
+    vocoder_set_sink(HOP_SINK{});
+    hop_routing.mix = MIX_MODE{1.0f, 0.5f, 1.0f};
     if (from_48k) {
       ASSERT_TRUE(solo_readahead_open(&hop_routing.solo_48k, dir.file("take.48k")));
     }
     for (int hop = 0; hop < 40; ++hop) {
-      render_one_hop();
+      heard.render(1);
       if (from_48k) solo_readahead_refill(&hop_routing.solo_48k);
     }
     solo_readahead_close(&hop_routing.solo_48k);

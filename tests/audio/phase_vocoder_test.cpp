@@ -101,8 +101,8 @@ TEST(PhaseVocoder, ChoosesTheRuleAndPositionAtTheBoundaries) {
     CapturedOutput out;
     prepare_vocoder(recording.source, &out, c.rate, c.start_hops * HOP_SECS);
     render_one_hop();
-    EXPECT_EQ(vocoder.last_phase_locked, c.locked);
-    EXPECT_NEAR(vocoder.last_position_hops, c.position_hops, 1e-3);
+    EXPECT_EQ(vocoder.last_phase_locked.load(), c.locked);
+    EXPECT_NEAR(vocoder.last_position_hops.load(), c.position_hops, 1e-3);
   }
 }
 

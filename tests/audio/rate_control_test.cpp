@@ -24,10 +24,6 @@ namespace {
 
 constexpr int NOTES = 8;
 
-std::vector<std::pair<int, float>> reported;  // observe_accomp calls
-
-void record_observation(int accomp, float played) { reported.emplace_back(accomp, played); }
-
 class RateControl : public testing::Test {
  protected:
   void SetUp() override {
@@ -42,9 +38,9 @@ class RateControl : public testing::Test {
     }
     rate_control_reset();
     rt_log_reset();
-    rate_control.observe_accomp = record_observation;
     tempo_list_set(rat_make(0, 1), 4.0f, rat_make(1, 4), 60, 0);  // 4 s per whole note
-    reported.clear();
+    at_ = PLAY_POSITION{};
+    played_.clear();
     prepare_vocoder(silence_.source, &out_, 1.0f);
     log_capture_begin();
   }
@@ -59,8 +55,19 @@ class RateControl : public testing::Test {
       std::snprintf(score.solo[i].name, sizeof score.solo[i].name, "solo_%zu", i);
     }
   }
+  void range(RAT start, RAT end) {
+    set_accomp_range(start, end);
+    at_.cur_accomp = rate_control.first_accomp;
+  }
+  // As a performance does: past each note the tick hears played.
+  void tick() {
+    const TICK t = playback_tick(at_);
+    if (t.played_accomp < 0) return;
+    played_.emplace_back(t.played_accomp, t.played_time);
+    at_.cur_accomp = t.played_accomp + 1;
+  }
   void ticks(int n) {
-    for (int i = 0; i < n; ++i) playback_tick();
+    for (int i = 0; i < n; ++i) tick();
   }
   std::string logged() const {
     rt_log_drain();
@@ -69,6 +76,8 @@ class RateControl : public testing::Test {
 
   TestRecording silence_ = sine_recording(440, 0, 60);
   CapturedOutput out_;
+  PLAY_POSITION at_;
+  std::vector<std::pair<int, float>> played_;  // what the ticks heard
 };
 
 }  // namespace
@@ -94,7 +103,7 @@ TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
     SetUp();
     score.accomp[1].orchestra_time = c.second_note_time;
     solo_at(c.solo_quarters);
-    set_accomp_range(c.start, rat_make(NOTES, 4));
+    range(c.start, rat_make(NOTES, 4));
     audio.orchestra_copy.stored = 1234;  // left from an earlier take
     start_playback();
     EXPECT_EQ(audio.orchestra_copy.stored, 0);
@@ -109,7 +118,7 @@ TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
 // sets a rate; once the soloist has begun it fades in.
 TEST_F(RateControl, WaitsSilentlyForTheSoloist) {
   solo_at({0, 1, 2});
-  set_accomp_range(rat_make(0, 1), rat_make(NOTES, 4));
+  range(rat_make(0, 1), rat_make(NOTES, 4));
   start_playback();
   const float start = vocoder.orchestra_time;
   ticks(20);
@@ -117,13 +126,13 @@ TEST_F(RateControl, WaitsSilentlyForTheSoloist) {
   EXPECT_EQ(vocoder.orchestra_time, start);
   for (float v : out_.samples) ASSERT_EQ(v, 0.0f);
 
-  rate_control.cur_note = 1;
+  at_.cur_note = 1;
   ticks(2);
   EXPECT_NEAR(vocoder.gain, 1 - 0.95f * 0.95f, 1e-6);
 }
 
 TEST_F(RateControl, AimsAtEachTargetWithinItsLimits) {
-  set_accomp_range(rat_make(0, 1), rat_make(NOTES, 4));
+  range(rat_make(0, 1), rat_make(NOTES, 4));
   vocoder.hop_counter = 47;  // output time 1.0027 s
   const float now = output_time();
   struct Case {
@@ -145,38 +154,32 @@ TEST_F(RateControl, AimsAtEachTargetWithinItsLimits) {
     log_capture_begin();
     vocoder.orchestra_time = c.position;
     vocoder.rate = 0.7f;
-    score.accomp[0].target_time = c.target;
-    set_rate();
+    set_rate(at_, c.target);
     EXPECT_NEAR(vocoder.rate, c.rate, 1e-4);
     EXPECT_NEAR(vocoder.orchestra_time, c.new_position, 1e-4);
     EXPECT_NE(logged().find(c.message), std::string::npos) << logged();
   }
 }
 
-// Each note is noticed in the hop that passes it, reported with the output
-// time at which the orchestra was exactly on it; the vocoder test reports
-// nothing.
-TEST_F(RateControl, ReportsEachNoteWhenTheOrchestraPlaysIt) {
+// Each note is noticed in the hop that passes it, with the output time at
+// which the orchestra was exactly on it, in the vocoder test too.
+TEST_F(RateControl, NoticesEachNoteWhenTheOrchestraPlaysIt) {
   for (PERFORMANCE_MODE mode : {LIVE_MODE, PHASE_VOCODER_MODE}) {
     SCOPED_TRACE(mode);
     SetUp();
     rate_control.mode = mode;
     solo_at({6});
-    set_accomp_range(rat_make(0, 1), rat_make(NOTES, 4));
+    range(rat_make(0, 1), rat_make(NOTES, 4));
     start_playback();  // orchestra first: from 1.9 s at rate 1
     vocoder.rate = 1.5f;
     ticks(60);  // 1.28 s at 1.5: past notes 0 (2 s) and 1 (3 s)
-    ASSERT_EQ(rate_control.cur_accomp, 2);
-    for (int i = 0; i < 2; ++i)
-      EXPECT_NEAR(score.accomp[i].played_time, (score.accomp[i].orchestra_time - 1.9f) / 1.5f, 1e-3);
-    EXPECT_NE(logged().find("detected atm_1 at"), std::string::npos);
-    if (mode == LIVE_MODE) {
-      ASSERT_EQ(reported.size(), 2u);
-      EXPECT_EQ(reported[1].first, 1);
-      EXPECT_EQ(reported[1].second, score.accomp[1].played_time);
-    } else {
-      EXPECT_TRUE(reported.empty());
+    ASSERT_EQ(played_.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(played_[i].first, i);
+      EXPECT_NEAR(played_[i].second, (score.accomp[i].orchestra_time - 1.9f) / 1.5f, 1e-3);
+      EXPECT_EQ(score.accomp[i].played_time, played_[i].second);
     }
+    EXPECT_NE(logged().find("detected atm_1 at"), std::string::npos);
   }
 }
 
@@ -186,34 +189,34 @@ TEST_F(RateControl, ReportsEachNoteWhenTheOrchestraPlaysIt) {
 TEST_F(RateControl, HoldsBeforeANoteThatWaitsForTheSoloist) {
   solo_at({0, 1, 2, 3});
   score.accomp[1].gate = 3;
-  set_accomp_range(rat_make(0, 1), rat_make(NOTES, 4));
+  range(rat_make(0, 1), rat_make(NOTES, 4));
   start_playback();
-  rate_control.cur_note = 1;
+  at_.cur_note = 1;
   vocoder.rate = 1;
   ticks(300);  // about 6 s
-  EXPECT_EQ(rate_control.cur_accomp, 1);
+  EXPECT_EQ(at_.cur_accomp, 1);
   EXPECT_NEAR(vocoder.orchestra_time, 3.0f - 0.1f, 1e-3);
   EXPECT_LT(vocoder.rate, 0.3f);  // the plain rule sustains the held sound
 
-  score.accomp[1].target_time = output_time() + 0.5f;
-  set_rate();
+  const float target = output_time() + 0.5f;
+  set_rate(at_, target);
   EXPECT_NE(logged().find("holding up on queing atm_1 (cur_note = solo_1)"), std::string::npos);
   EXPECT_LT(vocoder.rate, 0.3f);
 
-  rate_control.cur_note = 4;
-  set_rate();
+  at_.cur_note = 4;
+  set_rate(at_, target);
   EXPECT_NEAR(vocoder.rate, 0.1f / 0.5f, 1e-2);
 }
 
 // After the range's last note the orchestra plays on at rate 1 and fades.
 TEST_F(RateControl, FadesOutAfterTheLastNote) {
   solo_at({6});
-  set_accomp_range(rat_make(0, 1), rat_make(1, 4));  // notes 0 and 1
+  range(rat_make(0, 1), rat_make(1, 4));  // notes 0 and 1
   start_playback();
   vocoder.gain = 1;
   vocoder.rate = 2.0f;
   int hops = 0;
-  while (rate_control.cur_accomp <= rate_control.last_accomp && hops < 200) playback_tick(), ++hops;
+  while (at_.cur_accomp <= rate_control.last_accomp && hops < 200) tick(), ++hops;
   EXPECT_NE(logged().find("just played last note (atm_1)"), std::string::npos);
   EXPECT_EQ(vocoder.rate, 1.0f);
   const float gain = vocoder.gain;
@@ -237,9 +240,7 @@ TEST_F(RateControl, RendersATakeByTheOracle) {
   oracle_render(rat_make(0, 1), rat_make(3, 4), 5.0f, sink);
   EXPECT_EQ(seen.hops, static_cast<int>(std::ceil(5.0 / (1024 / 48000.0))));
   EXPECT_NEAR(seen.rate_at_2s, 1.0f / 1.5f, 0.02f);  // note 0 to note 1: 1 s of recording in 1.5 s
-  EXPECT_EQ(rate_control.cur_accomp, 4);
   EXPECT_EQ(rate_control.progress, 1.0f);
-  EXPECT_TRUE(reported.empty());
   EXPECT_NE(logged().find("pos = "), std::string::npos);
 }
 

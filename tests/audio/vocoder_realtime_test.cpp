@@ -45,8 +45,8 @@ TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
   EXPECT_EQ(heap_watch::allocations.load() - before, 0);
 }
 
-// The tick around the hop: gain and hold rules, detection with its log line
-// and its report to prediction, and the hop's routing in a live take.
+// The tick around the hop: gain and hold rules, detection with its log line,
+// and the hop's routing in a live take.
 TEST(VocoderRealTime, TicksWithoutAllocating) {
   if (!TEMBROOK_COUNT_ALLOCATIONS)
     GTEST_SKIP() << "allocations are not counted in the sanitizer build";
@@ -61,7 +61,6 @@ TEST(VocoderRealTime, TicksWithoutAllocating) {
   score.num_solo = 1;
   score.solo[0].sounding.num = 1;
   rate_control_reset();
-  rate_control.observe_accomp = [](int, float) {};
   tempo_list_set(rat_make(0, 1), 2.0f, rat_make(1, 4), 120, 0);
   vocoder_init();
   vocoder_set_source(&recording.source);
@@ -69,19 +68,25 @@ TEST(VocoderRealTime, TicksWithoutAllocating) {
   TempDir dir;
   audio_reset();
   ASSERT_TRUE(io_open(&audio.orchestra_48o, dir.file("take.48o"), 2 * VOCODER_HOP));
-  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, [](void*, const float*, const float*, int) {}},
-                                        settings.mix[0]));
+  vocoder_set_sink(HOP_SINK{});
+  hop_routing.mix = settings.mix[0];
   set_accomp_range(rat_make(0, 1), rat_make(99, 8));
   start_playback();
-  rate_control.cur_note = 1;
+  PLAY_POSITION at{rate_control.first_accomp, 1};
   vocoder.rate = 1.3f;
+  float left[VOCODER_HOP], right[VOCODER_HOP];
 
   heap_watch::counting = true;
   const long before = heap_watch::allocations.load();
-  for (int hop = 0; hop < 400; ++hop) playback_tick();
+  for (int hop = 0; hop < 400; ++hop) {
+    const int32_t index = vocoder.hop_counter.load();
+    const TICK tick = playback_tick(at);
+    route_hop(tick.hop, index, left, right);
+    if (tick.played_accomp >= 0) at.cur_accomp = tick.played_accomp + 1;
+  }
   heap_watch::counting = false;
   EXPECT_EQ(heap_watch::allocations.load() - before, 0);
-  EXPECT_GT(rate_control.cur_accomp, 50);
+  EXPECT_GT(at.cur_accomp, 50);
   EXPECT_GT(audio.orchestra_copy.stored, 0);
   rt_log_drain();
   audio_reset();

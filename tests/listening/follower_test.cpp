@@ -20,7 +20,6 @@
 #include "engine/listening/hypotheses.h"
 #include "engine/listening/note_report.h"
 #include "engine/listening/signals.h"
-#include "engine/listening/solo_observer.h"
 #include "engine/listening/state_likelihood.h"
 #include "engine/listening/templates.h"
 #include "engine/listening/tokens.h"
@@ -44,7 +43,7 @@ class Follower : public ::testing::Test {
     build_graph(0, 3);
   }
   void TearDown() override {
-    follower.accomp_player_note = nullptr;
+    follower.accomp_plays = false;
     follower.dont_follow_soloist = false;
   }
 
@@ -189,10 +188,10 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
     EXPECT_EQ(note.detect_lag, c.lag);
     EXPECT_EQ(note.detect_token, 100);
     EXPECT_EQ(follower.awaited, 2);
-    ASSERT_EQ(solo_observer.num_recorded, c.observed ? 1 : 0);
+    ASSERT_EQ(follower.num_heard, c.observed ? 1 : 0);
     if (c.observed) {
-      EXPECT_EQ(solo_observer.note[0], 1);
-      EXPECT_NEAR(solo_observer.secs[0], c.onset_samples / 8000, 1e-6);
+      EXPECT_EQ(follower.heard_note[0], 1);
+      EXPECT_NEAR(follower.heard_secs[0], c.onset_samples / 8000, 1e-6);
     }
   }
   EXPECT_NEAR(onset_samples(100, 2, true, 2048) / 8000, 98 * 0.032 - 0.0426667, 1e-6);
@@ -200,11 +199,11 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
 
 TEST_F(Follower, AGateHoldsItsNoteUntilItsAccompanimentNoteHasSounded) {
   // Live: the soloist has played note 1 early, before accompaniment note 3.
-  std::atomic<int32_t> player_note{2};
-  follower.accomp_player_note = &player_note;
   score.num_accomp = 4;
   score.solo[1].gate = 3;
   init_follower(FOLLOW_MODE::LIVE);
+  follower.accomp_plays = true;
+  follower.accomp_next = 2;
   follower.t = 40;
   HYP_LIST& previous = forward_list(0);
   clear_list(&previous);
@@ -214,7 +213,7 @@ TEST_F(Follower, AGateHoldsItsNoteUntilItsAccompanimentNoteHasSounded) {
   auto tone = render_tone(330, 3.0, 6000, 5);
   set_listening_signals(tone.data(), nullptr, static_cast<int64_t>(tone.size()));
   for (int step = 0; step < 3; ++step) {
-    if (step == 2) player_note = 4;  // the gate's note has sounded
+    if (step == 2) follower.accomp_next = 4;  // the gate's note has sounded
     ++follower.t;
     token_features(follower.t);
     new_token_likelihoods(100);

@@ -42,8 +42,6 @@ struct NoiseOrchestra {
   }
 };
 
-void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
-
 class CallbackModel : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,13 +69,14 @@ class CallbackModel : public ::testing::Test {
   // The orchestra plays at rate 1, fading in, as the phase vocoder test has it.
   void play_freely(const ORCHESTRA_SOURCE* source, bool records) {
     rate_control.mode = PHASE_VOCODER_MODE;
-    rate_control.cur_accomp = 0;
+    performance.cur_accomp = 0;
     rate_control.last_accomp = 0;
     score.accomp[0].orchestra_time = 1e6f;  // never reached
     vocoder_reset();
     vocoder.gain = 0;
     vocoder_set_source(source);
-    vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, MIX_MODE{}));
+    vocoder_set_sink(HOP_SINK{});
+    hop_routing.mix = MIX_MODE{};
     downsampler_init(&audio.solo_downsampler);
     callback_device_reset(records);
   }
@@ -145,7 +144,7 @@ TEST_F(CallbackModel, DeviceBuffersOfAnySizeGiveTheSameFramesAndOutput) {
     std::vector<float> right(buffer);
     for (size_t at = 0; at + buffer <= mic.size(); at += buffer)
       device_process(mic.data() + at, r.left.data() + at, right.data(), buffer);
-    const int32_t written = callback_device.write_pos_8k.load();
+    const int32_t written = performance.captured_8k.load();
     r.captured.assign(audio.recording.solo, audio.recording.solo + written);
     return r;
   };
@@ -165,20 +164,30 @@ TEST_F(CallbackModel, DeviceBuffersOfAnySizeGiveTheSameFramesAndOutput) {
   EXPECT_NE(reference.left[mic.size() / 2], 0.0f);
 }
 
-TEST_F(CallbackModel, TheCallbackThreadFlushesDenormalsAndLogsThroughTheRing) {
+// Inside the callback the thread flushes denormals and logs through the
+// ring; afterwards it is itself again (a test thread that ran the callback
+// once must not log through the ring for good).
+TEST_F(CallbackModel, TheCallbackMarksItsThreadOnlyWhileItRuns) {
+  NoiseOrchestra noise(300);
+  play_freely(&noise.source, false);
   rt_log_reset();
+  // A target to steer by: set rate logs as it runs on the callback thread.
+  post_target(NEW_TARGET{0, 1, 5.0f});
+  log_capture_begin();
   std::thread callback([] {
-    float left[16], right[16];
-    device_process(nullptr, left, right, 16);
+    float left[VOCODER_HOP], right[VOCODER_HOP];
+    device_process(nullptr, left, right, VOCODER_HOP);
+    log_line("after the callback");
     volatile float tiny = 1e-38f;
     volatile float smaller = tiny * 1e-3f;  // a denormal unless flushed
-    EXPECT_EQ(smaller, 0.0f);
-    log_line("from the callback");
+    EXPECT_NE(smaller, 0.0f);
   });
   callback.join();
-  log_capture_begin();
-  EXPECT_EQ(rt_log_drain(), 1);
-  EXPECT_NE(std::string(log_capture_text()).find("from the callback"), std::string::npos);
+  const std::string direct = log_capture_text();
+  EXPECT_NE(direct.find("after the callback"), std::string::npos);
+  EXPECT_EQ(direct.find("t_real = "), std::string::npos);
+  EXPECT_GE(rt_log_drain(), 1);
+  EXPECT_NE(std::string(log_capture_text()).find("t_real = "), std::string::npos);
   log_capture_end();
 }
 

@@ -1,7 +1,8 @@
-// The audio callback never waits: a hop with its capture, and the tick with
-// the accompaniment notes it hears played entered into prediction (the
-// callback enters them itself when the queue is idle, and only appends when
-// the recording thread is entering), take no lock and allocate nothing.
+// The audio callback never waits: a hop with its capture, the tick with the
+// accompaniment notes it hears played entered into prediction (the callback
+// enters them itself when the queue is idle, and only appends when the
+// recording thread is entering), and the rate set by the new targets take no
+// lock and allocate nothing.
 // Its own program: it replaces the lock and allocation functions to count
 // calls.
 #include <gtest/gtest.h>
@@ -10,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/playback_prediction.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/hop_routing.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/log.h"
 #include "engine/core/log_ring.h"
 #include "engine/performance/device_callback.h"
+#include "engine/performance/performance_prediction.h"
 #include "engine/performance/performance_state.h"
 #include "engine/prediction/propagation.h"
 #include "tests/audio/vocoder_fixture.h"
@@ -25,8 +26,6 @@
 #include "tests/support/count_malloc.h"
 
 namespace {
-
-void device_hop(void*, const float* left, const float* right, int n) { write_channels(left, right, n); }
 
 // Counts on this thread what the callbacks in `run` do.
 struct Watch {
@@ -62,21 +61,19 @@ TEST(RealtimeCallback, AHopAndATickWithObservationsTakeNoLockAndAllocateNothing)
   vocoder_init();
   vocoder_reset();
   vocoder_set_source(&orchestra.source);
-  AUDIO_DEVICE ops;
-  fill_callback_operations(&ops);
-  use_audio_device(&ops);
-  vocoder_set_sink(performance_hop_sink(HOP_OUTPUT{nullptr, device_hop}, MIX_MODE{}));
+  vocoder_set_sink(HOP_SINK{});
+  hop_routing.mix = MIX_MODE{};
   audio_reset();
   ASSERT_TRUE(io_open(&audio.solo_48k, dir.file("take.48k"), 2 * VOCODER_HOP));
   ASSERT_TRUE(io_open(&audio.orchestra_48o, dir.file("take.48o"), 2 * VOCODER_HOP));
   performance_reset();
   callback_device_reset(true);
   rate_control_reset();
-  connect_prediction_to_playback();
   rate_control.mode = LIVE_MODE;
   set_accomp_range(rat_make(0, 1), rat_make(4, 1));
+  performance.cur_accomp = rate_control.first_accomp;
+  performance.cur_note = 1;  // the soloist has begun
   start_playback();
-  rate_control.cur_note = 1;  // the soloist has begun
   vocoder.rate = 1.5f;
   rt_log_reset();
   log_capture_begin();
@@ -91,32 +88,30 @@ TEST(RealtimeCallback, AHopAndATickWithObservationsTakeNoLockAndAllocateNothing)
   Watch watch;
   // The queue idle: the callback enters each played note and recalculates.
   watch.run([&] { callbacks(60); });
-  const int entered_by_callback = rate_control.cur_accomp.load();
+  const int entered_by_callback = performance.cur_accomp.load();
+  // What the callback logged waits in the ring.
+  EXPECT_EQ(std::string(log_capture_text()).find("recalc:"), std::string::npos);
   EXPECT_GE(entered_by_callback, 2);
 
   // The recording thread is entering a solo onset: the callback appends.
   ASSERT_TRUE(add_belief_queue(HEARD_SOLO, score.solo[20].obs_node, 6.0f));
   watch.run([&] { callbacks(40); });
   EXPECT_GE(belief_queue.collisions.load(), 1);
-  do {
-    const BELIEF_OBSERVATION next = belief_queue_oldest();
-    enter_observation(next.node, next.time);
-    recalc();
-  } while (belief_queue_remove());
-  EXPECT_GT(rate_control.cur_accomp.load(), entered_by_callback);
+  enter_pending_observations();
+  EXPECT_GT(performance.cur_accomp.load(), entered_by_callback);
+  // The next hops steer by the targets the recording thread posted.
+  watch.run([&] { callbacks(2); });
 
   EXPECT_EQ(watch.locks, 0);
   EXPECT_EQ(watch.allocations, 0);
-  // What the callback logged waited in the ring.
-  EXPECT_EQ(std::string(log_capture_text()).find("recalc:"), std::string::npos);
   rt_log_drain();
   const std::string logged = log_capture_text();
   EXPECT_NE(logged.find("recalc:"), std::string::npos);
   EXPECT_NE(logged.find("a collsion avoided"), std::string::npos);
+  EXPECT_NE(logged.find("t_real = "), std::string::npos);  // set rate, on the callback
   log_capture_end();
   vocoder_set_source(nullptr);
   audio_reset();
-  playback_link_reset();
 }
 
 // The counter itself sees a lock taken on a watched thread.

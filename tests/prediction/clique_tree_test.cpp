@@ -83,13 +83,13 @@ TEST(CliqueTree, AnyPieceGivesTheSameJunctionTreeEveryTime) {
       expect_junction_tree(belief_network.component[c], tag);
       first.push_back(clique_signature(belief_network.component[c]));
     }
-    observe_solo(1, 3.0f);
+    hear_solo(1, 3.0f);
     const TIME_LAW heard = accomp_law(score.num_accomp - 1);
     // A rebuild reuses the trees' heap forms; it must give the same answers.
     load_network(fixture_piece(tag));
     for (int c = 0; c < belief_network.num_components; ++c)
       EXPECT_EQ(clique_signature(belief_network.component[c]), first[c]) << tag;
-    observe_solo(1, 3.0f);
+    hear_solo(1, 3.0f);
     EXPECT_EQ(accomp_law(score.num_accomp - 1).mean, heard.mean) << tag;
     EXPECT_EQ(accomp_law(score.num_accomp - 1).variance, heard.variance) << tag;
   }
@@ -133,9 +133,9 @@ TEST(CliqueTree, RecallRestoresExactlyTheSavedPrior) {
   load_network(fixture_piece("minuet"));
   COMPONENT& comp = belief_network.component[0];
   std::vector<QF> prior = working_forms(comp);
-  observe_solo(0, 1.0f);
-  observe_solo(3, 2.1f);
-  observe_accomp(1, 1.6f);
+  hear_solo(0, 1.0f);
+  hear_solo(3, 2.1f);
+  hear_accomp(1, 1.6f);
   accomp_law(score.num_accomp - 1);
   recall_belief_state(&comp);
   std::vector<QF> recalled = working_forms(comp);

@@ -25,11 +25,12 @@ TEST(BeliefNetwork, TwoEventChainPredictsTheNextOnsetInClosedForm) {
 
   // Before anything is heard the time of the phrase is unknown: the
   // orchestra is told to play on at rate 1.
-  recalc();
+  const RECALC unheard = recalc(0, 0);
+  EXPECT_EQ(unheard.accomp, 0);
+  EXPECT_TRUE(std::isinf(unheard.target_secs));
   EXPECT_TRUE(std::isinf(score.accomp[0].target_time));
-  EXPECT_EQ(playback_link.rate_one_calls, 1);
 
-  observe_solo(0, 10.0f);
+  const RECALC heard = hear_solo(0, 10.0f);
   // t1 = t0 + l v0 + u0 with v0 ~ N(T, (T/4)^4), u0 ~ N(0, 0.04 T l), and
   // t0 known through the solo observation's noise.
   const double solo_noise = TOKEN_VARIANCE * score.solo[0].obs_var_scale;
@@ -38,7 +39,7 @@ TEST(BeliefNetwork, TwoEventChainPredictsTheNextOnsetInClosedForm) {
   EXPECT_NEAR(law.mean, 10.0 + l * T, 1e-6);
   EXPECT_NEAR(law.variance, onset_variance + 5.0, 1e-6);
   EXPECT_NEAR(score.accomp[0].target_time, 10.5, 1e-5);
-  EXPECT_EQ(playback_link.set_rate_calls, 1);
+  EXPECT_EQ(heard.target_secs, score.accomp[0].target_time);
 
   QF state = QFcomplete(node_marginal(score.accomp[0].bbone_node));
   EXPECT_NEAR(state.m.el[1][0], T, 1e-9);  // the written tempo, never 0
@@ -110,13 +111,13 @@ TEST(BeliefNetwork, WhileTheAccompanimentLeadsOnlyItsNotesMoveThePrediction) {
   // The orchestra takes over at the second beat and leads from the third.
   load_small_piece(
       dir, {{"0/1", "1/4", "1/2", "3/4"}, {"0/1", "1/4", "1/2", "3/4"}, "xchg_to_accomp\t1+1/4\n"});
-  observe_solo(0, 10.0f);
+  hear_solo(0, 10.0f);
   const double before = accomp_law(3).mean;
-  observe_solo(2, 30.0f);  // wildly off: a solo note while the orchestra leads
+  hear_solo(2, 30.0f);  // wildly off: a solo note while the orchestra leads
   EXPECT_NEAR(accomp_law(3).mean, before, 1e-9);
   // A played accompaniment note is nearly exact (variance 0.001) and pins
   // its onset, where an unheard one would hardly count.
-  observe_accomp(2, 11.3f);
+  hear_accomp(2, 11.3f);
   collect(score.accomp[2].bbone_node->clique, nullptr);
   QF onset = QFcomplete(node_marginal(score.accomp[2].bbone_node));
   EXPECT_NEAR(onset.m.el[0][0], 11.3, 0.01);
@@ -129,9 +130,9 @@ TEST(BeliefNetwork, ASoloRestIsObservedWithoutInformation) {
   load_small_piece(dir, {{"0/1", "1/4"}, {"0/1", "1/4", "3/8", "1/2"}});
   const int rest = score.num_solo - 1;  // the silence after the last note
   ASSERT_TRUE(std::isinf(score.solo[rest].obs_var_scale));
-  observe_solo(0, 10.0f);
+  hear_solo(0, 10.0f);
   const TIME_LAW before = accomp_law(3);
-  observe_solo(rest, 50.0f);
+  hear_solo(rest, 50.0f);
   EXPECT_NEAR(accomp_law(3).mean, before.mean, 1e-9);
   EXPECT_NEAR(accomp_law(3).variance, before.variance, 1e-9);
 }

@@ -14,7 +14,6 @@
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/matrix_pools.h"
 #include "engine/prediction/network_build.h"
-#include "engine/prediction/playback_link.h"
 #include "engine/prediction/prediction.h"
 #include "engine/prediction/piece_prediction.h"
 #include "engine/score/piece.h"
@@ -65,6 +64,19 @@ inline std::string write_small_piece(const TempDir& dir, const SMALL_PIECE& piec
   return stem;
 }
 
+// Where the helpers below say a performance stands: the next accompaniment
+// note not yet sounded (the range is the whole piece).
+inline int32_t next_accomp = 0;
+
+// An onset entered at once and the next accompaniment note recalculated, as
+// the thread that processes the prediction queue does with each entry.
+inline RECALC hear_solo(int s, float time) {
+  return enter_and_recalc(score.solo[s].obs_node, time, next_accomp, score.num_accomp - 1);
+}
+inline RECALC hear_accomp(int a, float time) {
+  return enter_and_recalc(score.accomp[a].obs_node, time, next_accomp, score.num_accomp - 1);
+}
+
 // A piece read with prediction's stage of a load (cue points, the trained
 // model); 1 or 0 as read_piece.
 inline int read_piece_for_prediction(const char* stem, const char* player_folder = "") {
@@ -77,12 +89,11 @@ inline int read_piece_for_prediction(const char* stem, const char* player_folder
 // network holds, and every clique tree; the prior state is recalled.
 inline void load_network(const std::string& stem) {
   belief_queue_reset();
-  playback_link_reset();
+  next_accomp = 0;
   ASSERT_EQ(read_piece_for_prediction(stem.c_str()), 1) << score.failure;
   ASSERT_EQ(add_composite_graph_xchg(belief_network.trained), 1);
   build_trees_in_range(RAT{-1000, 1}, RAT{1000, 1});
   recall_all_belief_states();
-  *playback_link.last_accomp = score.num_accomp - 1;
 }
 
 inline void load_small_piece(const TempDir& dir, const SMALL_PIECE& piece) {

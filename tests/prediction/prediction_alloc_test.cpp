@@ -4,6 +4,8 @@
 // the heap.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "tests/support/count_malloc.h"
 #include "tests/prediction/network_helpers.h"
@@ -23,17 +25,18 @@ TEST(PredictionHeap, ObservationsAndRecalcAllocateNothing) {
 
   heap_watch::allocations = 0;
   heap_watch::counting = true;
+  int targets = 0;
   for (int s = 0, a = 0; s < 30; ++s) {
     while (a < score.num_accomp && rat_cmp(score.accomp[a].wholerat, score.solo[s].wholerat) <= 0)
       ++a;
-    playback_link.cur_accomp->store(a);
-    observe_solo(s, 1.0f + 2.2f * score.solo[s].time);
-    if (s % 4 == 1) observe_accomp(a - 1, 1.0f + 2.2f * score.accomp[a - 1].time);
+    next_accomp = a;
+    targets += std::isfinite(hear_solo(s, 1.0f + 2.2f * score.solo[s].time).target_secs);
+    if (s % 4 == 1) hear_accomp(a - 1, 1.0f + 2.2f * score.accomp[a - 1].time);
   }
   recall_all_belief_states();
   heap_watch::counting = false;
   EXPECT_EQ(heap_watch::allocations.load(), 0);
-  EXPECT_GT(playback_link.set_rate_calls, 20);
+  EXPECT_GT(targets, 20);
 }
 #else
 TEST(PredictionHeap, ObservationsAndRecalcAllocateNothing) {

@@ -44,12 +44,10 @@ struct PLAYER_PIECE {
   // Loads the piece for the player (and the model it has), network built.
   void load() {
     belief_queue_reset();
-    playback_link_reset();
     ASSERT_EQ(read_piece_for_prediction(stem.c_str(), player.c_str()), 1) << score.failure;
     ASSERT_EQ(add_composite_graph_xchg(belief_network.trained), 1);
     build_trees_in_range(RAT{-1000, 1}, RAT{1000, 1});
     recall_all_belief_states();
-    *playback_link.last_accomp = score.num_accomp - 1;
   }
   std::string model() const { return player + "small_accomp+solo_train.bnt"; }
   std::string accomp_model() const { return dir.path() + "small/small_accomp_only.bnt"; }
@@ -73,7 +71,7 @@ struct PLAYER_PIECE {
 // How far from its played time the network expects the note after the hold,
 // having heard the soloist up to the held note.
 double miss_after_hold_ms() {
-  for (int s = 0; s <= HELD; ++s) observe_solo(s, static_cast<float>(played_at(s)));
+  for (int s = 0; s <= HELD; ++s) hear_solo(s, static_cast<float>(played_at(s)));
   const TIME_LAW law = accomp_law(HELD + 1);
   return 1000 * std::fabs(law.mean - played_at(HELD + 1));
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/playback_prediction.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/oracle_render.h"
 #include "engine/audio/orchestra_source.h"
@@ -62,9 +61,8 @@ int cmd_oracle(const std::vector<std::string>& words) {
                  opened.name.c_str());
     return 1;
   }
-  connect_prediction_to_playback();
   set_accomp_range(take.range.start, take.range.end);
-  oracle_targets(take_file("atm").c_str(), rate_control.first_accomp);
+  oracle_targets(take_file("atm").c_str(), rate_control.first_accomp, rate_control.last_accomp);
 
   vocoder_init();
   static ORCHESTRA_SOURCE source;

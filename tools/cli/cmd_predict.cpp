@@ -15,7 +15,6 @@
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/example.h"
 #include "engine/prediction/network_build.h"
-#include "engine/prediction/playback_link.h"
 #include "engine/prediction/prediction.h"
 #include "engine/score/piece.h"
 #include "engine/score/positions.h"
@@ -125,7 +124,6 @@ int cmd_predict(const std::vector<std::string>& words) {
 
   build_trees_in_range(from, to);
   recall_all_belief_states();
-  playback_link_reset();
   int first_accomp = 0;
   while (first_accomp < score.num_accomp && rat_cmp(score.accomp[first_accomp].wholerat, from) < 0)
     ++first_accomp;
@@ -133,8 +131,7 @@ int cmd_predict(const std::vector<std::string>& words) {
   while (last_accomp + 1 < score.num_accomp &&
          rat_cmp(score.accomp[last_accomp + 1].wholerat, to) <= 0)
     ++last_accomp;
-  *playback_link.last_accomp = last_accomp;
-  playback_link.cur_accomp->store(first_accomp);
+  int cur = first_accomp;  // the next accompaniment note not yet sounded
 
   int unknown = 0;
   std::vector<ONSET> onsets = onsets_of(parse, from, to, &unknown);
@@ -159,13 +156,9 @@ int cmd_predict(const std::vector<std::string>& words) {
       }
     }
     // Everything at or before the observed note has sounded by now.
-    int cur = playback_link.cur_accomp->load();
     while (cur <= last_accomp && rat_cmp(score.accomp[cur].wholerat, at) <= 0) ++cur;
-    playback_link.cur_accomp->store(cur);
-    if (o.solo >= 0)
-      observe_solo(o.solo, o.time);
-    else
-      observe_accomp(o.accomp, o.time);
+    enter_and_recalc(o.solo >= 0 ? score.solo[o.solo].obs_node : score.accomp[o.accomp].obs_node, o.time, cur,
+                     last_accomp);
     if (o.solo >= 0) {
       RAT next_solo = o.solo + 1 < score.num_solo ? score.solo[o.solo + 1].wholerat : to;
       for (int a = cur; a <= last_accomp && rat_cmp(score.accomp[a].wholerat, next_solo) <= 0;

@@ -1,0 +1,47 @@
+#include "engine/performance/performance_io.h"
+
+#include "engine/audio/audio_state.h"
+#include "engine/audio/hop_routing.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/log_ring.h"
+#include "engine/performance/audio_device.h"
+#include "engine/performance/performance_state.h"
+#include "engine/takes/take_state.h"
+
+bool open_take_streams(bool keep_48k) {
+  if ((!keep_48k || io_open(&audio.solo_48k, take_file("48k"), 2 * VOCODER_HOP)) &&
+      io_open(&audio.orchestra_48o, take_file("48o"), 2 * VOCODER_HOP))
+    return true;
+  close_take_streams();
+  return false;
+}
+
+bool open_synthetic_soloist() { return solo_readahead_open(&hop_routing.solo_48k, take_file("48k")); }
+
+void write_take_streams() {
+  if (hop_routing.solo_48k.file) solo_readahead_refill(&hop_routing.solo_48k);
+  for (IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
+    if (io->file && !io_flush(io)) interrupt_for_device(IO_DISK_STATUS);
+}
+
+void close_take_streams() {
+  for (IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
+    if (io->file && !io_close(io)) interrupt_for_device(IO_DISK_STATUS);
+  if (hop_routing.solo_48k.file) solo_readahead_close(&hop_routing.solo_48k);
+}
+
+void io_thread() {
+  log_line("beginning play thread at %f", now());
+  // Acquire: once the devices have stopped, every block pushed is in the rings.
+  while (!performance.devices_stopped.load(std::memory_order_acquire)) {
+    wait_for_output_room();
+    rt_log_drain();
+    write_take_streams();
+  }
+  rt_log_drain();
+  close_take_streams();
+  log_line("play threadd finished done_recording = %d performance_interrupted = %d",
+           performance.done_recording.load() ? 1 : 0, performance.performance_interrupted.load());
+  performance.playback_running = false;
+}
