@@ -12,6 +12,7 @@
 #include "engine/audio/real_fft.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/takes/take_recovery.h"
 #include "engine/listening/listening_init.h"
 #include "engine/prediction/matrix_pools.h"
 
@@ -80,3 +81,5 @@ int engine_init(bool owns_data_root) {
   alloc_perm_matrix_buff();
   return 1;
 }
+
+std::string recover_takes_at_start() { return recovery_report(recover_cut_off_takes()); }

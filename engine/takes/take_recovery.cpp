@@ -279,3 +279,21 @@ std::string take_in_recording_message(const std::string& name) {
   return "take " + name +
          " is being recorded, or was cut off and is recovered when a command that writes starts";
 }
+
+std::string recovery_report(const std::vector<TAKE_RECOVERY>& done) {
+  std::string text;
+  char line[600];
+  for (const TAKE_RECOVERY& r : done) {
+    if (r.removed)
+      std::snprintf(line, sizeof line, "removed take %s of %s: it was cut off before any audio was written\n",
+                    r.name.c_str(), r.player.c_str());
+    else if (!r.failure.empty())
+      std::snprintf(line, sizeof line, "take %s of %s was cut off and is not recovered yet: %s\n",
+                    r.name.c_str(), r.player.c_str(), r.failure.c_str());
+    else
+      std::snprintf(line, sizeof line, "recovered take %s of %s: %.2f s kept, listed as recovered\n",
+                    r.name.c_str(), r.player.c_str(), r.secs);
+    text += line;
+  }
+  return text;
+}

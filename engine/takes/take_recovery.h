@@ -50,6 +50,9 @@ std::vector<TAKE_RECOVERY> recover_cut_off_takes();
 // files could not be written (the mark stays: the next start recovers it).
 int keep_take_as_recovered(int frames, const std::string& reason);
 
+// One line per recovery, as the user reads it ("" when there was none).
+std::string recovery_report(const std::vector<TAKE_RECOVERY>& done);
+
 // What a command says of a take still marked as being recorded.
 std::string take_in_recording_message(const std::string& name);
 

@@ -106,6 +106,12 @@ bool TakeSafety::installed_ = false;
 TEST_F(TakeSafety, AKilledRehearsalIsRecoveredEverywhereAndItsNameNeverReused) {
   const std::string name = kill_rehearsal_after(2 * 48000 * 2);  // two seconds recorded
   ASSERT_FALSE(name.empty());
+  // What both 48 kHz files hold whole at the kill is what must be kept
+  // (the orchestra's file may trail the soloist's by a block).
+  std::error_code ec;
+  const uintmax_t held = std::min(fs::file_size(take(name, "48k")), fs::file_size(take(name, "48o"), ec));
+  ASSERT_FALSE(ec);
+  ASSERT_GE(held, 3072u * 30);  // about a second
 
   // The next command, whichever it is, finds it and recovers it.
   const CliRun listed = run_cli("takes demo");
@@ -114,8 +120,7 @@ TEST_F(TakeSafety, AKilledRehearsalIsRecoveredEverywhereAndItsNameNeverReused) {
   EXPECT_TRUE(std::regex_search(listed.out, std::regex("  " + name + R"(\s.*recovered: cut off after)")))
       << listed.out;
   const std::string audio = read_text(take(name, "48k"));
-  EXPECT_GE(audio.size(), 2u * 48000 * 2);
-  EXPECT_EQ(audio.size() % 3072, 0u);  // whole analysis frames
+  EXPECT_EQ(audio.size(), held / 3072 * 3072);  // whole analysis frames
   EXPECT_EQ(fs::file_size(take(name, "raw")) * 6, audio.size());
 
   // Every command treats it as the take it is.

@@ -18,7 +18,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/printable.h"
 #include "engine/core/stop.h"
-#include "engine/takes/take_recovery.h"
+#include "engine/takes/api.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -41,20 +41,6 @@ const Command* find_command(const char* name) {
 }  // namespace
 
 namespace {
-
-void report_recoveries(const std::vector<TAKE_RECOVERY>& done) {
-  for (const TAKE_RECOVERY& r : done) {
-    if (r.removed)
-      std::fprintf(stderr, "removed take %s of %s: it was cut off before any audio was written\n",
-                   r.name.c_str(), r.player.c_str());
-    else if (!r.failure.empty())
-      std::fprintf(stderr, "take %s of %s was cut off and is not recovered yet: %s\n",
-                   r.name.c_str(), r.player.c_str(), printable(r.failure).c_str());
-    else
-      std::fprintf(stderr, "recovered take %s of %s: %.2f s kept, listed as recovered\n",
-                   r.name.c_str(), r.player.c_str(), r.secs);
-  }
-}
 
 int run(int argc, char** argv) {
   int first = 1;
@@ -102,9 +88,9 @@ int run(int argc, char** argv) {
   // nothing. A reader does it only while no other Tembrook owns the data
   // root (one that does has done it at its own start).
   if (writes) {
-    report_recoveries(recover_cut_off_takes());
+    std::fputs(printable(recover_takes_at_start()).c_str(), stderr);
   } else if (cut_off_takes_pending() && lock.acquire()) {
-    report_recoveries(recover_cut_off_takes());
+    std::fputs(printable(recover_takes_at_start()).c_str(), stderr);
     lock.release();
   }
   try {
