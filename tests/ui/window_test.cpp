@@ -314,6 +314,14 @@ class WindowTest : public QObject {
     int close = 0;
     for (const ENSEMBLE_POINT& e : spect->plot.ensemble) close += std::fabs(e.async_ms) < 150;
     QVERIFY(close > int(spect->plot.ensemble.size()) * 3 / 4);
+    // Shared onsets only: the demo ends on a solo rest beside the
+    // orchestra's last chord, and a rest has no onset to be together on.
+    for (const ENSEMBLE_POINT& e : spect->plot.ensemble) {
+      bool sounds = false;
+      for (int k = 0; k < score.num_solo; ++k)
+        sounds |= std::fabs(score.solo[k].time - e.pos) < 1e-6 && score.solo[k].sounding.num > 0;
+      QVERIFY2(sounds, qPrintable(QString("a point at %1 whole notes").arg(e.pos)));
+    }
     QVERIFY(!spect->plot.solo_tempo.empty() && !spect->plot.orchestra_tempo.empty());
   }
 
