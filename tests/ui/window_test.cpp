@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/audio_devices.h"
 #include "app/engine_init.h"
 #include "app/piece_load.h"
 #include "app/players.h"
@@ -25,6 +26,7 @@
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
+#include "platform/audio/device_choice.h"
 #include "tests/support/test_support.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/tguisetup.h"
@@ -271,6 +273,17 @@ class WindowTest : public QObject {
     recorded_messages().clear();
     spect->ShowSoloClick();
     QCOMPARE(recorded_messages().value(0), QString("Couldn't locate score file"));
+  }
+
+  // On the file device there is nothing to play through: the window says
+  // so and is not left playing.
+  void playingWithoutASoundCardSaysSo() {
+    reopen_take();
+    set_window_device(FILE_DEVICE_ENTRY);
+    recorded_messages().clear();
+    key(spect, 'p');
+    QVERIFY(!spect->view.playing);
+    QVERIFY(recorded_messages().value(0).contains("needs a sound card"));
   }
 
   // Any key during a rehearsal stops it; the partial take is offered; a
