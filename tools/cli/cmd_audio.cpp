@@ -14,6 +14,7 @@
 #include "engine/audio/wav_export.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
+#include "engine/takes/take_recovery.h"
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/piece_arg.h"
@@ -37,6 +38,12 @@ int cmd_export_wav(const std::vector<std::string>& words) {
       !resolve_take("export-wav", args.positional()[1], tag, args.option("player").has_value(), &player, &name))
     return 1;
   const std::string take_folder = player_piece_folder(player, tag);
+  // A take still marked as being recorded is not whole: every command
+  // treats it alike until it is recovered.
+  if (path_exists(take_folder + name + "." + RECORDING_MARK)) {
+    std::fprintf(stderr, "export-wav: %s\n", take_in_recording_message(name).c_str());
+    return 1;
+  }
   std::string out = args.positional().size() == 3 ? args.positional()[2] : take_folder + name;
   if (!ends_with(out, ".wav")) out += ".wav";
 

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/take_training.h"
+#include "app/rehearsal.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
@@ -74,7 +76,7 @@ void on_interrupt(int) { interrupted = 1; }
 
 // The waiting thread's work during a live rehearsal: Ctrl+C is the user's
 // stop; on a terminal, ten times a second, the cue light, the input meter
-// and the notes as the follower passes them.
+// and each note as the follower decides it.
 void live_between() {
   if (interrupted) stop_performance();
   static auto next_show = std::chrono::steady_clock::now();
@@ -86,13 +88,18 @@ void live_between() {
   const int32_t written = performance.captured_8k.load(std::memory_order_acquire);
   const float level = written >= 512 ? meter_level(frame_peak(audio.recording.solo + written - 512))
                                      : meter_level(0);
-  const int note = performance.cur_note.load(std::memory_order_relaxed);
+  // Acquire: the notes before it are decided.
+  const int note = performance.cur_note.load(std::memory_order_acquire);
   if (shown_note < 0) shown_note = note;
-  for (; shown_note < note && shown_note < score.num_solo; ++shown_note)
-    std::printf("\r  passed %-70s\n", pos_string(score.solo[shown_note].wholerat).c_str());
-  const bool cue = note < score.num_solo && score.solo[note].cue == 1;
+  for (; shown_note < note && shown_note < score.num_solo; ++shown_note) {
+    const SOLO_NOTE& n = score.solo[shown_note];
+    if (n.heard)
+      std::printf("\r  heard  %-16s at %7.2f s%45s\n", pos_string(n.wholerat).c_str(), n.online_onset_secs, "");
+    else
+      std::printf("\r  missed %-16s%56s\n", pos_string(n.wholerat).c_str(), "");
+  }
   std::printf("\r%6.1f s  %s  %s  next %-12s", std::max(0, frame) * 0.032, meter_bar(level).c_str(),
-              cue ? "[cue: waiting for you]" : "                      ",
+              waiting_for_cue() ? "[cue: waiting for you]" : "                      ",
               note < score.num_solo ? pos_string(score.solo[note].wholerat).c_str() : "end");
   std::fflush(stdout);
 }
@@ -141,6 +148,11 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       !resolve_player("rehearse", args, "default", &load.player) ||
       !resolve_instrument("rehearse", args, &load.instrument))
     return 1;
+  if (!stays_inside_data_root(player_piece_folder(load.player, load.tag))) {
+    std::fprintf(stderr, "rehearse: %s leads out of the data root %s; takes are not written there\n",
+                 player_piece_folder(load.player, load.tag).c_str(), data_root().c_str());
+    return 1;
+  }
   load.listening = load.prediction = load.orchestra = true;
   if (!load_piece_saying_why("rehearse", load)) return 1;
   const std::string& tag = load.tag;
@@ -199,6 +211,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   request.start_pos = start;
   request.end_pos = end;
   request.device = live ? &card.ops : &device.ops;
+  request.realtime = live || device_settings.paced;
   if (live) {
     interrupted = 0;
     std::signal(SIGINT, on_interrupt);
@@ -232,7 +245,26 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   if (live && isatty(STDOUT_FILENO)) std::printf("\n");
 
   std::printf("take %s: %d frames (%.2f s)%s\n", take.name, ended.frames, ended.frames * 0.032,
-              ended.aligned ? ", aligned" : "");
+              ended.aligned && !ended.recovered ? ", aligned" : "");
+  if (ended.interrupted == DEVICE_PROBLEM && std::strcmp(ended.status, IO_DISK_STATUS) == 0) {
+    // No report: the orchestra's timing over a take the disk cut short
+    // would read as a result.
+    for (const IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
+      if (io->error)
+        std::fprintf(stderr, "rehearse: couldn't write %s: %s\n", io->path.c_str(),
+                     std::strerror(io->error));
+    if (ended.recovered)
+      std::fprintf(stderr,
+                   "rehearse: %s: take %s keeps the %.2f s that reached the disk and is listed as "
+                   "recovered\n",
+                   ended.status, take.name, ended.frames * 0.032);
+    else
+      std::fprintf(stderr,
+                   "rehearse: %s: what reached the disk of take %s is kept and becomes a recovered "
+                   "take at the next start, once there is room\n",
+                   ended.status, take.name);
+    return 2;
+  }
   if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
   const int32_t device_offset = live ? card.stream.input_latency + card.stream.output_latency : int32_t(offset);
   if (live)
