@@ -4,8 +4,11 @@
 // drawing.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "app/piece_load.h"
+#include "engine/measure/ensemble.h"
 #include "engine/performance/live_performance.h"
 
 // Starts a live performance over `take.range` on `device`. False after
@@ -19,6 +22,38 @@ bool rehearsal_ending();
 // Waits for the threads, then keeps and aligns the take (an interrupted one
 // only when `keep_partial`); `between` runs while the alignment does.
 PERFORMANCE_END finish_rehearsal(bool keep_partial, void (*between)());
+
+// A whole rehearsal without a sound card, as the command line runs it: a
+// recording of the soloist played in as the microphone through the file
+// device, the orchestra following, the take written and aligned.
+struct RECORDING_REHEARSAL {
+  PIECE_LOAD piece;     // loaded with every stage
+  std::string soloist;  // a 48 kHz file, or the name of one of the player's takes
+  std::string truth;    // its true onsets; "" for the take's own ".truth" when it has one
+  std::string from, to; // a range of positions, both or neither; else the whole piece
+  std::string output;   // a WAV of what was heard; "" for none
+  bool paced = false;   // like a sound card, else as fast as the machine goes
+  int buffer_samples = 1024;
+  int offset_samples = 2048;  // input minus output, as the device simulates it
+  long stop_after_secs = 0;   // the user's stop once the device has played this long; 0 never
+};
+
+struct RECORDING_REHEARSAL_REPORT {
+  std::string soloist;  // the recording played in
+  RAT start{0, 1}, end{0, 1};
+  PERFORMANCE_END ended;
+  std::string take;  // the take written
+  double largest_callback_ms = 0, largest_frame_ms = 0;
+  long late_buffers = 0, io_overruns = 0;
+  ENSEMBLE_REPORT ensemble;
+};
+
+// False with `failure` when the piece, the recording or the device cannot
+// be had; a truth file that cannot be read stops. `started` is called once
+// the performance runs.
+bool rehearse_recording(const RECORDING_REHEARSAL& request, RECORDING_REHEARSAL_REPORT* report,
+                        std::string* failure,
+                        const std::function<void(const RECORDING_REHEARSAL_REPORT&)>& started = {});
 
 // The soloist's cue is awaited: the orchestra waits for it.
 bool waiting_for_cue();
