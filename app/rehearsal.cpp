@@ -1,10 +1,8 @@
 #include "app/rehearsal.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
 #include "app/startup.h"
 #include "engine/audio/audio_state.h"
@@ -14,7 +12,6 @@
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
-#include "engine/core/settings.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
@@ -28,8 +25,6 @@ namespace {
 FILE_DEVICE file_device;
 bool file_device_open = false;
 ORCHESTRA_SOURCE source;
-// The device of a rehearsal from a recording (the command line's).
-FILE_DEVICE recording_device;
 }  // namespace
 
 bool start_rehearsal(const AUDIO_DEVICE* device) {
@@ -100,10 +95,8 @@ void release_rehearsal_device() {
   file_device_open = false;
 }
 
-bool rehearse_recording(const RECORDING_REHEARSAL& request, RECORDING_REHEARSAL_REPORT* report,
-                        std::string* failure,
-                        const std::function<void(const RECORDING_REHEARSAL_REPORT&)>& started) {
-  PIECE_LOAD load = request.piece;
+bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepared, std::string* failure) {
+  PIECE_LOAD load = setup.piece;
   load.listening = load.prediction = load.orchestra = true;
   if (!load_piece(load, failure)) return false;
   if (score.num_solo == 0) {
@@ -112,70 +105,39 @@ bool rehearse_recording(const RECORDING_REHEARSAL& request, RECORDING_REHEARSAL_
   }
 
   // A soloist named by its take (in this player's folder) brings its truth.
-  std::string soloist = request.soloist;
-  std::string truth_path = request.truth;
+  std::string soloist = setup.soloist;
+  std::string truth_path = setup.truth;
   if (!is_file(soloist) && is_safe_name(soloist) && is_file(take_file_of(soloist, "48k"))) {
     if (truth_path.empty() && is_file(take_file_of(soloist, "truth"))) truth_path = take_file_of(soloist, "truth");
     soloist = take_file_of(soloist, "48k");
   }
-  if (!is_file(soloist)) {
-    *failure = "no soloist recording " + request.soloist;
+  if (!soloist.empty() && !is_file(soloist)) {
+    *failure = "no soloist recording " + soloist;
     return false;
   }
-  TRUE_ONSETS truth;
-  if (!truth_path.empty()) truth = read_true_onsets(truth_path);
-
-  RAT start = score.solo[0].wholerat;
-  RAT end = score.num_accomp > 0 ? score.accomp[score.num_accomp - 1].wholerat : start;
-  if (!request.from.empty()) {
-    start = string2wholerat(request.from.c_str());
-    end = string2wholerat(request.to.c_str());
+  prepared->soloist = soloist;
+  prepared->truth = truth_path.empty() ? TRUE_ONSETS{} : read_true_onsets(truth_path);
+  prepared->start = score.solo[0].wholerat;
+  prepared->end = score.num_accomp > 0 ? score.accomp[score.num_accomp - 1].wholerat : prepared->start;
+  if (!setup.from.empty()) {
+    prepared->start = string2wholerat(setup.from.c_str());
+    prepared->end = string2wholerat(setup.to.c_str());
   }
-  report->soloist = soloist;
-  report->start = start;
-  report->end = end;
-
-  FILE_DEVICE_SETTINGS device_settings;
-  device_settings.soloist = soloist;
-  device_settings.output = request.output;
-  device_settings.paced = request.paced;
-  device_settings.buffer_samples = request.buffer_samples;
-  device_settings.offset = request.offset_samples;
-  // A rehearsal from the middle starts the soloist's recording a second
-  // before the range's first note, as a player would come in.
-  device_settings.soloist_start = soloist_start_samples(start, truth);
-  file_device_init(&recording_device, device_settings);
-
-  // The delay before a performance, as the settings ask.
-  std::this_thread::sleep_for(std::chrono::seconds(settings.delay_secs));
-  set_performance_range(start, end);
-  if (!start_rehearsal(&recording_device.ops)) {
-    file_device_close(&recording_device);
-    *failure = "Couldn't access audio device.";
-    return false;
-  }
-  if (started) started(*report);
-  if (request.stop_after_secs > 0) {
-    // The user's stop, once the device has played that long.
-    while (recording_device.device_samples.load() < request.stop_after_secs * DEVICE_RATE &&
-           !performance.done_recording.load())
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stop_performance();
-  }
-  report->ended = finish_rehearsal(true, nullptr);
-  file_device_close(&recording_device);
-
-  report->take = take.name;
-  report->largest_callback_ms = callback_device.max_callback_ns.load() * 1e-6;
-  report->largest_frame_ms = performance.max_frame_ns.load() * 1e-6;
-  report->late_buffers = static_cast<long>(recording_device.late_buffers.load());
-  report->io_overruns = static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load());
-  // The orchestra is heard one regrouped block plus the device's offset
-  // after the output time line says.
-  ENSEMBLE_CLOCKS clocks;
-  clocks.heard_after = (VOCODER_HOP + request.offset_samples) / double(DEVICE_RATE);
-  clocks.soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
-  report->ensemble = ensemble_report(truth, clocks, take.range.firstnote, take.range.lastnote,
-                                     rate_control.first_accomp, rate_control.last_accomp);
+  prepared->soloist_start_samples = soloist_start_samples(prepared->start, prepared->truth);
+  set_performance_range(prepared->start, prepared->end);
   return true;
+}
+
+REHEARSAL_FIGURES rehearsal_figures() {
+  REHEARSAL_FIGURES f;
+  f.take = take.name;
+  f.largest_callback_ms = callback_device.max_callback_ns.load() * 1e-6;
+  f.largest_frame_ms = performance.max_frame_ns.load() * 1e-6;
+  f.io_overruns = static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load());
+  return f;
+}
+
+ENSEMBLE_REPORT rehearsal_ensemble(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS& clocks) {
+  return ensemble_report(truth, clocks, take.range.firstnote, take.range.lastnote, rate_control.first_accomp,
+                         rate_control.last_accomp);
 }

@@ -4,11 +4,11 @@
 // drawing.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "app/piece_load.h"
 #include "engine/measure/ensemble.h"
+#include "engine/measure/true_onsets.h"
 #include "engine/performance/live_performance.h"
 
 // Starts a live performance over `take.range` on `device`. False after
@@ -23,37 +23,41 @@ bool rehearsal_ending();
 // only when `keep_partial`); `between` runs while the alignment does.
 PERFORMANCE_END finish_rehearsal(bool keep_partial, void (*between)());
 
-// A whole rehearsal without a sound card, as the command line runs it: a
-// recording of the soloist played in as the microphone through the file
-// device, the orchestra following, the take written and aligned.
-struct RECORDING_REHEARSAL {
-  PIECE_LOAD piece;     // loaded with every stage
-  std::string soloist;  // a 48 kHz file, or the name of one of the player's takes
-  std::string truth;    // its true onsets; "" for the take's own ".truth" when it has one
-  std::string from, to; // a range of positions, both or neither; else the whole piece
-  std::string output;   // a WAV of what was heard; "" for none
-  bool paced = false;   // like a sound card, else as fast as the machine goes
-  int buffer_samples = 1024;
-  int offset_samples = 2048;  // input minus output, as the device simulates it
-  long stop_after_secs = 0;   // the user's stop once the device has played this long; 0 never
+// A rehearsal as the command line runs it, on the device it chooses: the
+// piece loaded with every stage, the soloist's recording found (one played
+// in as the microphone, or one known to be played into it), its true
+// onsets and the range.
+struct REHEARSAL_SETUP {
+  PIECE_LOAD piece;
+  std::string soloist;   // a 48 kHz file or one of the player's takes; "" for none
+  std::string truth;     // its true onsets; "" for the take's own ".truth" when it has one
+  std::string from, to;  // a range of positions, both or neither; else the whole piece
 };
 
-struct RECORDING_REHEARSAL_REPORT {
-  std::string soloist;  // the recording played in
+struct PREPARED_REHEARSAL {
+  std::string soloist;  // the recording's file; "" for none
+  TRUE_ONSETS truth;
   RAT start{0, 1}, end{0, 1};
-  PERFORMANCE_END ended;
-  std::string take;  // the take written
-  double largest_callback_ms = 0, largest_frame_ms = 0;
-  long late_buffers = 0, io_overruns = 0;
-  ENSEMBLE_REPORT ensemble;
+  // Where in the soloist's recording a file device starts: a second before
+  // the range's first note with a true onset, as a player would come in.
+  int64_t soloist_start_samples = 0;
 };
 
-// False with `failure` when the piece, the recording or the device cannot
-// be had; a truth file that cannot be read stops. `started` is called once
-// the performance runs.
-bool rehearse_recording(const RECORDING_REHEARSAL& request, RECORDING_REHEARSAL_REPORT* report,
-                        std::string* failure,
-                        const std::function<void(const RECORDING_REHEARSAL_REPORT&)>& started = {});
+// Loads and finds all that; the range becomes the take's, ready for
+// start_rehearsal(). False with `failure` when the piece or the recording
+// cannot be had; a truth file that cannot be read stops.
+bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepared, std::string* failure);
+
+// What the last rehearsal's devices and threads came to.
+struct REHEARSAL_FIGURES {
+  std::string take;
+  double largest_callback_ms = 0, largest_frame_ms = 0;
+  long io_overruns = 0;
+};
+REHEARSAL_FIGURES rehearsal_figures();
+
+// The ensemble report of the rehearsal just finished, on `clocks`.
+ENSEMBLE_REPORT rehearsal_ensemble(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS& clocks);
 
 // The soloist's cue is awaited: the orchestra waits for it.
 bool waiting_for_cue();

@@ -1,21 +1,37 @@
-// tembrook-cli rehearse: a whole rehearsal without a sound card. The file
-// device plays the soloist's recording into the live path as a microphone
-// would; the orchestra follows; the take is written and aligned; the report
-// compares when the orchestra sounded each note it shares with the soloist
-// with when the soloist truly played it.
+// tembrook-cli rehearse: a whole rehearsal. The file device plays the
+// soloist's recording into the live path as a microphone would, or, with
+// --live, the sound card listens to the microphone; the orchestra follows;
+// the take is written and aligned; the report compares when the orchestra
+// sounded each note it shares with the soloist with when the soloist truly
+// played it.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/rehearsal.h"
 #include "app/take_training.h"
+#include "engine/audio/audio_state.h"
+#include "engine/core/settings.h"
 #include "engine/performance/performance_state.h"
 #include "engine/score/positions.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/take_state.h"
+#include "platform/audio/file_device.h"
+#include "platform/audio/input_level.h"
+#include "platform/audio/portaudio_device.h"
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/ensemble_report.h"
+#include "tools/cli/level_meter.h"
 #include "tools/cli/piece_arg.h"
+#include "tools/cli/recording_offset.h"
+#include "tools/cli/sound_card.h"
 
 namespace {
 
@@ -31,20 +47,68 @@ int usage() {
   std::fprintf(stderr,
                "usage: tembrook-cli rehearse PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] "
                "[--out OUT.wav] [--truth FILE] [--player NAME] [--buffer N] [--offset SAMPLES] "
-               "[--stop-after SECS] [--train] [--instrument NAME]\n");
+               "[--stop-after SECS] [--train] [--instrument NAME]\n"
+               "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS] [--buffer N] "
+               "[--soloist FILE --truth FILE] [--player NAME] [--stop-after SECS] [--train]\n");
   return 2;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+void on_interrupt(int) { interrupted = 1; }
+
+// The waiting thread's work during a live rehearsal: Ctrl+C is the user's
+// stop; on a terminal, ten times a second, the cue light, the input meter
+// and the notes as the follower passes them.
+void live_between() {
+  if (interrupted) stop_performance();
+  static auto next_show = std::chrono::steady_clock::now();
+  static int shown_note = -1;
+  if (!isatty(STDOUT_FILENO) || std::chrono::steady_clock::now() < next_show) return;
+  next_show = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  const int32_t frame = performance.current_frame.load(std::memory_order_relaxed);
+  // The callback publishes the 8 kHz position after the samples below it.
+  const int32_t written = performance.captured_8k.load(std::memory_order_acquire);
+  const float level = written >= 512 ? meter_level(frame_peak(audio.recording.solo + written - 512))
+                                     : meter_level(0);
+  const int note = performance.cur_note.load(std::memory_order_relaxed);
+  if (shown_note < 0) shown_note = note;
+  for (; shown_note < note && shown_note < score.num_solo; ++shown_note)
+    std::printf("\r  passed %-70s\n", pos_string(score.solo[shown_note].wholerat).c_str());
+  const bool cue = note < score.num_solo && score.solo[note].cue == 1;
+  std::printf("\r%6.1f s  %s  %s  next %-12s", std::max(0, frame) * 0.032, meter_bar(level).c_str(),
+              cue ? "[cue: waiting for you]" : "                      ",
+              note < score.num_solo ? pos_string(score.solo[note].wholerat).c_str() : "end");
+  std::fflush(stdout);
+}
+
+// Where the soloist's recording began in a live take that heard it, on the
+// device's clock (the take's first block was dropped); false when it is not
+// in the take.
+bool live_soloist_from(const std::string& soloist, double* from_secs) {
+  std::vector<int16_t> take_48k, known;
+  std::string error;
+  int64_t at = 0;
+  if (!read_soloist_file(take_file("48k"), &take_48k, &error) || !read_soloist_file(soloist, &known, &error) ||
+      !locate_recording(take_48k, known, &at))
+    return false;
+  std::printf("the soloist's recording begins at sample %lld of the take\n", static_cast<long long>(at));
+  *from_secs = -static_cast<double>(at + VOCODER_HOP) / DEVICE_RATE;
+  return true;
 }
 
 }  // namespace
 
 int cmd_rehearse(const std::vector<std::string>& words) {
-  Args args(words, {"paced", "train"});
+  Args args(words, {"paced", "live", "train"});
   const auto soloist_word = args.option("soloist");
-  if (args.positional().size() != 1 || !soloist_word || !args.missing_value().empty() ||
-      !args.unknown({"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset",
-                     "stop-after", "train", "instrument"})
+  const bool live = args.flag("live");
+  if (args.positional().size() != 1 || (!soloist_word && !live) || !args.missing_value().empty() ||
+      !args.unknown({"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset", "stop-after",
+                     "live", "device", "train", "instrument"})
            .empty() ||
-      args.option("from").has_value() != args.option("to").has_value())
+      args.option("from").has_value() != args.option("to").has_value() ||
+      (live && (args.flag("paced") || args.option("out") || args.option("offset"))) ||
+      (!live && args.option("device")))
     return usage();
   long buffer = 1024, offset = 2048, stop_after = 0;
   if ((args.option("buffer") && !parse_int(*args.option("buffer"), 1, 16384, &buffer)) ||
@@ -52,40 +116,107 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       (args.option("stop-after") && !parse_int(*args.option("stop-after"), 1, 100000, &stop_after)))
     return usage();
 
-  RECORDING_REHEARSAL request;
-  if (!resolve_piece("rehearse", args.positional()[0], &request.piece.folder, &request.piece.tag) ||
-      !resolve_player("rehearse", args, "default", &request.piece.player) ||
-      !resolve_instrument("rehearse", args, &request.piece.instrument))
-    return 1;
-  request.soloist = *soloist_word;
-  request.truth = args.option("truth").value_or("");
-  request.from = args.option("from").value_or("");
-  request.to = args.option("to").value_or("");
-  request.output = args.option("out").value_or("");
-  request.paced = args.flag("paced");
-  request.buffer_samples = static_cast<int>(buffer);
-  request.offset_samples = static_cast<int>(offset);
-  request.stop_after_secs = stop_after;
+  // No sound card, nothing loaded and nothing written.
+  std::string device_name;
+  if (live && !live_device("rehearse", args, &device_name)) return 1;
 
-  RECORDING_REHEARSAL_REPORT report;
+  REHEARSAL_SETUP setup;
+  if (!resolve_piece("rehearse", args.positional()[0], &setup.piece.folder, &setup.piece.tag) ||
+      !resolve_player("rehearse", args, "default", &setup.piece.player) ||
+      !resolve_instrument("rehearse", args, &setup.piece.instrument))
+    return 1;
+  setup.soloist = soloist_word.value_or("");
+  setup.truth = args.option("truth").value_or("");
+  setup.from = args.option("from").value_or("");
+  setup.to = args.option("to").value_or("");
+  PREPARED_REHEARSAL prepared;
   std::string failure;
-  const bool rehearsed = rehearse_recording(request, &report, &failure, [&](const RECORDING_REHEARSAL_REPORT& r) {
-    std::printf("rehearsal of %s by %s from %s to %s, soloist %s (%s, buffer %ld, offset %ld)\n",
-                request.piece.tag.c_str(), request.piece.player.c_str(), pos_string(r.start).c_str(),
-                pos_string(r.end).c_str(), r.soloist.c_str(), request.paced ? "paced" : "fast", buffer, offset);
-  });
-  if (!rehearsed) {
+  if (!prepare_rehearsal(setup, &prepared, &failure)) {
     std::fprintf(stderr, "rehearse: %s\n", failure.c_str());
     return 1;
   }
+  const std::string& tag = setup.piece.tag;
+  const std::string& player = setup.piece.player;
+  if (live) prepare_mixer(device_name, player);
 
-  const PERFORMANCE_END& ended = report.ended;
-  std::printf("take %s: %d frames (%.2f s)%s\n", report.take.c_str(), ended.frames, ended.frames * 0.032,
+  FILE_DEVICE_SETTINGS device_settings;
+  device_settings.soloist = prepared.soloist;
+  device_settings.output = args.option("out").value_or("");
+  device_settings.paced = args.flag("paced");
+  device_settings.buffer_samples = static_cast<int>(buffer);
+  device_settings.offset = static_cast<int32_t>(offset);
+  device_settings.soloist_start = prepared.soloist_start_samples;
+  static FILE_DEVICE device;
+  file_device_init(&device, device_settings);
+  static PORTAUDIO_DEVICE card;
+  PORTAUDIO_DEVICE_SETTINGS card_settings;
+  card_settings.device = device_name;
+  card_settings.frames_per_buffer = args.option("buffer") ? static_cast<int>(buffer) : 0;
+  portaudio_device_init(&card, card_settings);
+
+  // The delay before a performance, as the settings ask.
+  std::this_thread::sleep_for(std::chrono::seconds(settings.delay_secs));
+  if (live) {
+    interrupted = 0;
+    std::signal(SIGINT, on_interrupt);
+  }
+  if (!start_rehearsal(live ? &card.ops : &device.ops)) {
+    std::fprintf(stderr, "rehearse: Couldn't access audio device.%s%s\n", live ? " " : "",
+                 live ? card.stream.error.c_str() : "");
+    file_device_close(&device);
+    return 1;
+  }
+  const std::string start = pos_string(prepared.start).c_str(), end = pos_string(prepared.end).c_str();
+  if (live)
+    std::printf("live rehearsal of %s by %s from %s to %s on %s (Ctrl+C stops; the take is kept)\n", tag.c_str(),
+                player.c_str(), start.c_str(), end.c_str(), device_name.c_str());
+  else
+    std::printf("rehearsal of %s by %s from %s to %s, soloist %s (%s, buffer %ld, offset %ld)\n", tag.c_str(),
+                player.c_str(), start.c_str(), end.c_str(), prepared.soloist.c_str(),
+                device_settings.paced ? "paced" : "fast", buffer, offset);
+  std::fflush(stdout);
+  if (stop_after > 0) {
+    // The user's stop, once the device has played that long.
+    const auto played = [&] { return live ? card.stream.frames.load() : device.device_samples.load(); };
+    while (played() < stop_after * DEVICE_RATE && !performance.done_recording.load() &&
+           !performance.performance_interrupted.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!performance.done_recording.load()) stop_performance();
+  }
+  const PERFORMANCE_END ended = finish_rehearsal(true, live ? live_between : nullptr);
+  file_device_close(&device);
+  if (live) std::signal(SIGINT, SIG_DFL);
+  if (live && isatty(STDOUT_FILENO)) std::printf("\n");
+
+  const REHEARSAL_FIGURES figures = rehearsal_figures();
+  std::printf("take %s: %d frames (%.2f s)%s\n", figures.take.c_str(), ended.frames, ended.frames * 0.032,
               ended.aligned ? ", aligned" : "");
   if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
+  const int32_t device_offset = live ? card.stream.input_latency + card.stream.output_latency : int32_t(offset);
+  if (live)
+    std::printf("device buffers %d to %d samples, xruns %lld (%lld underflows, %lld overflows), offset %d samples\n",
+                card.stream.smallest_buffer.load(), card.stream.largest_buffer.load(),
+                static_cast<long long>(pa_stream_xruns(card.stream)),
+                static_cast<long long>(card.stream.underflows.load()),
+                static_cast<long long>(card.stream.overflows.load()), device_offset);
   std::printf("largest callback %.3f ms, largest frame %.3f ms, late buffers %ld, io overruns %ld\n",
-              report.largest_callback_ms, report.largest_frame_ms, report.late_buffers, report.io_overruns);
-  print_ensemble_report(stdout, report.ensemble);
+              figures.largest_callback_ms, figures.largest_frame_ms, static_cast<long>(device.late_buffers.load()),
+              figures.io_overruns);
+  // The orchestra is heard one regrouped block plus the device's offset
+  // after the output time line says.
+  ENSEMBLE_CLOCKS clocks;
+  clocks.heard_after = (VOCODER_HOP + device_offset) / double(DEVICE_RATE);
+  clocks.soloist_from = prepared.soloist_start_samples / double(DEVICE_RATE);
+  TRUE_ONSETS truth = prepared.truth;
+  if (live) {
+    // A known recording played into the microphone: the truth is its own.
+    if (!prepared.soloist.empty() && !live_soloist_from(prepared.soloist, &clocks.soloist_from)) {
+      std::printf("the soloist's recording was not found in the take; the report uses the alignment\n");
+      truth.clear();
+    }
+    if (prepared.soloist.empty()) truth.clear();
+  }
+  print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks));
   if (args.flag("train")) {
     // As saving the rehearsal with its alignment verified and marked as a
     // training example: the take joins the list and the model is retrained.
@@ -93,9 +224,9 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       std::fprintf(stderr, "rehearse: the take could not be aligned; it is not used for training\n");
       return 1;
     }
-    const TIMING_TRAINING_REPORT training = train_on_verified_take(report.take);
-    std::printf("trained the timing model of %s on %zu takes; wrote %s\n", request.piece.player.c_str(),
-                training.examples.size(), training.written.c_str());
+    const TIMING_TRAINING_REPORT report = train_on_verified_take(figures.take);
+    std::printf("trained the timing model of %s on %zu takes; wrote %s\n", player.c_str(),
+                report.examples.size(), report.written.c_str());
   }
   if (ended.interrupted == DEVICE_PROBLEM) {
     std::fprintf(stderr, "rehearse: %s\n", ended.status);
