@@ -14,3 +14,13 @@
 #include "app/window_rules.h"         // the main window's rules
 #include "app/take_analysis.h"        // following, aligning and evaluating a recorded take
 #include "app/take_training.h"        // what a player's verified takes teach
+#include "app/range_choice.h"          // the range of measures and its history
+#include "app/audio_settings.h"        // tuning, marker sound, opening theme
+#include "app/save_rehearsal.h"        // saving a take, verified or as a training example
+#include "app/increment.h"             // which notes the window's stepping visits
+#include "app/live_options.h"          // start delay, accompaniment shift, cue-only following
+#include "app/take_list.h"             // the takes with their details; deleting one
+#include "app/training_reset.h"        // forgetting the player's training
+#include "app/markup_editor.h"         // the player's hand marks
+#include "app/vocoder_test.h"          // the phase vocoder test
+#include "app/listening_training.h"    // the hidden listening-model training

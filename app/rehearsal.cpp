@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/live_options.h"
 #include "app/startup.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
@@ -30,6 +31,7 @@ ORCHESTRA_SOURCE source;
 bool start_rehearsal(const AUDIO_DEVICE* device) {
   if (score.num_solo == 0 || audio.orchestra.form == ORCHESTRA_NONE) return false;
   build_trees_in_range(take.range.start, take.range.end);
+  apply_live_options();
   prepare_performance_tables();
   source = orchestra_source_of(audio.orchestra);
   vocoder_set_source(&source);

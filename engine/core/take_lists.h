@@ -17,3 +17,7 @@ bool read_take_list(const std::string& path, std::vector<std::string>* names);
 // Appends the names not listed yet, as lines, rewriting the list whole or
 // not at all. False when it cannot be written.
 bool add_to_take_list(const std::string& path, const std::vector<std::string>& names);
+
+// Takes `name` out of the list; true when it was listed and the list was
+// rewritten (whole or not at all).
+bool remove_from_take_list(const std::string& path, const std::string& name);
