@@ -69,8 +69,9 @@ int tembrook_main(int argc, char** argv) {
   QApplication::setApplicationDisplayName("Tembrook");
   InstanceLock lock;
   if (!lock.acquire()) {
+    // Another Tembrook, or a data root that cannot be locked: each says which.
     Tmessage message;
-    message.ShowText(ALREADY_RUNNING);
+    message.ShowText(QString::fromStdString(lock.message()));
     return 1;
   }
   if (!engine_init()) {
@@ -78,6 +79,9 @@ int tembrook_main(int argc, char** argv) {
     message.ShowText(INIT_FAILED);
     return 1;
   }
+  // A take cut off by a crash, a kill or a power cut is recovered now.
+  const std::string recovered = recover_takes_at_start();
+  if (!recovered.empty()) log_line("%s", recovered.c_str());
   prepare_performance_tables();
   create_forms();
   forms.Spect->show();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -190,7 +191,26 @@ int cmd_rehearse(const std::vector<std::string>& words) {
 
   const REHEARSAL_FIGURES figures = rehearsal_figures();
   std::printf("take %s: %d frames (%.2f s)%s\n", figures.take.c_str(), ended.frames, ended.frames * 0.032,
-              ended.aligned ? ", aligned" : "");
+              ended.aligned && !ended.recovered ? ", aligned" : "");
+  if (ended.interrupted == DEVICE_PROBLEM && std::strcmp(ended.status, IO_DISK_STATUS) == 0) {
+    // No report: the orchestra's timing over a take the disk cut short
+    // would read as a result.
+    for (const IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
+      if (io->error)
+        std::fprintf(stderr, "rehearse: couldn't write %s: %s\n", io->path.c_str(),
+                     std::strerror(io->error));
+    if (ended.recovered)
+      std::fprintf(stderr,
+                   "rehearse: %s: take %s keeps the %.2f s that reached the disk and is listed as "
+                   "recovered\n",
+                   ended.status, figures.take.c_str(), ended.frames * 0.032);
+    else
+      std::fprintf(stderr,
+                   "rehearse: %s: what reached the disk of take %s is kept and becomes a recovered "
+                   "take at the next start, once there is room\n",
+                   ended.status, figures.take.c_str());
+    return 2;
+  }
   if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
   const int32_t device_offset = live ? card.stream.input_latency + card.stream.output_latency : int32_t(offset);
   if (live)
