@@ -28,7 +28,8 @@ bool write_player_state(const std::string& player, const std::string& tag, RAT r
 // False when the file is missing or holds no player and tag.
 bool read_player_state(std::string* player, std::string* tag);
 
-// "audio/<player>/mic_level.dat": the player's microphone gain index. False
+// "audio/<player>/mic_level.dat": the player's microphone volume, a percent of
+// the 28-step table (the sound check's choice). False
 // (and nothing touched) for a player name that is not a plain name.
 bool write_mic_level(const std::string& player, int gain_index);
 bool read_mic_level(const std::string& player, int* gain_index);

@@ -11,23 +11,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The rendered chorale installed as piece "chorale" with one take,
-// chorale.000, and its true onsets.
-void install_rendered_take(const std::string& root) {
-  const fs::path rendered = fs::path(TEMBROOK_FIXTURES) / "rendered";
-  fs::create_directories(root + "scores/chorale");
-  for (const auto& f : fs::directory_iterator(rendered))
-    if (f.path().filename().string().rfind("chorale.", 0) == 0)
-      fs::copy_file(f.path(), root + "scores/chorale/" + f.path().filename().string());
-  CliRun run = run_cli("import-take chorale " + (rendered / "solo.flac").string() + " --truth " +
-                       (rendered / "solo-truth.tsv").string() + " --truth-column audio_sec");
-  ASSERT_EQ(run.status, 0) << run.out;
-}
-
-}  // namespace
-
 TEST(FollowCli, EvaluatesAlignsAndFollowsARenderedTake) {
   TempDataRoot data;
   install_rendered_take(data.root());

@@ -12,6 +12,8 @@
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
 
+#include <gtest/gtest.h>
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tembrook-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -57,6 +59,17 @@ CliRun run_cli(const std::string& args) {
   int status = pclose(p);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+void install_rendered_take(const std::string& root) {
+  const std::filesystem::path rendered = std::filesystem::path(TEMBROOK_FIXTURES) / "rendered";
+  std::filesystem::create_directories(root + "scores/chorale");
+  for (const auto& f : std::filesystem::directory_iterator(rendered))
+    if (f.path().filename().string().rfind("chorale.", 0) == 0)
+      std::filesystem::copy_file(f.path(), root + "scores/chorale/" + f.path().filename().string());
+  CliRun run = run_cli("import-take chorale " + (rendered / "solo.flac").string() + " --truth " +
+                       (rendered / "solo-truth.tsv").string() + " --truth-column audio_sec");
+  ASSERT_EQ(run.status, 0) << run.out;
 }
 
 std::string stop_message(const std::function<void()>& call) {

@@ -41,5 +41,10 @@ struct CliRun {
 };
 CliRun run_cli(const std::string& args);
 
+// The rendered chorale of tests/fixtures/rendered installed in the data root
+// as piece "chorale" with one take, chorale.000, and its true onsets. Fails
+// the calling test when the import fails.
+void install_rendered_take(const std::string& root);
+
 // The message of the Stop that `call` throws; "" when it returns normally.
 std::string stop_message(const std::function<void()>& call);

@@ -1,9 +1,13 @@
-// tembrook-cli rehearse: a whole rehearsal without a sound card. The file
-// device plays the soloist's recording into the live path as a microphone
-// would; the orchestra follows; the take is written and aligned; the report
-// compares when the orchestra sounded each note it shares with the soloist
-// with when the soloist truly played it.
+// tembrook-cli rehearse: a whole rehearsal. The file device plays the
+// soloist's recording into the live path as a microphone would, or, with
+// --live, the sound card listens to the microphone; the orchestra follows;
+// the take is written and aligned; the report compares when the orchestra
+// sounded each note it shares with the soloist with when the soloist truly
+// played it.
 #include <algorithm>
+#include <unistd.h>
+
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -36,10 +40,15 @@
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/take_state.h"
 #include "platform/audio/file_device.h"
+#include "platform/audio/portaudio_device.h"
+#include "platform/audio/input_level.h"
 #include "tools/cli/args.h"
+#include "tools/cli/level_meter.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/ensemble_report.h"
 #include "tools/cli/piece_arg.h"
+#include "tools/cli/recording_offset.h"
+#include "tools/cli/sound_card.h"
 
 namespace {
 
@@ -55,26 +64,78 @@ int usage() {
   std::fprintf(stderr,
                "usage: tembrook-cli rehearse PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] "
                "[--out OUT.wav] [--truth FILE] [--player NAME] [--buffer N] [--offset SAMPLES] "
-               "[--stop-after SECS] [--train] [--instrument NAME]\n");
+               "[--stop-after SECS] [--train] [--instrument NAME]\n"
+               "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS] [--buffer N] "
+               "[--soloist FILE --truth FILE] [--player NAME] [--stop-after SECS] [--train]\n");
   return 2;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+void on_interrupt(int) { interrupted = 1; }
+
+// The waiting thread's work during a live rehearsal: Ctrl+C is the user's
+// stop; on a terminal, ten times a second, the cue light, the input meter
+// and the notes as the follower passes them.
+void live_between() {
+  if (interrupted) stop_performance();
+  static auto next_show = std::chrono::steady_clock::now();
+  static int shown_note = -1;
+  if (!isatty(STDOUT_FILENO) || std::chrono::steady_clock::now() < next_show) return;
+  next_show = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  const int32_t frame = performance.current_frame.load(std::memory_order_relaxed);
+  // The callback publishes the 8 kHz position after the samples below it.
+  const int32_t written = callback_device.write_pos_8k.load(std::memory_order_acquire);
+  const float level = written >= 512 ? meter_level(frame_peak(audio.recording.solo + written - 512))
+                                     : meter_level(0);
+  const int note = rate_control.cur_note.load(std::memory_order_relaxed);
+  if (shown_note < 0) shown_note = note;
+  for (; shown_note < note && shown_note < score.num_solo; ++shown_note)
+    std::printf("\r  passed %-70s\n", pos_string(score.solo[shown_note].wholerat).c_str());
+  const bool cue = note < score.num_solo && score.solo[note].cue == 1;
+  std::printf("\r%6.1f s  %s  %s  next %-12s", std::max(0, frame) * 0.032, meter_bar(level).c_str(),
+              cue ? "[cue: waiting for you]" : "                      ",
+              note < score.num_solo ? pos_string(score.solo[note].wholerat).c_str() : "end");
+  std::fflush(stdout);
+}
+
+// Where the soloist's recording began in a live take that heard it, on the
+// device's clock (the take's first block was dropped); false when it is not
+// in the take.
+bool live_soloist_from(const std::string& soloist, double* from_secs) {
+  std::vector<int16_t> take_48k, known;
+  std::string error;
+  int64_t at = 0;
+  if (!read_soloist_file(take_file("48k"), &take_48k, &error) || !read_soloist_file(soloist, &known, &error) ||
+      !locate_recording(take_48k, known, &at))
+    return false;
+  std::printf("the soloist's recording begins at sample %lld of the take\n", static_cast<long long>(at));
+  *from_secs = -static_cast<double>(at + VOCODER_HOP) / DEVICE_RATE;
+  return true;
 }
 
 }  // namespace
 
 int cmd_rehearse(const std::vector<std::string>& words) {
-  Args args(words, {"paced", "train"});
+  Args args(words, {"paced", "live", "train"});
   const auto soloist_word = args.option("soloist");
-  if (args.positional().size() != 1 || !soloist_word || !args.missing_value().empty() ||
-      !args.unknown({"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset",
-                     "stop-after", "train", "instrument"})
+  const bool live = args.flag("live");
+  if (args.positional().size() != 1 || (!soloist_word && !live) || !args.missing_value().empty() ||
+      !args.unknown({"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset", "stop-after",
+                     "live", "device", "train", "instrument"})
            .empty() ||
-      args.option("from").has_value() != args.option("to").has_value())
+      args.option("from").has_value() != args.option("to").has_value() ||
+      (live && (args.flag("paced") || args.option("out") || args.option("offset"))) ||
+      (!live && args.option("device")))
     return usage();
   long buffer = 1024, offset = 2048, stop_after = 0;
   if ((args.option("buffer") && !parse_int(*args.option("buffer"), 1, 16384, &buffer)) ||
       (args.option("offset") && !parse_int(*args.option("offset"), 0, 48000, &offset)) ||
       (args.option("stop-after") && !parse_int(*args.option("stop-after"), 1, 100000, &stop_after)))
     return usage();
+
+  // No sound card, nothing loaded and nothing written.
+  std::string device_name;
+  if (live && !live_device("rehearse", args, &device_name)) return 1;
 
   PIECE_LOAD load;
   if (!resolve_piece("rehearse", args.positional()[0], &load.folder, &load.tag) ||
@@ -85,16 +146,17 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   if (!load_piece_saying_why("rehearse", load)) return 1;
   const std::string& tag = load.tag;
   const std::string& player = load.player;
+  if (live) prepare_mixer(device_name, player);
 
   // A soloist named by its take (in this player's folder) brings its truth.
-  std::string soloist = *soloist_word;
+  std::string soloist = soloist_word.value_or("");
   std::string truth_path = args.option("truth").value_or("");
   if (!is_file(soloist) && is_safe_name(soloist) && is_file(take_file_of(soloist, "48k"))) {
     if (truth_path.empty() && is_file(take_file_of(soloist, "truth"))) truth_path = take_file_of(soloist, "truth");
     soloist = take_file_of(soloist, "48k");
   }
-  if (!is_file(soloist)) {
-    std::fprintf(stderr, "rehearse: no soloist recording %s\n", soloist_word->c_str());
+  if (!soloist.empty() && !is_file(soloist)) {
+    std::fprintf(stderr, "rehearse: no soloist recording %s\n", soloist.c_str());
     return 1;
   }
   TRUE_ONSETS truth;
@@ -121,6 +183,11 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   device_settings.soloist_start = soloist_start_samples(start, truth);
   static FILE_DEVICE device;
   file_device_init(&device, device_settings);
+  static PORTAUDIO_DEVICE card;
+  PORTAUDIO_DEVICE_SETTINGS card_settings;
+  card_settings.device = device_name;
+  card_settings.frames_per_buffer = args.option("buffer") ? static_cast<int>(buffer) : 0;
+  portaudio_device_init(&card, card_settings);
 
   vocoder_init();
   static ORCHESTRA_SOURCE source;
@@ -132,27 +199,49 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   PERFORMANCE_REQUEST request;
   request.start_pos = start;
   request.end_pos = end;
-  request.device = &device.ops;
+  request.device = live ? &card.ops : &device.ops;
+  if (live) {
+    interrupted = 0;
+    std::signal(SIGINT, on_interrupt);
+    request.between = live_between;
+  }
   if (!begin_live_performance(request)) {
-    std::fprintf(stderr, "rehearse: Couldn't access audio device.\n");
+    std::fprintf(stderr, "rehearse: Couldn't access audio device.%s%s\n", live ? " " : "",
+                 live ? card.stream.error.c_str() : "");
     file_device_close(&device);
     return 1;
   }
-  std::printf("rehearsal of %s by %s from %s to %s, soloist %s (%s, buffer %ld, offset %ld)\n", tag.c_str(),
-              player.c_str(), pos_string(start).c_str(), pos_string(end).c_str(), soloist.c_str(),
-              device_settings.paced ? "paced" : "fast", buffer, offset);
+  if (live)
+    std::printf("live rehearsal of %s by %s from %s to %s on %s (Ctrl+C stops; the take is kept)\n", tag.c_str(),
+                player.c_str(), pos_string(start).c_str(), pos_string(end).c_str(), device_name.c_str());
+  else
+    std::printf("rehearsal of %s by %s from %s to %s, soloist %s (%s, buffer %ld, offset %ld)\n", tag.c_str(),
+                player.c_str(), pos_string(start).c_str(), pos_string(end).c_str(), soloist.c_str(),
+                device_settings.paced ? "paced" : "fast", buffer, offset);
+  std::fflush(stdout);
   if (stop_after > 0) {
     // The user's stop, once the device has played that long.
-    while (device.device_samples.load() < stop_after * DEVICE_RATE && !performance.done_recording.load())
+    const auto played = [&] { return live ? card.stream.frames.load() : device.device_samples.load(); };
+    while (played() < stop_after * DEVICE_RATE && !performance.done_recording.load() &&
+           !performance.performance_interrupted.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stop_performance();
+    if (!performance.done_recording.load()) stop_performance();
   }
   const PERFORMANCE_END ended = finish_performance(true);
   file_device_close(&device);
+  if (live) std::signal(SIGINT, SIG_DFL);
+  if (live && isatty(STDOUT_FILENO)) std::printf("\n");
 
   std::printf("take %s: %d frames (%.2f s)%s\n", take.name, ended.frames, ended.frames * 0.032,
               ended.aligned ? ", aligned" : "");
   if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
+  const int32_t device_offset = live ? card.stream.input_latency + card.stream.output_latency : int32_t(offset);
+  if (live)
+    std::printf("device buffers %d to %d samples, xruns %lld (%lld underflows, %lld overflows), offset %d samples\n",
+                card.stream.smallest_buffer.load(), card.stream.largest_buffer.load(),
+                static_cast<long long>(pa_stream_xruns(card.stream)),
+                static_cast<long long>(card.stream.underflows.load()),
+                static_cast<long long>(card.stream.overflows.load()), device_offset);
   std::printf("largest callback %.3f ms, largest frame %.3f ms, late buffers %ld, io overruns %ld\n",
               callback_device.max_callback_ns.load() * 1e-6, performance.max_frame_ns.load() * 1e-6,
               static_cast<long>(device.late_buffers.load()),
@@ -167,8 +256,16 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   // The orchestra is heard one regrouped block plus the device's offset
   // after the output time line says.
   ENSEMBLE_CLOCKS clocks;
-  clocks.heard_after = (VOCODER_HOP + offset) / double(DEVICE_RATE);
+  clocks.heard_after = (VOCODER_HOP + device_offset) / double(DEVICE_RATE);
   clocks.soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
+  if (live) {
+    // A known recording played into the microphone: the truth is its own.
+    if (!soloist.empty() && !live_soloist_from(soloist, &clocks.soloist_from)) {
+      std::printf("the soloist's recording was not found in the take; the report uses the alignment\n");
+      truth.clear();
+    }
+    if (soloist.empty()) truth.clear();
+  }
   print_ensemble_report(stdout, ensemble_report(truth, clocks, take.range.firstnote, take.range.lastnote,
                                                 rate_control.first_accomp, rate_control.last_accomp));
   if (args.flag("train")) {

@@ -17,6 +17,11 @@ int cmd_evaluate(const std::vector<std::string>& words);
 int cmd_predict(const std::vector<std::string>& words);
 int cmd_rehearse(const std::vector<std::string>& words);
 int cmd_oracle(const std::vector<std::string>& words);
+int cmd_devices(const std::vector<std::string>& words);
+int cmd_latency(const std::vector<std::string>& words);
+int cmd_mic_test(const std::vector<std::string>& words);
+int cmd_sound_check(const std::vector<std::string>& words);
+int cmd_play(const std::vector<std::string>& words);
 int cmd_train_listening(const std::vector<std::string>& words);
 int cmd_train(const std::vector<std::string>& words);
 int cmd_takes(const std::vector<std::string>& words);
@@ -58,12 +63,23 @@ const std::vector<Command>& commands() {
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict},
       {"rehearse",
        "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] "
-       "[--train]",
-       "a rehearsal on the file device: the soloist's recording followed, the take written, the "
-       "ensemble reported",
+       "[--train]\n"
+       "  tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]",
+       "a rehearsal: the soloist's recording on the file device, or --live from the microphone; the take "
+       "written, the ensemble reported",
        cmd_rehearse},
       {"oracle", "PIECE TAKE [--player NAME]",
        "render a take's accompaniment from its alignment into its .48o", cmd_oracle},
+      {"devices", "[--choose N|NAME]", "list the audio devices (the chosen one marked) or choose one",
+       cmd_devices},
+      {"latency", "[--device NAME] [--buffer N]",
+       "measure the sound card's round trip with clicks, beside the latency PortAudio reports", cmd_latency},
+      {"mic-test", "[--player NAME] [--device NAME] [--seconds S]",
+       "the microphone's loudness and the orchestra's leak into it, scored from red to green", cmd_mic_test},
+      {"sound-check", "[--player NAME] [--device NAME] [--seconds S] [--calibrate]",
+       "choose the microphone volume for a player (mic_level.dat)", cmd_sound_check},
+      {"play", "PIECE TAKE [--with-orchestra] [--player NAME] [--device NAME]",
+       "play a take on the sound card: the soloist, or with the orchestra as it played", cmd_play},
       {"train-listening", "--list FILE --out DIR [--initialize QUANT DIST] [--player NAME] "
        "[--instrument NAME] [--background FILE]",
        "train an instrument's listening models (quant.dat, distribution.dat) from takes of their pieces",

@@ -1,0 +1,267 @@
+#include "platform/audio/pa_stream.h"
+
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <pa_jack.h>
+#include <portaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/audio/audio_format.h"
+#include "engine/core/log.h"
+
+namespace {
+
+std::mutex session_lock;
+int session_users = 0;
+// A stream whose device vanished may hang any later call into PortAudio's
+// teardown (JACK's host API waits for a server that is gone): once one was
+// left behind, PortAudio stays initialised for the rest of the process.
+bool left_behind = false;
+
+// ALSA and JACK print to standard error while PortAudio probes devices that
+// are not there; their lines go to the log instead.
+void alsa_to_log(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  log_line("alsa: %s (%s:%d %s, %d)", text, file, line, function, err);
+}
+
+void jack_to_log(const char* text) { log_line("jack: %s", text); }
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string device_name(PaDeviceIndex i) {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+  const PaHostApiInfo* host = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+  if (!info || !host) return "";
+  return std::string(host->name) + ": " + info->name;
+}
+
+PaStreamParameters parameters(PaDeviceIndex device, int channels, bool input) {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  PaStreamParameters p{};
+  p.device = device;
+  p.channelCount = channels;
+  p.sampleFormat = paFloat32 | paNonInterleaved;
+  // About one 1024-sample buffer, as the engine's callback works in; a host
+  // that needs more gets more.
+  const double device_low = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
+  p.suggestedLatency = std::max(device_low, 1024.0 / PA_RATE);
+  p.hostApiSpecificStreamInfo = nullptr;
+  return p;
+}
+
+int pa_callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                PaStreamCallbackFlags flags, void* user) {
+  PA_STREAM* s = static_cast<PA_STREAM*>(user);
+  if (flags & (paInputUnderflow | paOutputUnderflow)) s->underflows.fetch_add(1, std::memory_order_relaxed);
+  if (flags & (paInputOverflow | paOutputOverflow)) s->overflows.fetch_add(1, std::memory_order_relaxed);
+  // JACK flags one xrun as both.
+  if (flags & (paInputUnderflow | paOutputUnderflow | paInputOverflow | paOutputOverflow))
+    s->xruns.fetch_add(1, std::memory_order_relaxed);
+  const float* const* in = s->inputs > 0 ? static_cast<const float* const*>(input) : nullptr;
+  float* const* out = s->outputs > 0 ? static_cast<float* const*>(output) : nullptr;
+  for (unsigned long done = 0; done < frames;) {
+    const int n = static_cast<int>(std::min<unsigned long>(frames - done, PA_MAX_FRAMES));
+    // PortAudio's full scale is 1.0, the engine's 0.5.
+    if (in)
+      for (int i = 0; i < n; ++i) s->in16[i] = float_to_sample(0.5f * in[0][done + i]);
+    for (int i = 0; i < n; ++i) s->left[i] = s->right[i] = 0;
+    s->process(s->user, in ? s->in16 : nullptr, s->left, s->right, n);
+    if (out) {
+      // 16 bits at the engine's edge, on output as on input.
+      for (int i = 0; i < n; ++i) {
+        out[0][done + i] = float_to_sample(s->left[i]) / 32768.0f;
+        out[1][done + i] = float_to_sample(s->right[i]) / 32768.0f;
+      }
+    }
+    done += n;
+  }
+  const int32_t n = static_cast<int32_t>(frames);
+  if (n > s->largest_buffer.load(std::memory_order_relaxed)) s->largest_buffer.store(n, std::memory_order_relaxed);
+  const int32_t smallest = s->smallest_buffer.load(std::memory_order_relaxed);
+  if (smallest == 0 || n < smallest) s->smallest_buffer.store(n, std::memory_order_relaxed);
+  s->frames.fetch_add(n, std::memory_order_relaxed);
+  s->callbacks.fetch_add(1, std::memory_order_release);
+  return paContinue;
+}
+
+void fail(PA_STREAM* s, const std::string& why) {
+  s->error = why;
+  log_line("%s", why.c_str());
+}
+
+}  // namespace
+
+bool pa_acquire(std::string* error) {
+  std::lock_guard<std::mutex> hold(session_lock);
+  if (session_users > 0) {
+    ++session_users;
+    return true;
+  }
+  snd_lib_error_set_handler(alsa_to_log);
+  jack_set_error_function(jack_to_log);
+  jack_set_info_function(jack_to_log);
+  // The name other JACK clients see; it must be set before PortAudio starts.
+  PaJack_SetClientName("tembrook");
+  const PaError e = Pa_Initialize();
+  if (e != paNoError) {
+    if (error) *error = std::string("couldn't start PortAudio: ") + Pa_GetErrorText(e);
+    log_line("couldn't start PortAudio: %s", Pa_GetErrorText(e));
+    return false;
+  }
+  // PortAudio's JACK host API sets its own functions while it starts.
+  jack_set_error_function(jack_to_log);
+  jack_set_info_function(jack_to_log);
+  ++session_users;
+  return true;
+}
+
+void pa_release() {
+  std::lock_guard<std::mutex> hold(session_lock);
+  if (session_users == 0) return;
+  if (--session_users == 0 && !left_behind) Pa_Terminate();
+  if (left_behind) session_users = std::max(session_users, 1);
+}
+
+std::vector<std::string> usable_devices() {
+  std::vector<std::string> names;
+  if (!pa_acquire(nullptr)) return names;
+  for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (!info || info->maxInputChannels < 1 || info->maxOutputChannels < 2) continue;
+    const PaStreamParameters in = parameters(i, 1, true);
+    const PaStreamParameters out = parameters(i, 2, false);
+    if (Pa_IsFormatSupported(&in, &out, PA_RATE) == paFormatIsSupported) names.push_back(device_name(i));
+  }
+  pa_release();
+  return names;
+}
+
+bool pa_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings, PA_PROCESS process, void* user) {
+  s->error.clear();
+  if (!pa_acquire(&s->error)) return false;
+  PaDeviceIndex device = paNoDevice;
+  for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
+    if (device_name(i) == settings.device) device = i;
+  if (device == paNoDevice) {
+    fail(s, "no audio device \"" + settings.device + "\"");
+    pa_release();
+    return false;
+  }
+  s->process = process;
+  s->user = user;
+  s->inputs = settings.inputs;
+  s->outputs = settings.outputs;
+  s->jack = Pa_GetHostApiInfo(Pa_GetDeviceInfo(device)->hostApi)->type == paJACK;
+  s->callbacks = 0;
+  s->frames = 0;
+  s->underflows = 0;
+  s->overflows = 0;
+  s->xruns = 0;
+  s->largest_buffer = 0;
+  s->smallest_buffer = 0;
+  s->last_callbacks = 0;
+  s->logged_xruns = 0;
+  s->started = false;
+  const PaStreamParameters in = parameters(device, settings.inputs, true);
+  const PaStreamParameters out = parameters(device, settings.outputs, false);
+  const unsigned long frames =
+      settings.frames_per_buffer > 0 ? static_cast<unsigned long>(settings.frames_per_buffer) : paFramesPerBufferUnspecified;
+  PaStream* stream = nullptr;
+  const PaError e = Pa_OpenStream(&stream, settings.inputs > 0 ? &in : nullptr, settings.outputs > 0 ? &out : nullptr,
+                                  PA_RATE, frames, paClipOff | paDitherOff, pa_callback, s);
+  if (e != paNoError) {
+    std::string why = std::string("couldn't open ") + settings.device + ": " + Pa_GetErrorText(e);
+    if (e == paUnanticipatedHostError) why += std::string(" (") + Pa_GetLastHostErrorInfo()->errorText + ")";
+    fail(s, why);
+    pa_release();
+    return false;
+  }
+  s->stream = stream;
+  const PaStreamInfo* info = Pa_GetStreamInfo(stream);
+  s->input_latency = settings.inputs > 0 ? static_cast<int32_t>(info->inputLatency * PA_RATE + 0.5) : 0;
+  s->output_latency = settings.outputs > 0 ? static_cast<int32_t>(info->outputLatency * PA_RATE + 0.5) : 0;
+  log_line("audio device %s open: %d in, %d out, %.0f Hz, latency in %d out %d samples", settings.device.c_str(),
+           settings.inputs, settings.outputs, info->sampleRate, s->input_latency, s->output_latency);
+  return true;
+}
+
+bool pa_stream_start(PA_STREAM* s) {
+  if (!s->stream) return false;
+  const PaError e = Pa_StartStream(s->stream);
+  if (e != paNoError) {
+    fail(s, std::string("couldn't start the audio device: ") + Pa_GetErrorText(e));
+    return false;
+  }
+  s->started = true;
+  s->stalled_since_ns = steady_ns();
+  return true;
+}
+
+int64_t pa_stream_xruns(const PA_STREAM& s) { return s.xruns.load(); }
+
+bool pa_stream_alive(PA_STREAM* s) {
+  if (!s->stream || !s->started) return false;
+  const int64_t xruns = pa_stream_xruns(*s);
+  if (xruns != s->logged_xruns) {
+    log_line("audio device xruns: %lld underflows, %lld overflows", static_cast<long long>(s->underflows.load()),
+             static_cast<long long>(s->overflows.load()));
+    s->logged_xruns = xruns;
+  }
+  if (Pa_IsStreamActive(s->stream) != 1) {
+    log_line("the audio stream ended by itself");
+    return false;
+  }
+  const int64_t callbacks = s->callbacks.load(std::memory_order_acquire);
+  const int64_t t = steady_ns();
+  if (callbacks != s->last_callbacks) {
+    s->last_callbacks = callbacks;
+    s->stalled_since_ns = t;
+    return true;
+  }
+  if (t - s->stalled_since_ns > 2'000'000'000) {
+    log_line("no audio from the device for 2 s");
+    return false;
+  }
+  return true;
+}
+
+void pa_stream_close(PA_STREAM* s) {
+  if (!s->stream) return;
+  PaStream* stream = s->stream;
+  s->stream = nullptr;
+  s->started = false;
+  // Closing runs beside this thread so that a device that will never answer
+  // cannot hold the performance's end.
+  auto closed = std::make_shared<std::atomic<bool>>(false);
+  std::thread closer([stream, closed] {
+    Pa_AbortStream(stream);
+    Pa_CloseStream(stream);
+    closed->store(true);
+  });
+  const int64_t give_up = steady_ns() + 2'000'000'000;
+  while (!closed->load() && steady_ns() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (closed->load()) {
+    closer.join();
+    pa_release();
+    return;
+  }
+  closer.detach();
+  log_line("the audio device did not close; it is left behind");
+  std::lock_guard<std::mutex> hold(session_lock);
+  left_behind = true;
+}
