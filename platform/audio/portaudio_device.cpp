@@ -75,8 +75,8 @@ void pd_stop_sampling(void*) {
 
 void pd_stop_output(void* context) {
   PORTAUDIO_DEVICE* d = self(context);
-  while (performance.playback_running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  // The last check: xruns since the playback thread's.
+  // No wait for the io thread: it writes the take's files until the device
+  // has stopped. The last check: xruns since the io thread's.
   if (d->stream.stream && !d->lost) pa_stream_alive(&d->stream);
   pa_stream_close(&d->stream);
 }

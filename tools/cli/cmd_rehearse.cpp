@@ -84,10 +84,10 @@ void live_between() {
   next_show = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
   const int32_t frame = performance.current_frame.load(std::memory_order_relaxed);
   // The callback publishes the 8 kHz position after the samples below it.
-  const int32_t written = callback_device.write_pos_8k.load(std::memory_order_acquire);
+  const int32_t written = performance.captured_8k.load(std::memory_order_acquire);
   const float level = written >= 512 ? meter_level(frame_peak(audio.recording.solo + written - 512))
                                      : meter_level(0);
-  const int note = rate_control.cur_note.load(std::memory_order_relaxed);
+  const int note = performance.cur_note.load(std::memory_order_relaxed);
   if (shown_note < 0) shown_note = note;
   for (; shown_note < note && shown_note < score.num_solo; ++shown_note)
     std::printf("\r  passed %-70s\n", pos_string(score.solo[shown_note].wholerat).c_str());
