@@ -1,6 +1,7 @@
 #include "platform/audio/portaudio_device.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "engine/audio/audio_format.h"
@@ -56,11 +57,12 @@ int32_t pd_refresh_offset(void* context) {
   return s.input_latency + s.output_latency;
 }
 
-// The hops are rendered in the callback; the playback thread wakes to write
-// ".48o", and here to watch the stream.
+// The io thread wakes here every 50 ms to write the take behind the
+// callback, and watches the stream.
 void pd_wait_for_output_room(void* context) {
   PORTAUDIO_DEVICE* d = self(context);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::lock_guard<std::mutex> hold(d->watch);
   if (d->lost || !d->stream.stream) return;
   if (!pa_stream_alive(&d->stream)) {
     d->lost = true;
@@ -68,15 +70,14 @@ void pd_wait_for_output_room(void* context) {
   }
 }
 
-void pd_stop_sampling(void*) {
-  performance.done_recording = true;
-  log_line("closing sampling");
-}
+void pd_stop_sampling(void*) { log_line("closing sampling"); }
 
+// Once it returns no callback runs; it does not wait for the io thread,
+// which ends after the devices have stopped.
 void pd_stop_output(void* context) {
   PORTAUDIO_DEVICE* d = self(context);
-  // No wait for the io thread: it writes the take's files until the device
-  // has stopped. The last check: xruns since the io thread's.
+  std::lock_guard<std::mutex> hold(d->watch);
+  // The last check: xruns since the io thread's.
   if (d->stream.stream && !d->lost) pa_stream_alive(&d->stream);
   pa_stream_close(&d->stream);
 }
@@ -101,4 +102,7 @@ void portaudio_device_init(PORTAUDIO_DEVICE* device, const PORTAUDIO_DEVICE_SETT
   ops.input_ended = pd_input_ended;
 }
 
-void portaudio_device_close(PORTAUDIO_DEVICE* device) { pa_stream_close(&device->stream); }
+void portaudio_device_close(PORTAUDIO_DEVICE* device) {
+  std::lock_guard<std::mutex> hold(device->watch);
+  pa_stream_close(&device->stream);
+}

@@ -8,6 +8,7 @@
 // performance with code 2 and "Couldn't access audio device.".
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "engine/performance/audio_device.h"
@@ -25,6 +26,9 @@ struct PORTAUDIO_DEVICE {
   AUDIO_DEVICE ops;
   PA_STREAM stream;
   bool input_wanted = false;
+  // The io thread watches the stream while the recording thread may close
+  // it; neither is the callback.
+  std::mutex watch;
   bool lost = false;  // the stream died during the performance
 };
 
