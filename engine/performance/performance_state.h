@@ -74,7 +74,9 @@ struct PERFORMANCE {
   // Stored with release after that note's played time, so a thread that
   // loads it with acquire may read the played times of the notes before it.
   std::atomic<int32_t> cur_accomp{0};
-  std::atomic<int32_t> cur_note{0};        // the recording thread: the solo note expected next
+  // The recording thread: the solo note expected next, released after the
+  // notes before it were decided.
+  std::atomic<int32_t> cur_note{0};
   TARGET_RING targets;                     // prediction to the thread that renders
 
   // Frame counts.
