@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/audio_devices.h"
 #include "app/live_options.h"
@@ -14,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/measure/statistics.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
@@ -34,7 +36,7 @@ bool sound_card_open = false;
 ORCHESTRA_SOURCE source;
 }  // namespace
 
-bool start_rehearsal(const AUDIO_DEVICE* device) {
+bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime) {
   if (score.num_solo == 0 || audio.orchestra.form == ORCHESTRA_NONE) return false;
   build_trees_in_range(take.range.start, take.range.end);
   apply_live_options();
@@ -45,6 +47,7 @@ bool start_rehearsal(const AUDIO_DEVICE* device) {
   request.start_pos = take.range.start;
   request.end_pos = take.range.end;
   request.device = device;
+  request.realtime = realtime;
   return begin_live_performance(request);
 }
 
@@ -152,6 +155,14 @@ REHEARSAL_FIGURES rehearsal_figures() {
   f.largest_callback_ms = callback_device.max_callback_ns.load() * 1e-6;
   f.largest_frame_ms = performance.max_frame_ns.load() * 1e-6;
   f.io_overruns = static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load());
+  std::vector<double> onset_to_rate_ms;
+  const int32_t onsets = std::min(performance.onset_to_rate_count.load(), ONSET_TO_RATE_SLOTS);
+  for (int32_t i = 0; i < onsets; ++i) onset_to_rate_ms.push_back(performance.onset_to_rate_ns[i] * 1e-6);
+  if (!onset_to_rate_ms.empty()) {
+    f.onsets_to_rate = onsets;
+    f.onset_to_rate_median_ms = percentile(onset_to_rate_ms, 0.5);
+    f.onset_to_rate_p99_ms = percentile(onset_to_rate_ms, 0.99);
+  }
   return f;
 }
 

@@ -11,9 +11,10 @@
 #include "engine/measure/true_onsets.h"
 #include "engine/performance/live_performance.h"
 
-// Starts a live performance over `take.range` on `device`. False after
-// "Couldn't access audio device." or "live is locked".
-bool start_rehearsal(const AUDIO_DEVICE* device);
+// Starts a live performance over `take.range` on `device`; its threads ask
+// for real-time scheduling when `realtime`. False after "Couldn't access
+// audio device." or "live is locked".
+bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime = true);
 
 // Whether the performance's threads have stopped on their own or been
 // asked to: finish_rehearsal() will not wait long.
@@ -53,6 +54,10 @@ struct REHEARSAL_FIGURES {
   std::string take;
   double largest_callback_ms = 0, largest_frame_ms = 0;
   long io_overruns = 0;
+  // From each solo onset entered into prediction to rate control acting on
+  // the target it led to; none when no onset steered.
+  int onsets_to_rate = 0;
+  double onset_to_rate_median_ms = 0, onset_to_rate_p99_ms = 0;
 };
 REHEARSAL_FIGURES rehearsal_figures();
 

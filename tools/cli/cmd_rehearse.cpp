@@ -17,6 +17,7 @@
 
 #include "app/rehearsal.h"
 #include "app/take_training.h"
+#include "app/rehearsal.h"
 #include "engine/audio/audio_state.h"
 #include "engine/core/settings.h"
 #include "engine/performance/performance_state.h"
@@ -59,7 +60,7 @@ void on_interrupt(int) { interrupted = 1; }
 
 // The waiting thread's work during a live rehearsal: Ctrl+C is the user's
 // stop; on a terminal, ten times a second, the cue light, the input meter
-// and the notes as the follower passes them.
+// and each note as the follower decides it.
 void live_between() {
   if (interrupted) stop_performance();
   static auto next_show = std::chrono::steady_clock::now();
@@ -71,13 +72,18 @@ void live_between() {
   const int32_t written = performance.captured_8k.load(std::memory_order_acquire);
   const float level = written >= 512 ? meter_level(frame_peak(audio.recording.solo + written - 512))
                                      : meter_level(0);
-  const int note = performance.cur_note.load(std::memory_order_relaxed);
+  // Acquire: the notes before it are decided.
+  const int note = performance.cur_note.load(std::memory_order_acquire);
   if (shown_note < 0) shown_note = note;
-  for (; shown_note < note && shown_note < score.num_solo; ++shown_note)
-    std::printf("\r  passed %-70s\n", pos_string(score.solo[shown_note].wholerat).c_str());
-  const bool cue = note < score.num_solo && score.solo[note].cue == 1;
+  for (; shown_note < note && shown_note < score.num_solo; ++shown_note) {
+    const SOLO_NOTE& n = score.solo[shown_note];
+    if (n.heard)
+      std::printf("\r  heard  %-16s at %7.2f s%45s\n", pos_string(n.wholerat).c_str(), n.online_onset_secs, "");
+    else
+      std::printf("\r  missed %-16s%56s\n", pos_string(n.wholerat).c_str(), "");
+  }
   std::printf("\r%6.1f s  %s  %s  next %-12s", std::max(0, frame) * 0.032, meter_bar(level).c_str(),
-              cue ? "[cue: waiting for you]" : "                      ",
+              waiting_for_cue() ? "[cue: waiting for you]" : "                      ",
               note < score.num_solo ? pos_string(score.solo[note].wholerat).c_str() : "end");
   std::fflush(stdout);
 }
@@ -161,7 +167,9 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     interrupted = 0;
     std::signal(SIGINT, on_interrupt);
   }
-  if (!start_rehearsal(live ? &card.ops : &device.ops)) {
+  // A file device run as fast as the machine goes has no time to keep: its
+  // threads ask for no real-time scheduling.
+  if (!start_rehearsal(live ? &card.ops : &device.ops, live || device_settings.paced)) {
     std::fprintf(stderr, "rehearse: Couldn't access audio device.%s%s\n", live ? " " : "",
                  live ? card.stream.error.c_str() : "");
     file_device_close(&device);
@@ -222,6 +230,9 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   std::printf("largest callback %.3f ms, largest frame %.3f ms, late buffers %ld, io overruns %ld\n",
               figures.largest_callback_ms, figures.largest_frame_ms, static_cast<long>(device.late_buffers.load()),
               figures.io_overruns);
+  if (figures.onsets_to_rate > 0)
+    std::printf("solo onset to new rate: median %.3f ms, p99 %.3f ms (%d onsets)\n",
+                figures.onset_to_rate_median_ms, figures.onset_to_rate_p99_ms, figures.onsets_to_rate);
   // The orchestra is heard one regrouped block plus the device's offset
   // after the output time line says.
   ENSEMBLE_CLOCKS clocks;
