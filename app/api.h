@@ -2,6 +2,7 @@
 // command line share.
 #pragma once
 
+#include "app/audio_devices.h"        // the window's audio device, the opening clip
 #include "app/engine_init.h"          // the single-instance guard and start-up
 #include "app/piece_load.h"           // loading a piece, its stages in order
 #include "app/settings_files.h"       // the settings files
@@ -14,3 +15,13 @@
 #include "app/window_rules.h"         // the main window's rules
 #include "app/take_analysis.h"        // following, aligning and evaluating a recorded take
 #include "app/take_training.h"        // what a player's verified takes teach
+#include "app/range_choice.h"          // the range of measures and its history
+#include "app/audio_settings.h"        // tuning, marker sound, opening theme
+#include "app/save_rehearsal.h"        // saving a take, verified or as a training example
+#include "app/increment.h"             // which notes the window's stepping visits
+#include "app/live_options.h"          // start delay, accompaniment shift, cue-only following
+#include "app/take_list.h"             // the takes with their details; deleting one
+#include "app/training_reset.h"        // forgetting the player's training
+#include "app/markup_editor.h"         // the player's hand marks
+#include "app/vocoder_test.h"          // the phase vocoder test
+#include "app/listening_training.h"    // the hidden listening-model training

@@ -80,6 +80,8 @@ void save_take_parse() {
   write_parse();
 }
 
+const std::atomic<float>* alignment_progress() { return &alignment.progress; }
+
 int realign_job() {
   const int saved = settings.accomp_on_speakers;
   settings.accomp_on_speakers = accomp_on_speakers_of_take();

@@ -31,6 +31,9 @@ void take_spectrogram(SPECTROGRAM* out);
 // frame, and the alignment is written.
 void save_take_parse();
 
+// How far the alignment running has come, 0 ... 1.
+const std::atomic<float>* alignment_progress();
+
 // The realignment of the open take, for the background worker: the
 // take's recorded accompaniment output in force while it runs. 1 when the
 // take was aligned.

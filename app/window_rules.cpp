@@ -211,7 +211,7 @@ void set_mix_pan(MIX_KIND kind, int position) {
 }
 void set_mix_volume(MIX_KIND kind, int position) {
   position = clamp(position, MIX_VOLUME_MIN_POSITION, MIX_VOLUME_MAX_POSITION);
-  settings.mix[kind].volume = position * 4.0f / MIX_SCALE;
+  settings.mix[kind].volume = position * 2.0f / MIX_SCALE;
 }
 int mix_balance_position(MIX_KIND kind) {
   return static_cast<int>(std::lround(settings.mix[kind].balance * MIX_SCALE));
@@ -220,7 +220,7 @@ int mix_pan_position(MIX_KIND kind) {
   return static_cast<int>(std::lround(settings.mix[kind].pan * MIX_SCALE));
 }
 int mix_volume_position(MIX_KIND kind) {
-  return clamp(static_cast<int>(std::lround(settings.mix[kind].volume * MIX_SCALE / 4.0f)),
+  return clamp(static_cast<int>(std::lround(settings.mix[kind].volume * MIX_SCALE / 2.0f)),
                MIX_VOLUME_MIN_POSITION, MIX_VOLUME_MAX_POSITION);
 }
 

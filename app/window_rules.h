@@ -16,7 +16,9 @@ enum MIX_KIND { MIX_ACCOMP_ACCOMP = 0, MIX_SOLO_ACCOMP = 1, MIX_SOLO_MARKERS = 2
 
 constexpr int LISTEN_WINDOW_MIN = 10;
 constexpr int LISTEN_WINDOW_MAX = 100;
-// The mix track bars run 0..MIX_SCALE; the volume is position x 4 / MIX_SCALE.
+// The mix track bars run 0..MIX_SCALE. The volume's bar spans the gains
+// "parms.mix" can keep (0 to 2, both ends left out): position x 2 /
+// MIX_SCALE, so unit gain sits in the middle.
 constexpr int MIX_SCALE = 100;
 
 struct TAKE_VIEW {
@@ -118,7 +120,7 @@ int mix_balance_position(MIX_KIND kind);
 int mix_pan_position(MIX_KIND kind);
 int mix_volume_position(MIX_KIND kind);
 constexpr int MIX_VOLUME_MIN_POSITION = 1;
-constexpr int MIX_VOLUME_MAX_POSITION = MIX_SCALE / 2 - 1;
+constexpr int MIX_VOLUME_MAX_POSITION = MIX_SCALE - 1;
 
 // Navigate mode needs a loaded take and no performance; live mode needs
 // the piece's orchestra recording and nothing playing.

@@ -8,7 +8,14 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <atomic>
 #include <QMenu>
 #include <QPixmap>
 #include <QThread>
@@ -24,7 +31,23 @@
 #include "engine/takes/take_catalog.h"
 #include "engine/core/log.h"
 #include "engine/performance/performance_state.h"
+#include "ui/dialogs/pending.h"
 #include "ui/dialogs/taboutbox.h"
+#include "ui/dialogs/taddtrain.h"
+#include "ui/dialogs/tchooseaudio.h"
+#include "ui/dialogs/terasetraining.h"
+#include "ui/dialogs/tguideleteaudio.h"
+#include "ui/dialogs/tliveoptions.h"
+#include "ui/dialogs/tmessage.h"
+#include "ui/dialogs/tmeters.h"
+#include "ui/dialogs/tpatience.h"
+#include "ui/dialogs/tphasevocoder.h"
+#include "ui/dialogs/tprogress.h"
+#include "ui/dialogs/trange.h"
+#include "ui/dialogs/tsavepartialrehearsal.h"
+#include "ui/dialogs/tsetinc.h"
+#include "ui/dialogs/ttempo.h"
+#include "ui/dialogs/ttune.h"
 #include "ui/dialogs/tguisetup.h"
 #include "ui/dialogs/tplayer.h"
 #include "ui/dialogs/tscorex.h"
@@ -53,6 +76,97 @@ void shot(QWidget* w, const char* name) {
   const QString path = QString("%1/%2-%3.png").arg(out_dir).arg(++step, 2, 10, QChar('0')).arg(name);
   if (!w->grab().save(path)) std::fprintf(stderr, "tembrook-tour: couldn't write %s\n", qPrintable(path));
   else std::printf("%s\n", qPrintable(path));
+}
+
+// Every dialog of the window, as a musician meets it, on the loaded take.
+void dialog_tour() {
+  Trange* range = forms.range;
+  range->show();
+  range->EndMeasure->setValue(range->EndMeasure->maximum());
+  range->EndPositions->setCurrentRow(range->EndPositions->count() - 1);
+  range->SelectionName->setText("The whole movement");
+  shot(range, "dialog-range");
+  range->OkClick();
+
+  forms.LiveOptions->show();
+  shot(forms.LiveOptions, "dialog-live-options");
+  forms.LiveOptions->hide();
+
+  forms.Tune->show();
+  forms.Tune->Tuning->setValue(-12);
+  shot(forms.Tune, "dialog-audio-settings");
+  forms.Tune->Tuning->setValue(0);
+  forms.Tune->hide();
+  forms.AudioOptions->show();
+  shot(forms.AudioOptions, "dialog-audio-options");
+  forms.AudioOptions->hide();
+
+  forms.AddTrain->show();
+  forms.AddTrain->Training->click();
+  shot(forms.AddTrain, "dialog-save-rehearsal");
+  forms.AddTrain->hide();
+
+  forms.ChooseAudio->show();
+  shot(forms.ChooseAudio, "dialog-choose-take");
+  forms.ChooseAudio->hide();
+
+  forms.guideleteaudio->show();
+  shot(forms.guideleteaudio, "dialog-delete-take");
+  forms.guideleteaudio->hide();
+
+  forms.EraseTraining->show();
+  forms.EraseTraining->ResetTiming->setChecked(true);
+  shot(forms.EraseTraining, "dialog-reset-training");
+  forms.EraseTraining->hide();
+
+  forms.SetInc->show();
+  forms.SetInc->Den->stepBy(1);
+  shot(forms.SetInc, "dialog-increment");
+  forms.SetInc->ShowAll->click();
+  forms.SetInc->hide();
+
+  TTempo* tempo = forms.Tempo;
+  tempo->show();
+  tempo->Meas->setValue(3);
+  tempo->FullMeasPos->setCurrentRow(0);
+  tempo->ControlType->setCurrentRow(0);
+  tempo->AddChangeClick();
+  if (tempo->Settings->rowCount() > 0) tempo->Settings->selectRow(0);
+  shot(tempo, "dialog-set-tempo");
+  tempo->hide();
+
+  static std::atomic<float> halfway{0.42f};
+  forms.Progress->Begin("Training prediction models ...", &halfway);
+  shot(forms.Progress, "dialog-progress");
+  forms.Progress->End();
+  forms.Patience->Begin("Computing Spectrogram");
+  shot(forms.Patience, "dialog-patience");
+  forms.Patience->End();
+  forms.message->ShowBusy("Couldn't match audio to score");
+  shot(forms.message, "dialog-message");
+  forms.message->hide();
+  forms.SavePartialRehearsal->show();
+  shot(forms.SavePartialRehearsal, "dialog-partial-rehearsal");
+  forms.SavePartialRehearsal->hide();
+
+  forms.Meters->show();
+  forms.Meters->ShowLevel(0.7f);
+  shot(forms.Meters, "dialog-meters");
+  forms.Meters->hide();
+
+  forms.PhaseVocoder->show();
+  forms.PhaseVocoder->StartClick();
+  settle(800);
+  shot(forms.PhaseVocoder, "dialog-phase-vocoder");
+  forms.PhaseVocoder->StopClick();
+  forms.PhaseVocoder->hide();
+
+  for (QWidget* w : std::initializer_list<QWidget*>{forms.MicControls, forms.ChooseDriver, forms.SoundCheck,
+                                                    forms.InitSound}) {
+    w->show();
+    shot(w, qPrintable("dialog-" + w->objectName().toLower()));
+    w->hide();
+  }
 }
 
 int fail(const char* what) {
@@ -116,6 +230,8 @@ int main(int argc, char** argv) {
   spect->SpectBox->setZoom(8);
   spect->SpectBox->ensureVisible(score.solo[spect->view.current].frame);
   shot(spect, "zoomed");
+
+  dialog_tour();
 
   spect->EnterLiveMode();
   shot(spect, "live");

@@ -38,6 +38,14 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
 #include "ui/dialogs/pending.h"
+#include "ui/dialogs/taddtrain.h"
+#include "ui/dialogs/tguideleteaudio.h"
+#include "ui/dialogs/tprogress.h"
+#include "ui/dialogs/tsetinc.h"
+#include "ui/dialogs/ttempo.h"
+#include "ui/dialogs/terasetraining.h"
+#include "ui/dialogs/tliveoptions.h"
+#include "ui/dialogs/ttune.h"
 #include "ui/dialogs/taboutbox.h"
 #include "ui/dialogs/tchooseaudio.h"
 #include "ui/dialogs/tguisetup.h"
@@ -156,6 +164,7 @@ void TSpect::buildMenus() {
   SetAudioDevice1 = item(Options, "Set Audio Device", &TSpect::SetAudioDevice1Click);
   ShowSolo = item(Options, "Show Solo Part", &TSpect::ShowSoloClick);
   MenuMicCheck = item(Options, "Test Mic/Speaker Setup", &TSpect::MenuMicCheckClick);
+  MetersItem = item(Options, "Input Meter", &TSpect::MetersClick);
   Custom = menuBar()->addMenu("&Custom");
   SetTempo = item(Custom, "Set Tempo", &TSpect::SetTempoClick);
   ResetTraining = item(Custom, "Reset Training", &TSpect::ResetTrainingClick);
@@ -306,10 +315,10 @@ QWidget* TSpect::buildPanels() {
   }
   connect(dev_buttons[0], &QPushButton::clicked, this, &TSpect::SynthPerfClick);
   connect(dev_buttons[1], &QPushButton::clicked, this, &TSpect::OracleClick);
-  connect(dev_buttons[2], &QPushButton::clicked, this, [] { forms.PhaseVocoder->exec(); });
-  for (int i = 3; i < dev_buttons.size(); ++i)
-    connect(dev_buttons[i], &QPushButton::clicked, this,
-            [caption = dev_buttons[i]->text()] { log_line("%s: not in this build", caption.toUtf8().constData()); });
+  connect(dev_buttons[2], &QPushButton::clicked, this, &TSpect::PhaseVocClick);
+  connect(dev_buttons[3], &QPushButton::clicked, this, &TSpect::RetrainClick);
+  connect(dev_buttons[4], &QPushButton::clicked, this, &TSpect::AccompTrainClick);
+  connect(dev_buttons[5], &QPushButton::clicked, this, &TSpect::BugCatchClick);
 
   connect(ToolPlay, &QToolButton::clicked, this, &TSpect::PlayClick);
   connect(SpeedButton1, &QToolButton::clicked, this, &TSpect::StopPlayClick);
@@ -383,6 +392,27 @@ void TSpect::updateMenusForPiece(bool loaded) {
   Custom->setEnabled(loaded);
   ChoosePerf->setEnabled(loaded);
   SaveTake->setEnabled(loaded);
+}
+
+void TSpect::ShowNoTake() {
+  view_reset_for_take(&view, score.solo, score.num_solo, take.range.firstnote, take.range.lastnote, 0);
+  spectrogram = SPECTROGRAM{};
+  SpectBox->clear();
+  SpectBox->setEnabled(false);
+  Piano->setSounding(nullptr);
+  PlotBox->hide();
+  NavPanel->setActive(false);
+  ToolSaveButton->setEnabled(false);
+  ToolDeleteButton->setEnabled(false);
+  EditMeasJump->setEnabled(false);
+  refreshStatus();
+}
+
+void TSpect::PieceReloaded(const QString& shown) {
+  const bool live = view.live_mode;
+  FinishPieceLoad();
+  if (!shown.isEmpty()) LoadTake(shown);
+  if (live) EnterLiveMode();
 }
 
 void TSpect::FinishPieceLoad() {
@@ -607,8 +637,8 @@ void TSpect::ChoosePerfClick() {
 }
 
 void TSpect::SaveTakeClick() {
+  // "Save Rehearsal" writes the alignment as placed now, or nothing.
   if (busy || view.playing || !view.take_loaded) return;
-  save_take_parse();
   forms.AddTrain->exec();
 }
 
@@ -636,7 +666,11 @@ void TSpect::closeEvent(QCloseEvent* event) {
 void TSpect::IntonationClick() { forms.Tune->exec(); }
 void TSpect::SetAudioDevice1Click() { forms.ChooseDriver->exec(); }
 void TSpect::MenuMicCheckClick() { forms.MicControls->exec(); }
-void TSpect::SetTempoClick() { forms.Tempo->exec(); }
+void TSpect::SetTempoClick() {
+  // Beside the window: an open editor is refreshed when training changes.
+  forms.Tempo->show();
+  forms.Tempo->raise();
+}
 void TSpect::ResetTrainingClick() { forms.EraseTraining->exec(); }
 void TSpect::LiveSettingsMenuClick() { forms.LiveOptions->exec(); }
 void TSpect::SetIncrementClick() {
@@ -662,6 +696,7 @@ void TSpect::ShowSoloClick() {
 }
 
 bool TSpect::runJob(int (*job)(), const QString& text, const std::atomic<float>* progress) {
+  if (progress) return run_with_progress(job, text, progress);
   busy = true;
   forms.Patience->Begin(text, progress);
   int result = 0;
@@ -680,7 +715,7 @@ bool TSpect::runJob(int (*job)(), const QString& text, const std::atomic<float>*
 
 void TSpect::RealignClick() {
   if (busy || view.playing || !view.take_loaded) return;
-  const bool ok = runJob(realign_job, "Realigning Audio ...  Please Wait.");
+  const bool ok = runJob(realign_job, "Realigning Audio ...  Please Wait.", alignment_progress());
   if (!ok) show_message("Parse Failed");
   const int current = view.current;
   rebuildDisplay();

@@ -44,6 +44,11 @@ class TSpect : public QMainWindow {
   bool LoadTake(const QString& name);
   void EnterNavigateMode();
   void EnterLiveMode();
+  // The take shown was deleted: the window as after a piece load.
+  void ShowNoTake();
+  // The piece was loaded again (its marks changed); `take` is shown again
+  // when it is not empty.
+  void PieceReloaded(const QString& take);
 
   // The view state the rules work on.
   TAKE_VIEW view;
@@ -55,7 +60,7 @@ class TSpect : public QMainWindow {
   // Menus and their items, named as their handlers.
   QMenu *Main, *Options, *Custom, *SpectMenu, *HelpMenu;
   QAction *ChoosePiece, *ChoosePerf, *SaveTake, *DeleteTake, *Exit1;
-  QAction *Intonation, *SetAudioDevice1, *ShowSolo, *MenuMicCheck;
+  QAction *Intonation, *SetAudioDevice1, *ShowSolo, *MenuMicCheck, *MetersItem;
   QAction *SetTempo, *ResetTraining, *LiveSettingsMenu;
   QAction *SetIncrement, *Realign, *OutputWav;
   QAction *About, *HowTo;
@@ -107,6 +112,11 @@ class TSpect : public QMainWindow {
   void RangeButtonClick();
   void SynthPerfClick();
   void OracleClick();
+  void PhaseVocClick();
+  void RetrainClick();
+  void AccompTrainClick();
+  void BugCatchClick();  // "Trn Aud Feats"
+  void MetersClick();
   void MixBalChange();
   void MixCenterChange();
   void VolMixChange();

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/audio_devices.h"
+#include "app/listening_training.h"
+#include "app/players.h"
 #include "app/rehearsal.h"
 #include "app/rehearsal_plot.h"
 #include "app/take_playback.h"
@@ -16,8 +19,13 @@
 #include "engine/core/clock.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
+#include "engine/prediction/timing_ops.h"
 #include "engine/takes/take_state.h"
 #include "ui/dialogs/pending.h"
+#include "ui/dialogs/tmeters.h"
+#include "ui/dialogs/tphasevocoder.h"
+#include "ui/dialogs/tprogress.h"
+#include "ui/dialogs/trange.h"
 #include "ui/dialogs/tpatience.h"
 #include "ui/dialogs/tsavepartialrehearsal.h"
 #include "ui/forms.h"
@@ -41,6 +49,7 @@ void keep_window_alive() { QApplication::processEvents(QEventLoop::AllEvents, 50
 
 void TSpect::PlayClick() {
   if (!view.take_loaded || view.playing || busy) return;
+  opening_clip_stop();
   if (!window_playback_open(view, play_start_frame(view)) || !take_playback_device_open()) {
     show_message(NO_PLAYBACK_DEVICE);
     return;
@@ -82,9 +91,8 @@ void TSpect::setCueLight(bool on) {
 
 void TSpect::RangeButtonClick() {
   if (busy) return;
-  forms.range->exec();
   // A chosen range puts the window into live mode.
-  EnterLiveMode();
+  if (forms.range->exec() == QDialog::Accepted) EnterLiveMode();
   refreshStatus();
 }
 
@@ -99,6 +107,8 @@ void TSpect::PerformLiveClick() {
     show_message(QString("Couldn't access audio device.\n") + QString::fromStdString(error));
     return;
   }
+  opening_clip_stop();
+  prepare_window_mixer(selection.player);
   busy = true;
   waiting_delay_ = true;
   SpeedButton8->setEnabled(false);
@@ -149,6 +159,7 @@ void TSpect::liveTick() {
   if (cue) caption += "\nThe orchestra waits for your cue";
   SpectBox->setLiveCaption(caption);
   InputLevTrack->setValue(static_cast<int>(100 * std::min(1.0f, input_level())));
+  if (forms.Meters->isVisible()) forms.Meters->ShowLevel(input_level());
   if (rehearsal_ending()) endRehearsal();
 }
 
@@ -157,13 +168,14 @@ void TSpect::endRehearsal() {
   SpectBox->setLiveCaption(QString());
   setCueLight(false);
   InputLevTrack->setValue(0);
+  forms.Meters->ShowLevel(0);
   const int interrupted = performance.performance_interrupted.load();
   if (interrupted == DEVICE_PROBLEM) show_message(performance.status_text.load());
   bool keep = true;
   if (interrupted != NOT_INTERRUPTED) keep = forms.SavePartialRehearsal->Ask();
-  if (keep) forms.Patience->Begin("Parsing audio ... please wait");
+  if (keep) forms.Progress->Begin("Parsing audio ... please wait", alignment_progress());
   const PERFORMANCE_END ended = finish_rehearsal(keep, keep_window_alive);
-  forms.Patience->End();
+  forms.Progress->End();
   release_rehearsal_device();
   view.performing = false;
   busy = false;
@@ -187,4 +199,42 @@ void TSpect::SynthPerfClick() {
 void TSpect::OracleClick() {
   if (busy || view.playing || !view.take_loaded) return;
   log_line("Oracle: tembrook-cli oracle renders it in this build");
+}
+
+void TSpect::PhaseVocClick() {
+  if (busy || view.playing || score.num_accomp == 0) return;
+  forms.PhaseVocoder->exec();
+}
+
+void TSpect::MetersClick() {
+  forms.Meters->show();
+  forms.Meters->raise();
+}
+
+namespace {
+
+int retrain_job() { return retrain_timing_model().trained ? 1 : 0; }
+int accompaniment_job() { return train_accompaniment().trained ? 1 : 0; }
+
+}  // namespace
+
+void TSpect::RetrainClick() {
+  if (busy || view.playing || score.num_solo == 0) return;
+  if (!run_with_progress(retrain_job, "Training prediction models ...", &timing_training_progress))
+    show_message("The timing model was not retrained: no take is listed as a training example.");
+}
+
+void TSpect::AccompTrainClick() {
+  if (busy || view.playing || score.num_solo == 0) return;
+  if (!run_with_progress(accompaniment_job, "Training the orchestra's own timing ...", &timing_training_progress))
+    show_message("The orchestra's timing could not be trained (see output.txt).");
+}
+
+void TSpect::BugCatchClick() {
+  if (busy || view.playing || score.num_solo == 0) return;
+  const QString shown = view.take_loaded ? QString(take.name) : QString();
+  run_with_progress(listening_training_job, "Training listening models ...", &listening_training_progress);
+  // The training read other pieces' scores into the model: this one again.
+  if (load_selected_piece()) PieceReloaded(shown);
+  show_message(QString::fromStdString(listening_training_outcome()));
 }

@@ -11,7 +11,9 @@ constexpr int NUM_MIX_MODES = 4;
 extern const char* const mix_mode_names[NUM_MIX_MODES];
 
 struct MIX_MODE {
-  float volume = 0.5f;   // > 0 and < 2
+  // A gain: 1 plays the soloist and the orchestra as recorded (what the
+  // export and playback start from); "parms.mix" holds > 0 and < 2.
+  float volume = 1.0f;
   float balance = 0.5f;  // 0 to 1, between the two channels
   float pan = 0.5f;      // 0 to 1
 };

@@ -35,3 +35,19 @@ bool add_to_take_list(const std::string& path, const std::vector<std::string>& n
   for (const std::string& name : listed) std::fprintf(out.file(), "%s\n", name.c_str());
   return out.commit();
 }
+
+bool remove_from_take_list(const std::string& path, const std::string& name, bool* was_listed) {
+  *was_listed = false;
+  std::ifstream in(path);
+  if (!in) return true;
+  std::vector<std::string> listed;
+  for (std::string word; in >> word;) listed.push_back(word);
+  auto end = std::remove(listed.begin(), listed.end(), name);
+  if (end == listed.end()) return true;
+  *was_listed = true;
+  listed.erase(end, listed.end());
+  AtomicFile out;
+  if (!out.open(path)) return false;
+  for (const std::string& word : listed) std::fprintf(out.file(), "%s\n", word.c_str());
+  return out.commit();
+}

@@ -7,3 +7,4 @@
 #include "engine/performance/device_callback.h"    // what a callback device calls
 #include "engine/performance/live_performance.h"   // beginning and finishing a performance
 #include "engine/performance/performance_state.h"  // `performance`: what its threads share
+#include "engine/performance/vocoder_test.h"      // the phase vocoder test on an output device

@@ -12,6 +12,8 @@
 #include "engine/prediction/training_examples.h"
 #include "engine/score/score_model.h"
 
+std::atomic<float> timing_training_progress{0};
+
 namespace {
 
 constexpr int ONE_STEP = 1;
@@ -40,7 +42,9 @@ void train_network(const TRAINING_EXAMPLES& examples, int iterations, bool skip_
   BELIEF_NETWORK& bn = belief_network;
   report->examples = examples.take;
   log_line("components = %d\n", bn.num_components);
+  timing_training_progress = 0;
   for (int c = 0; c < bn.num_components; ++c) {
+    timing_training_progress = static_cast<float>(c) / bn.num_components;
     COMPONENT& comp = bn.component[c];
     if (skip_outside && !component_in_range(comp, from, to)) {
       log_line("skipping training phrase %d since doesn't intersect cur examp\n", c);
@@ -66,6 +70,7 @@ void train_network(const TRAINING_EXAMPLES& examples, int iterations, bool skip_
 // Rebuilt from what the piece now loads, so that this network and every
 // later build agree.
 void finish(bool accomp_only, TIMING_TRAINING_REPORT* report) {
+  timing_training_progress = 1;
   write_trained_model(accomp_only);
   report->trained = true;
   report->written = accomp_only ? accomp_model_path() : player_model_path();

@@ -10,6 +10,7 @@
 // On the loaded piece, between performances only.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct TIMING_TRAINING_REPORT {
   std::vector<double> likelihood;
   std::string written;  // the model file
 };
+
+// How far the operation running has come through the network's phrases,
+// 0 ... 1, for a progress bar on another thread.
+extern std::atomic<float> timing_training_progress;
 
 // The whole piece, for operations that are not limited to a range.
 constexpr RAT WHOLE_PIECE_FROM{-1000000, 1};

@@ -2,6 +2,7 @@
 // it. How a load builds the model step by step stays inside.
 #pragma once
 
+#include "engine/score/note_lookup.h"  // the notes at or near a position
 #include "engine/score/piece.h"        // read_piece: a piece's files into `score`
 #include "engine/score/positions.h"    // positions in the score as text and back
 #include "engine/score/rat.h"          // exact positions (whole notes as fractions)

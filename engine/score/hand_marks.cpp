@@ -1,6 +1,9 @@
 // Hand marks (".hnd"): cues, exchange points, gates, tempo settings and
 // rhythmic rests, one "ACTION POSITION [...]" a line. The player's own
-// file, written by the markup dialog, replaces the piece's.
+// file, written by the markup dialog, replaces the piece's, so it holds
+// every mark in force: those of the piece's ".hnd" it replaces, and
+// "remove_xchg" / "remove_tempo" where the player took away an exchange
+// point of the piece's ".xchg" or a tempo change of its ".tch".
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -85,6 +88,15 @@ int cue(RAT position, const char* text) {
   return 1;
 }
 
+// A kept mark: the file's own action and position, written back as read.
+void keep_mark(const char* name, RAT position) {
+  if (score.num_hand_kept == MAX_HAND_MARKS) stop_program("out of room in hand mark list");
+  HAND_MARK& m = score.hand_kept[score.num_hand_kept++];
+  m = HAND_MARK{};
+  std::snprintf(m.name, sizeof m.name, "%s", name);
+  m.wholerat = position;
+}
+
 int set_tempo(PieceFile& file, RAT position) {
   int num = 0, den = 0;
   float bpm = 0;
@@ -92,8 +104,12 @@ int set_tempo(PieceFile& file, RAT position) {
       !read_number(file.word(4), &bpm) || bpm <= 0 || bpm > 100000)
     return file.bad_line("expected set_tempo POSITION N/D = BPM");
   log_line("tempo setting %d", score.num_tempo);
+  // A setting over one of the piece's changes keeps that change's flag.
+  int flag = 0;
+  for (int t = 0; t < score.num_tempo; ++t)
+    if (rat_cmp(score.tempo[t].wholerat, position) == 0) flag = score.tempo[t].flag;
   tempo_list_set(position, meastime_of(num, den, bpm), rat_make(num, den),
-                 static_cast<int>(std::lround(bpm)), 0);
+                 static_cast<int>(std::lround(bpm)), flag);
   return 1;
 }
 
@@ -105,6 +121,7 @@ void rhythmic_rest(RAT position, const char* text) {
     return;
   }
   score.solo[s].rhythmic_rest = 1;
+  keep_mark("rhythmic_rest", position);
 }
 
 int accomp_cue(RAT position, const char* text) {
@@ -113,6 +130,18 @@ int accomp_cue(RAT position, const char* text) {
   score.solo[s].cue = 2;
   log_line("accomp cue at %s (%d/%d)", text, position.num, position.den);
   return 1;
+}
+
+// Undoes an exchange point of the piece's ".xchg" for this player.
+void remove_xchg(RAT position) {
+  if (int s = solo_at(position); s >= 0) score.solo[s].xchg = 0;
+  no_accomp_xchg_at(position);
+}
+
+// Undoes one of the piece's tempo changes; the first one stays.
+void remove_tempo(RAT position) {
+  tempo_list_remove(position);
+  keep_mark("remove_tempo", position);
 }
 
 int apply_hand_mark(PieceFile& file) {
@@ -126,8 +155,16 @@ int apply_hand_mark(PieceFile& file) {
     return file.bad_line("bad pickup position");
   }
 
-  if (std::strcmp(action, "solo_gate") == 0) return solo_gate(position, text);
-  if (std::strcmp(action, "accomp_gate") == 0) return accomp_gate(position);
+  if (std::strcmp(action, "solo_gate") == 0) {
+    if (!solo_gate(position, text)) return 0;
+    keep_mark(action, position);
+    return 1;
+  }
+  if (std::strcmp(action, "accomp_gate") == 0) {
+    if (!accomp_gate(position)) return 0;
+    keep_mark(action, position);
+    return 1;
+  }
   if (std::strcmp(action, "xchg_to_accomp") == 0) return xchg_to_accomp(position, text);
   if (std::strcmp(action, "xchg_to_solo") == 0) return xchg_to_solo(position, text);
   if (std::strcmp(action, "cue") == 0) return cue(position, text);
@@ -137,22 +174,42 @@ int apply_hand_mark(PieceFile& file) {
     rhythmic_rest(position, text);
     return 1;
   }
+  if (std::strcmp(action, "remove_xchg") == 0) {
+    remove_xchg(position);
+    return 1;
+  }
+  if (std::strcmp(action, "remove_tempo") == 0) {
+    remove_tempo(position);
+    return 1;
+  }
   return load_failed("no matching action for %s", action);
+}
+
+// The beats per minute that give back the change's meastime: its rounded
+// count when that does, else the exact value.
+float exact_bpm(const TEMPO_CHANGE& t) {
+  if (meastime_of(t.beat.num, t.beat.den, static_cast<float>(t.bpm)) == t.meastime)
+    return static_cast<float>(t.bpm);
+  return 60.0f * static_cast<float>(t.beat.den) / (static_cast<float>(t.beat.num) * t.meastime);
 }
 
 }  // namespace
 
+bool open_hand_marks(const char* stem, PieceFile* file, bool say_which) {
+  PlayerPath player = player_file(".hnd");
+  if (player.text[0] && file->open(player.c_str())) return true;
+  PiecePath path = piece_file(stem, ".hnd");
+  if (say_which) log_line("name = %s", path.c_str());
+  return file->open(path.c_str());
+}
+
 int read_hand_marks(const char* stem) {
   for (int s = 0; s < score.num_solo; ++s) score.solo[s].gate = -1;
   for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].gate = -1;
+  score.num_hand_kept = 0;
 
   PieceFile file;
-  PlayerPath player = player_file(".hnd");
-  if (!player.text[0] || !file.open(player.c_str())) {
-    PiecePath path = piece_file(stem, ".hnd");
-    log_line("name = %s", path.c_str());
-    if (!file.open(path.c_str())) return 1;
-  }
+  if (!open_hand_marks(stem, &file, true)) return 1;
   while (file.next()) {
     log_line("string = %s", file.line());
     // The marks before a failing one stay applied.
@@ -161,14 +218,7 @@ int read_hand_marks(const char* stem) {
   return !file.failed();
 }
 
-void write_hand_marks() {
-  PlayerPath path = player_file(".hnd");
-  if (!path.text[0]) stop_program("couldn't open %s", path.c_str());
-  write_hand_marks_to(path.c_str());
-}
-
-void write_hand_marks_to(const char* path) {
-  HAND_MARK marks[MAX_HAND_MARKS];
+int hand_marks_of_score(HAND_MARK* marks) {
   int count = 0;
   auto add = [&](const char* name, RAT position) -> HAND_MARK& {
     if (count == MAX_HAND_MARKS) stop_program("out of room in hand mark list");
@@ -186,26 +236,70 @@ void write_hand_marks_to(const char* path) {
   }
   for (int a = 0; a < score.num_accomp; ++a)
     if (score.accomp[a].xchg) add("xchg_to_accomp", score.accomp[a].wholerat);
+  // The piece's exchange points this player took away.
+  RAT removed{0, 0};
+  auto remove_at = [&](RAT position) {
+    if (!rat_is_invalid(removed) && rat_cmp(removed, position) == 0) return;
+    add("remove_xchg", position);
+    removed = position;
+  };
+  for (int s = 0; s < score.num_solo; ++s)
+    if (score.solo[s].piece_xchg && !score.solo[s].xchg) remove_at(score.solo[s].wholerat);
+  for (int a = 0; a < score.num_accomp; ++a)
+    if (score.accomp[a].piece_xchg && !score.accomp[a].xchg) remove_at(score.accomp[a].wholerat);
   for (int t = 0; t < score.num_tempo; ++t) {
     HAND_MARK& m = add("set_tempo", score.tempo[t].wholerat);
     m.beat = score.tempo[t].beat;
-    m.bpm = score.tempo[t].bpm;
+    m.bpm = exact_bpm(score.tempo[t]);
   }
+  for (int k = 0; k < score.num_hand_kept; ++k) add("", RAT{}) = score.hand_kept[k];
+  return count;
+}
+
+bool write_hand_mark_list_to(const char* path, const HAND_MARK* given, int count) {
+  if (count > MAX_HAND_MARKS) stop_program("out of room in hand mark list");
+  HAND_MARK marks[MAX_HAND_MARKS];
+  std::copy(given, given + count, marks);
   std::stable_sort(marks, marks + count, [](const HAND_MARK& a, const HAND_MARK& b) {
     if (int c = rat_cmp(a.wholerat, b.wholerat); c != 0) return c < 0;
     return std::strcmp(a.name, b.name) < 0;
   });
 
   AtomicFile out;
-  if (!out.open(path)) stop_program("couldn't open %s", path);
+  if (!path[0] || !out.open(path)) {
+    log_line("couldn't open %s", path);
+    return false;
+  }
   for (int i = 0; i < count; ++i) {
     const HAND_MARK& m = marks[i];
     PosText position = pos_string(m.wholerat);
-    if (std::strcmp(m.name, "set_tempo") == 0)
-      std::fprintf(out.file(), "%s\t%s\t%d/%d = %d\n", m.name, position.c_str(), m.beat.num,
-                   m.beat.den, m.bpm);
-    else
+    if (std::strcmp(m.name, "set_tempo") == 0) {
+      const long whole = std::lround(m.bpm);
+      if (std::fabs(m.bpm - static_cast<float>(whole)) < 1e-4f)
+        std::fprintf(out.file(), "%s\t%s\t%d/%d = %ld\n", m.name, position.c_str(), m.beat.num,
+                     m.beat.den, whole);
+      else
+        std::fprintf(out.file(), "%s\t%s\t%d/%d = %.7g\n", m.name, position.c_str(), m.beat.num,
+                     m.beat.den, m.bpm);
+    } else {
       std::fprintf(out.file(), "%-10s\t%s\n", m.name, position.c_str());
+    }
   }
-  if (!out.commit()) stop_program("couldn't open %s", path);
+  if (!out.commit()) {
+    log_line("couldn't open %s", path);
+    return false;
+  }
+  return true;
+}
+
+bool write_hand_mark_list(const HAND_MARK* marks, int count) {
+  return write_hand_mark_list_to(player_file(".hnd").c_str(), marks, count);
+}
+
+void write_hand_marks() { write_hand_marks_to(player_file(".hnd").c_str()); }
+
+void write_hand_marks_to(const char* path) {
+  HAND_MARK marks[MAX_HAND_MARKS];
+  const int count = hand_marks_of_score(marks);
+  if (!write_hand_mark_list_to(path, marks, count)) stop_program("couldn't open %s", path);
 }

@@ -51,6 +51,13 @@ void report_doubled_notes();
 // Annotations: ".xchg", the hand marks, the player's ".cue".
 int read_exchange_points(const char* stem);
 int read_hand_marks(const char* stem);
+// Opens the hand marks in force: the player's ".hnd", else the piece's.
+class PieceFile;
+bool open_hand_marks(const char* stem, PieceFile* file, bool say_which);
+// The accompaniment positions the exchange points will name (".xchg"
+// "to_accomp", then the hand marks' "xchg_to_accomp" less their
+// "remove_xchg"), so that reduce to beats keeps those notes.
+int exchange_keepers(const char* stem, RAT* positions, int capacity);
 int read_player_cues();
 
 // Every solo note's meastime and tempo_change from the tempo list.
@@ -68,13 +75,3 @@ struct PlayerPath {
   const char* c_str() const { return text; }
 };
 PlayerPath player_file(const char* extension);
-
-constexpr int MAX_HAND_MARKS = 200;
-
-// One line of the player's ".hnd" as the markup dialog saves it.
-struct HAND_MARK {
-  char name[20] = {};  // "cue", "accomp_cue", "xchg_to_solo", "xchg_to_accomp", "set_tempo"
-  RAT wholerat;
-  RAT beat;         // set_tempo only
-  int32_t bpm = 0;  // set_tempo only
-};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/stop.h"
+#include "engine/score/note_lookup.h"
 #include "engine/score/piece.h"
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
@@ -41,6 +42,7 @@ int read_piece(const char* path, const char* player_folder) {
   if (!read_info_pickup(stem) || !read_repeats(stem, &repeats)) return 0;
   if (!read_bar_data(stem, repeats)) return 0;
   if (!read_tempo_changes(stem)) return 0;
+  for (int t = 0; t < score.num_tempo; ++t) score.tempo[t].from_piece = 1;
   if (!read_solo_file(stem)) return 0;
   {
     StopPlace place(piece_file(stem, ".solo").c_str());
@@ -53,7 +55,15 @@ int read_piece(const char* path, const char* player_folder) {
   if (!read_accomp_file(stem)) return 0;
   {
     StopPlace place(piece_file(stem, ".acc").c_str());
-    if (!build_accomp_notes() || !reduce_to_beats()) return 0;
+    if (!build_accomp_notes()) return 0;
+    // A note that an exchange point will name is never reduced away; the
+    // flags themselves are set when the marks are read, in their order.
+    RAT keep[MAX_MARKS];
+    const int kept = exchange_keepers(stem, keep, MAX_MARKS);
+    for (int i = 0; i < kept; ++i)
+      if (int a = accomp_at(keep[i]); a >= 0) score.accomp[a].xchg = 1;
+    if (!reduce_to_beats()) return 0;
+    for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].xchg = 0;
     name_accomp_notes();
   }
 

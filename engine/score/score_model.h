@@ -67,6 +67,7 @@ struct SOLO_NOTE {
   float obs_var_scale = 1; // +inf for a rest, 10 for a marked rest, 1 sounding
   int32_t cue = 0;         // 1 the soloist's cue, 2 an accompaniment cue
   int32_t xchg = 0;        // control passes to the soloist here
+  int32_t piece_xchg = 0;  // the piece's ".xchg" puts an exchange here
   int32_t rhythmic_rest = 0;
   int32_t trigger = 0;
   int32_t tempo_change = 0;  // the next solo note has a different meastime
@@ -113,6 +114,7 @@ struct ACCOMP_NOTE {
   int32_t on_solo = 0;       // a solo note starts at the same position
   int32_t cue = 0;
   int32_t xchg = 0;          // control passes to the accompaniment here
+  int32_t piece_xchg = 0;    // the piece's ".xchg" puts an exchange here
   int32_t gate = -1;         // solo note that must be detected first, or -1
   int32_t removable = 0;     // shares its beat with both neighbours
   int32_t num_events = 0;
@@ -166,6 +168,21 @@ struct TEMPO_CHANGE {
   RAT beat;            // the beat the tempo was given in
   int32_t bpm = 0;     // beats per minute, rounded
   int32_t flag = 0;    // kept and written back, not interpreted here
+  int32_t from_piece = 0;  // the piece's ".tch" has a change here
+};
+
+constexpr int MAX_HAND_MARKS = 200;
+
+// One line of a ".hnd": an action at a position. Cues and exchanges live
+// on as note flags and tempo settings in the tempo list; the marks that no
+// flag can give back (gates at the position the file named, rhythmic
+// rests, the removal of a piece's tempo change) are kept as read.
+struct HAND_MARK {
+  char name[20] = {};  // "cue", "accomp_cue", "xchg_to_solo", "xchg_to_accomp", "set_tempo",
+                       // "solo_gate", "accomp_gate", "rhythmic_rest", "remove_xchg", "remove_tempo"
+  RAT wholerat;
+  RAT beat;           // set_tempo only
+  float bpm = 0;      // set_tempo only
 };
 
 // A solo note whose `cue` is set; prediction adds its own data.
@@ -210,6 +227,10 @@ struct SCORE {
 
   int32_t num_tempo = 0;
   TEMPO_CHANGE tempo[MAX_TEMPO_CHANGES];
+
+  // The marks of the ".hnd" in force that no note flag or tempo keeps.
+  int32_t num_hand_kept = 0;
+  HAND_MARK hand_kept[MAX_HAND_MARKS];
 
   // The player's own copy of the piece's marks (".hnd", ".cue"); empty when
   // the piece was loaded without a player.

@@ -44,8 +44,9 @@ TEST(MixSettings, EachValueKeepsItsDefaultOutsideItsRange) {
       {5, "445.0 2 0 5 1", 445.0f, 1, 0, 5, 1, 0.7f, 0.2f, 0.8f},  // later values still read
       {5, "445.0 0 0 19 1", 445.0f, 0, 0, 19, 1, 0.7f, 0.2f, 0.8f},
       {5, "445.0 0 0 20 1", 445.0f, 0, 0, 0, 1, 0.7f, 0.2f, 0.8f},
-      {1, "2.0 1.0 0.3", 445.0f, 0, 0, 5, 1, 0.5f, 1.0f, 0.8f},
-      {1, "0.0 1.01 0.3", 445.0f, 0, 0, 5, 1, 0.5f, 0.5f, 0.8f},
+      // A volume the file cannot hold keeps the default: unit gain.
+      {1, "2.0 1.0 0.3", 445.0f, 0, 0, 5, 1, 1.0f, 1.0f, 0.8f},
+      {1, "0.0 1.01 0.3", 445.0f, 0, 0, 5, 1, 1.0f, 0.5f, 0.8f},
       {6, "0", 445.0f, 0, 0, 5, 1, 0.7f, 0.2f, 1.0f},
       {6, "1.0", 445.0f, 0, 0, 5, 1, 0.7f, 0.2f, 1.0f},
       {6, "0.05", 445.0f, 0, 0, 5, 1, 0.7f, 0.2f, 0.05f},
@@ -90,7 +91,7 @@ TEST(MixSettings, WriteThenReadRoundTrips) {
   settings.delay_secs = 7;
   settings.mic_level = 0.6f;
   ASSERT_TRUE(write_mix_settings());
-  EXPECT_EQ(read_text(data.root() + "parms.mix").substr(0, 27), "0.500000\n0.500000\n0.500000\n");
+  EXPECT_EQ(read_text(data.root() + "parms.mix").substr(0, 27), "1.000000\n0.500000\n0.500000\n");
   SETTINGS written = settings;
   read_mix_settings();
   EXPECT_FLOAT_EQ(settings.mix[1].balance, written.mix[1].balance);

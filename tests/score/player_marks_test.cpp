@@ -26,8 +26,34 @@ class PlayerMarks : public ::testing::Test {
   std::string player_folder;
 };
 
-TEST_F(PlayerMarks, HandMarksWrittenSortedAndReadBackTheSame) {
+// Everything the marks decide, note by note: what a saved ".hnd" must give
+// back at the next load.
+std::string marked_piece() {
+  std::string out;
+  for (int s = 0; s < score.num_solo; ++s) {
+    const SOLO_NOTE& n = score.solo[s];
+    out += std::string(n.name) + " cue=" + std::to_string(n.cue) + " xchg=" + std::to_string(n.xchg) +
+           " gate=" + std::to_string(n.gate) + " rest=" + std::to_string(n.rhythmic_rest) + "\n";
+  }
+  for (int a = 0; a < score.num_accomp; ++a) {
+    const ACCOMP_NOTE& n = score.accomp[a];
+    out += std::string(n.name) + " xchg=" + std::to_string(n.xchg) + " gate=" + std::to_string(n.gate) + "\n";
+  }
+  for (int t = 0; t < score.num_tempo; ++t) {
+    const TEMPO_CHANGE& c = score.tempo[t];
+    out += "tempo " + std::to_string(c.wholerat.num) + "/" + std::to_string(c.wholerat.den) + " " +
+           std::to_string(c.meastime) + " flag=" + std::to_string(c.flag) + "\n";
+  }
+  return out;
+}
+
+TEST_F(PlayerMarks, EveryKindOfMarkSurvivesASaveAndTheNextLoad) {
+  // A tempo the rounded bpm would not give back, over the piece's gates,
+  // rests, cues and exchanges.
+  write_text(player_folder + "sonatina.hnd",
+             read_text(fixture_piece("sonatina") + ".hnd") + "set_tempo\t2+0/1\t3/8 = 72.5\n");
   ASSERT_EQ(load(), 1) << score.failure;
+  const std::string before = marked_piece();
   write_hand_marks();
   const std::string written = read_text(player_folder + "sonatina.hnd");
   EXPECT_EQ(written,
@@ -35,19 +61,60 @@ TEST_F(PlayerMarks, HandMarksWrittenSortedAndReadBackTheSame) {
             "cue       \t1+0/1\n"
             "xchg_to_solo\t1+1/2\n"
             "accomp_cue\t2+0/1\n"
+            "set_tempo\t2+0/1\t3/8 = 72.5\n"
+            "rhythmic_rest\t3+0/1\n"
             "set_tempo\t3+0/1\t1/4 = 90\n"
             "xchg_to_accomp\t3+0/1\n"
             "xchg_to_accomp\t3+1/4\n"
+            "accomp_gate\t3+1/2\n"
             "xchg_to_solo\t4+1/2\n"
-            "set_tempo\t3+0/1(2)\t1/4 = 60\n");
+            "set_tempo\t3+0/1(2)\t1/4 = 60\n"
+            "solo_gate \t4+1/4(2)\n");
 
-  // The player's file now replaces the piece's: its marks come back, the
-  // piece's gate marks do not.
   ASSERT_EQ(load(), 1) << score.failure;
-  EXPECT_EQ(score.solo[solo_at(r(5, 4))].cue, 2);
-  EXPECT_EQ(score.solo[solo_at(r(21, 4))].gate, -1);
+  EXPECT_EQ(marked_piece(), before);
   write_hand_marks();
   EXPECT_EQ(read_text(player_folder + "sonatina.hnd"), written);
+}
+
+// A player may take away the piece's own exchange point and tempo change:
+// the removal is a mark of its own, read back and written back.
+TEST_F(PlayerMarks, APiecesExchangeAndTempoCanBeTakenAway) {
+  write_text(player_folder + "sonatina.hnd", "remove_xchg\t3+0/1\nremove_tempo\t3+0/1(2)\nremove_tempo\t1/4-pickup\n");
+  ASSERT_EQ(load(), 1) << score.failure;
+  EXPECT_EQ(score.accomp[accomp_at(r(9, 4))].xchg, 0);
+  EXPECT_EQ(score.solo[solo_at(r(15, 4))].xchg, 1);  // the other exchange stays
+  ASSERT_EQ(score.num_tempo, 1);  // the first change is never removed
+  write_hand_marks();
+  EXPECT_EQ(read_text(player_folder + "sonatina.hnd"),
+            "remove_tempo\t1/4-pickup\n"
+            "set_tempo\t1/4-pickup\t1/4 = 120\n"
+            "remove_xchg\t3+0/1\n"
+            "xchg_to_solo\t4+1/2\n"
+            "remove_tempo\t3+0/1(2)\n");
+}
+
+// Reduce to beats drops an accompaniment note inside a beat; an exchange
+// point on it keeps it instead of failing the load.
+TEST_F(PlayerMarks, AnExchangeKeepsTheNoteReduceToBeatsWouldDrop) {
+  ASSERT_EQ(load(), 1) << score.failure;
+  ASSERT_LT(accomp_at(r(11, 8)), 0);  // 2+1/8 lies inside the first beat
+
+  TempDir dir;
+  const std::string stem = copy_piece("sonatina", dir);
+  write_text(stem + ".xchg", "to_accomp 2+1/8\n");
+  ASSERT_EQ(read_piece(stem.c_str(), player_folder.c_str()), 1) << score.failure;
+  ASSERT_GE(accomp_at(r(11, 8)), 0);
+  EXPECT_EQ(score.accomp[accomp_at(r(11, 8))].xchg, 1);
+
+  // And from the player's marks, alike; taken away again, the note goes.
+  write_text(stem + ".xchg", "");
+  write_text(player_folder + "sonatina.hnd", "xchg_to_accomp\t2+1/8\n");
+  ASSERT_EQ(read_piece(stem.c_str(), player_folder.c_str()), 1) << score.failure;
+  EXPECT_EQ(score.accomp[accomp_at(r(11, 8))].xchg, 1);
+  write_text(player_folder + "sonatina.hnd", "cue\t1+0/1\n");
+  ASSERT_EQ(read_piece(stem.c_str(), player_folder.c_str()), 1) << score.failure;
+  EXPECT_LT(accomp_at(r(11, 8)), 0);
 }
 
 TEST_F(PlayerMarks, CueFileReplacesTheSoloistsCues) {

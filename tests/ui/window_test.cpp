@@ -26,6 +26,7 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
 #include "tests/support/test_support.h"
+#include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/tguisetup.h"
 #include "ui/dialogs/tplayer.h"
 #include "ui/dialogs/tscorex.h"
@@ -239,7 +240,8 @@ class WindowTest : public QObject {
     spect->view.current = spect->view.first + 3;
     key(spect, 'r');
     const int frame = current().frame;
-    close_next_modal();  // the "Save Rehearsal" question
+    // "Save Rehearsal": Save.
+    QTimer::singleShot(50, [] { forms.AddTrain->SaveButton->click(); });
     spect->SaveTakeClick();
     const std::string times = read_text(take_file("times"));
     const std::string line = std::string(current().name) + "\t" + std::to_string(frame) + ".000\t1";

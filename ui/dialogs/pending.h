@@ -19,25 +19,6 @@ class PendingDialog : public QDialog {
   };
 
 TEMBROOK_PENDING_FORM(TChooseDriver, "ChooseDriver", "Set Audio Device")
-TEMBROOK_PENDING_FORM(TSetInc, "SetInc", "Set Increment")
-TEMBROOK_PENDING_FORM(Trange, "range", "choose range")
-TEMBROOK_PENDING_FORM(TTune, "Tune", "Audio Settings")
-TEMBROOK_PENDING_FORM(TProgress, "Progress", "Progress")
-// Saving a take has already written its alignment when this shows.
-class TAddTrain : public PendingDialog {
- public:
-  explicit TAddTrain(QWidget* parent = nullptr)
-      : PendingDialog(parent, "AddTrain", "Save Rehearsal",
-                      "The take and its alignment are saved. To let the take teach Tembrook "
-                      "your timing, run: tembrook-cli train PIECE add TAKE --player NAME") {}
-};
-TEMBROOK_PENDING_FORM(Tguideleteaudio, "guideleteaudio", "Delete Rehearsal")
 TEMBROOK_PENDING_FORM(TSoundCheck, "SoundCheck", "Sound Check")
 TEMBROOK_PENDING_FORM(TInitSound, "InitSound", "Sound Check")
-TEMBROOK_PENDING_FORM(TTempo, "Tempo", "Set Tempo")
-TEMBROOK_PENDING_FORM(TMeters, "Meters", "Meters")
-TEMBROOK_PENDING_FORM(TEraseTraining, "EraseTraining", "Reset Training")
-TEMBROOK_PENDING_FORM(TPhaseVocoder, "PhaseVocoder", "Phase Vocoder")
-TEMBROOK_PENDING_FORM(TAudioOptions, "AudioOptions", "Audio Settings")
 TEMBROOK_PENDING_FORM(TMicControls, "MicControls", "Microphone and Speaker Setup")
-TEMBROOK_PENDING_FORM(TLiveOptions, "LiveOptions", "Live Options")

@@ -1,0 +1,53 @@
+#include "app/audio_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/settings_files.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/core/settings.h"
+#include "engine/performance/performance_state.h"
+
+double tuning_cents(float a) { return 1200.0 * std::log2(a / 440.0); }
+
+int tuning_position(float a, int min, int max) {
+  const double place = min + (tuning_cents(a) + 50.0) / 100.0 * (max - min);
+  return std::clamp(static_cast<int>(std::lround(place)), min, max);
+}
+
+double cents_at_position(int position, int min, int max) {
+  return static_cast<double>(position - min) / (max - min) * 100.0 - 50.0;
+}
+
+float tuning_a(double cents) { return static_cast<float>(440.0 * std::pow(2.0, cents / 1200.0)); }
+
+std::string tuning_label(float a) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%+d cents", static_cast<int>(std::lround(tuning_cents(a))));
+  return text;
+}
+
+std::string tuning_label_at(int position, int min, int max) {
+  const double cents = cents_at_position(position, min, max);
+  char text[48];
+  std::snprintf(text, sizeof text, "%+d cents (a = %5.1f)", static_cast<int>(std::lround(cents)),
+                tuning_a(cents));
+  return text;
+}
+
+void set_tuning(float a) {
+  settings.tuning = a;
+  // The render thread reads the vocoder's tuning; between performances
+  // nothing renders, and each performance takes it from the settings.
+  if (!performance.live_lock.load()) vocoder.tuning = a;
+}
+
+void set_marker_sound(int pluck) { settings.pluck_marker = pluck ? 1 : 0; }
+
+bool set_opening_theme(bool play) {
+  settings.audio_intro = play ? 1 : 0;
+  return write_preferences();
+}
+
+void set_sampling_rate(int rate_48k) { settings.rate_48k = rate_48k ? 1 : 0; }

@@ -1,0 +1,26 @@
+// "Live Options": the delay before a rehearsal begins, the shift of the
+// loaded take's accompaniment times, and following the cues alone.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QSpinBox;
+
+class TLiveOptions : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TLiveOptions(QWidget* parent = nullptr);
+  QSpinBox* DelaySecs = nullptr;
+  QSpinBox* ShiftMillisecs = nullptr;
+  QCheckBox* DontFollow = nullptr;
+  QLabel* ShiftNote = nullptr;
+
+  void DelayChange(int secs);
+  void ShiftChange(int ms);
+  void DontFollowClick(bool checked);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};

@@ -1,0 +1,71 @@
+#include "ui/dialogs/tprogress.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "engine/performance/api.h"
+#include "ui/forms.h"
+#include "ui/tspect.h"
+
+TProgress::TProgress(QWidget* parent) : QDialog(parent) {
+  setObjectName("Progress");
+  setWindowTitle("Progress");
+  setModal(true);
+  auto* layout = new QVBoxLayout(this);
+  Label1 = new QLabel;
+  Label1->setMinimumWidth(340);
+  Label1->setWordWrap(true);
+  layout->addWidget(Label1);
+  ProgressBar1 = new QProgressBar;
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setFormat("%p %");
+  layout->addWidget(ProgressBar1);
+  timer_ = new QTimer(this);
+  timer_->setInterval(100);
+  connect(timer_, &QTimer::timeout, this, &TProgress::Tick);
+}
+
+void TProgress::Begin(const QString& text, const std::atomic<float>* progress) {
+  Label1->setText(text);
+  progress_ = progress;
+  ProgressBar1->setValue(0);
+  adjustSize();
+  show();
+  timer_->start();
+  QApplication::processEvents();
+}
+
+void TProgress::End() {
+  Tick();
+  timer_->stop();
+  progress_ = nullptr;
+  hide();
+}
+
+void TProgress::Tick() {
+  if (!progress_) return;
+  const float done = std::clamp(progress_->load(), 0.0f, 1.0f);
+  ProgressBar1->setValue(static_cast<int>(100 * done));
+}
+
+bool run_with_progress(int (*job)(), const QString& text, const std::atomic<float>* progress) {
+  TSpect* window = forms.Spect;
+  const bool was_busy = window && window->busy;
+  if (window) window->busy = true;
+  forms.Progress->Begin(text, progress);
+  int result = 0;
+  if (background_run(job)) {
+    while (performance.background_running.load()) {
+      QApplication::processEvents(QEventLoop::AllEvents, 100);
+      QThread::msleep(20);
+    }
+    result = background_wait(nullptr);
+  }
+  forms.Progress->End();
+  if (window) window->busy = was_busy;
+  return result == 1;
+}
