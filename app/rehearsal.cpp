@@ -64,7 +64,10 @@ PERFORMANCE_END finish_rehearsal(bool keep_partial, void (*between)()) {
 bool waiting_for_cue() {
   if (!performance.live_lock.load() || rehearsal_ending()) return false;
   const int awaited = performance.cur_note.load(std::memory_order_relaxed);  // the recording thread's
-  return awaited >= 0 && awaited < score.num_solo && score.solo[awaited].cue == 1;
+  if (awaited < 0 || awaited >= score.num_solo) return false;
+  // A range the soloist opens: the orchestra holds silent until the first note.
+  if (awaited == rate_control.first_solo_note && !rate_control.orchestra_first) return true;
+  return score.solo[awaited].cue == 1;
 }
 
 int rehearsal_measure() {

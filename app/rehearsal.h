@@ -64,7 +64,8 @@ REHEARSAL_FIGURES rehearsal_figures();
 // The ensemble report of the rehearsal just finished, on `clocks`.
 ENSEMBLE_REPORT rehearsal_ensemble(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS& clocks);
 
-// The soloist's cue is awaited: the orchestra waits for it.
+// The orchestra waits for the soloist: at a cue, or before the first note
+// of a range the soloist opens.
 bool waiting_for_cue();
 
 // The printed number of the measure the follower awaits the soloist in; 0

@@ -95,9 +95,9 @@ TEST_F(JackLive, RehearsalThroughJackMatchesTheFileDevice) {
     const double file_median = number_after(file.out, R"(rehearse: coincident=\d+ median_ms=(\S+))");
     EXPECT_NEAR(live_median, file_median, 10.0) << run.out << file.out;
     std::printf("period %d: live median %.1f ms, file device %.1f ms, offset %.0f; xruns: Tembrook saw %.0f, "
-                "the server found Tembrook late %d times and others %d\n",
+                "the server found Tembrook late %d times and others %d; largest callback %.3f ms\n",
                 period, live_median, file_median, offset, number_after(run.out, R"(xruns (\d+))"), tembrook_late,
-                others_late);
+                others_late, number_after(run.out, R"(largest callback (\S+) ms)"));
   }
 }
 
