@@ -17,7 +17,6 @@
 
 #include "app/rehearsal.h"
 #include "app/take_training.h"
-#include "app/rehearsal.h"
 #include "engine/audio/audio_state.h"
 #include "engine/core/settings.h"
 #include "engine/performance/performance_state.h"
