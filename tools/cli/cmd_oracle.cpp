@@ -6,33 +6,35 @@
 
 #include "app/take_analysis.h"
 #include "tools/cli/args.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/progress.h"
 #include "tools/cli/take_arg.h"
 
 namespace {
 
+ProgressLine* shown_line = nullptr;
+
 void show_progress() {
-  static int shown = -1;
-  const int percent = static_cast<int>(oracle_progress() * 100);
-  if (percent / 10 == shown / 10) return;
-  shown = percent;
-  std::printf("oracle: %d %%\n", percent);
-  std::fflush(stdout);
+  if (shown_line) shown_line->bar(oracle_progress());
 }
 
 }  // namespace
 
 int cmd_oracle(const std::vector<std::string>& words) {
   Args args(words, {});
-  if (args.positional().size() != 2 || !args.unknown({"player"}).empty() ||
-      !args.missing_value().empty()) {
-    std::fprintf(stderr, "usage: tembrook-cli oracle PIECE TAKE [--player NAME]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(2, 2, {"player"}); !why.empty()) return usage_error("oracle", why);
   TAKE_REQUEST request;
   if (!take_request("oracle", args, &request)) return 1;
   ORACLE_REPORT report;
   std::string failure;
-  if (!render_oracle_of_take(request, show_progress, &report, &failure)) {
+  bool ok;
+  {
+    ProgressLine line("oracle " + request.take);
+    shown_line = &line;
+    ok = render_oracle_of_take(request, show_progress, &report, &failure);
+    shown_line = nullptr;
+  }
+  if (!ok) {
     std::fprintf(stderr, "oracle: %s\n", failure.c_str());
     return 1;
   }

@@ -1,5 +1,6 @@
-// tembrook-cli predict: replays a take's observed onsets into the belief
-// network one by one, in time order, and shows after each where the next
+// tembrook-cli predict: replays a take's observed onsets (its true onsets,
+// else its alignment, or any "name seconds" file) into the belief network
+// one by one, in time order, and shows after each where the next
 // accompaniment note is expected; then how close the predictions of the
 // accompaniment notes that sound with solo notes came to the soloist.
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/paths.h"
 #include "engine/measure/statistics.h"
 #include "engine/prediction/example.h"
 #include "engine/prediction/replay.h"
@@ -15,8 +17,13 @@
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/piece_arg.h"
+#include "tools/cli/take_arg.h"
 
 namespace {
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 bool read_position(const Args& args, const char* name, RAT fallback, RAT* out) {
   auto text = args.option(name);
@@ -32,25 +39,54 @@ bool read_position(const Args& args, const char* name, RAT fallback, RAT* out) {
   return true;
 }
 
+// The onsets the TAKE word stands for: a "name seconds" file given by its
+// path as it is, else the take's true onsets (".truth"), else its
+// alignment (".atm"). A take names its player, whose model predicts.
+bool onsets_path(const Args& args, const std::string& tag, std::string* player, std::string* path) {
+  const std::string& word = args.positional()[1];
+  const bool take_audio = word.find('/') != std::string::npos &&
+                          (ends_with(word, ".48k") || ends_with(word, ".raw") || ends_with(word, ".wav"));
+  if (is_file(word) && !take_audio) {
+    *path = word;
+    return true;
+  }
+  if (word.find('/') != std::string::npos && !is_file(word) && !is_file(word + ".raw")) {
+    std::fprintf(stderr, "predict: no file %s\n", word.c_str());
+    return false;
+  }
+  std::string name;
+  if (player->empty()) *player = "default";
+  if (!resolve_take("predict", word, tag, args.option("player").has_value(), player, &name)) return false;
+  const std::string stem = player_piece_folder(*player, tag) + name;
+  for (const char* ext : {".truth", ".atm"}) {
+    if (!is_file(stem + ext)) continue;
+    *path = stem + ext;
+    std::printf("onsets of take %s: %s\n", name.c_str(), path->c_str());
+    return true;
+  }
+  if (!is_file(stem + ".raw") && !is_file(stem + ".48k"))
+    std::fprintf(stderr, "predict: no take %s of %s (tembrook-cli takes %s lists them)\n", name.c_str(),
+                 player->c_str(), tag.c_str());
+  else
+    std::fprintf(stderr, "predict: take %s has no onsets to replay: no .truth and no alignment (tembrook-cli align %s %s)\n",
+                 name.c_str(), tag.c_str(), name.c_str());
+  return false;
+}
+
 }  // namespace
 
 int cmd_predict(const std::vector<std::string>& words) {
   Args args(words, {});
-  if (args.positional().size() != 2 ||
-      !args.unknown({"from", "to", "player", "accomp-truth"}).empty() ||
-      !args.missing_value().empty()) {
-    std::fprintf(stderr,
-                 "usage: tembrook-cli predict PIECE PARSE [--from POS --to POS] [--player NAME] "
-                 "[--accomp-truth PARSE]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(2, 2, {"from", "to", "player", "accomp-truth"}); !why.empty())
+    return usage_error("predict", why);
   PIECE_LOAD load;
+  std::string onsets;
   if (!resolve_piece("predict", args.positional()[0], &load.folder, &load.tag) ||
-      !resolve_player("predict", args, "", &load.player))
+      !resolve_player("predict", args, "", &load.player) || !onsets_path(args, load.tag, &load.player, &onsets))
     return 1;
   EXAMPLE parse, accomp_truth;
-  if (!read_data_observation(args.positional()[1].c_str(), &parse)) {
-    std::fprintf(stderr, "predict: can't read %s\n", args.positional()[1].c_str());
+  if (!read_data_observation(onsets.c_str(), &parse)) {
+    std::fprintf(stderr, "predict: can't read %s\n", onsets.c_str());
     return 1;
   }
   auto truth_path = args.option("accomp-truth");

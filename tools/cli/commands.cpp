@@ -67,9 +67,9 @@ const std::vector<Command>& commands() {
        " [--per-note]",
        "follow and align a take and measure both against its true onsets", cmd_evaluate,
        "evaluate demo demo.000"},
-      {"predict", "PIECE PARSE [--from POS --to POS] [--player NAME] [--accomp-truth PARSE]",
+      {"predict", "PIECE TAKE [--from POS --to POS] [--player NAME] [--accomp-truth PARSE]",
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict,
-       "predict demo ~/.local/share/Tembrook/audio/default/demo/demo.000.truth"},
+       "predict demo demo.000"},
       {"rehearse",
        "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] "
        "[--train] [--player NAME] [--instrument NAME] [--buffer N] [--offset SAMPLES] [--stop-after SECS]\n"
@@ -145,6 +145,7 @@ int print_command_help(FILE* out, const Command& command) {
   const char* const meanings[][2] = {
       {"PIECE", "a piece: its tag in the data root's scores/ (demo) or the path of its folder"},
       {"TAKE", "a take of the player: its name (demo.000) or the path of one of its files"},
+      {"PARSE", "a file of \"name seconds\" lines, such as a take's .atm or .truth"},
       {"POS", "a score position: measure+fraction of a whole note (3+1/2)"},
       {"--player", "NAME: whose takes and training (\"default\" when not given)"},
       {"--instrument", "NAME: the listening models (the player's instrument when not given)"},
