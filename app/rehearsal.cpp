@@ -119,6 +119,17 @@ void release_rehearsal_device() {
   sound_card_open = false;
 }
 
+namespace {
+
+// Whether `onsets` give a time to a solo note at or after `start`.
+bool places_a_note_from(RAT start, const TRUE_ONSETS& onsets) {
+  for (int k = 0; k < score.num_solo; ++k)
+    if (rat_cmp(score.solo[k].wholerat, start) >= 0 && onsets.count(score.solo[k].name)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepared, std::string* failure) {
   PIECE_LOAD load = setup.piece;
   load.listening = load.prediction = load.orchestra = true;
@@ -128,11 +139,16 @@ bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepare
     return false;
   }
 
-  // A soloist named by its take (in this player's folder) brings its truth.
+  // A soloist named by its take (in this player's folder) brings its true
+  // onsets, else its alignment's: on the whole take, they are the better
+  // estimate than the new take's, whose audio runs on past a range.
   std::string soloist = setup.soloist;
   std::string truth_path = setup.truth;
+  std::string soloist_take;
   if (!is_file(soloist) && is_safe_name(soloist) && is_file(take_file_of(soloist, "48k"))) {
-    if (truth_path.empty() && is_file(take_file_of(soloist, "truth"))) truth_path = take_file_of(soloist, "truth");
+    soloist_take = soloist;
+    for (const char* ext : {"truth", "atm"})
+      if (truth_path.empty() && is_file(take_file_of(soloist, ext))) truth_path = take_file_of(soloist, ext);
     soloist = take_file_of(soloist, "48k");
   }
   if (!soloist.empty() && !is_file(soloist)) {
@@ -141,11 +157,20 @@ bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepare
   }
   prepared->soloist = soloist;
   prepared->truth = truth_path.empty() ? TRUE_ONSETS{} : read_true_onsets(truth_path);
+  prepared->truth_file = truth_path;
   prepared->start = score.solo[0].wholerat;
   prepared->end = score.num_accomp > 0 ? score.accomp[score.num_accomp - 1].wholerat : prepared->start;
   if (!setup.from.empty()) {
     prepared->start = string2wholerat(setup.from.c_str());
     prepared->end = string2wholerat(setup.to.c_str());
+  }
+  // A take heard from a later note starts where its onsets put the range.
+  if (!soloist_take.empty() && rat_cmp(prepared->start, score.solo[0].wholerat) > 0 &&
+      !places_a_note_from(prepared->start, prepared->truth)) {
+    *failure = "take " + soloist_take + " has no true onsets and no alignment to find " +
+               pos_string(prepared->start).c_str() +
+               " in its audio: align it first (tembrook-cli align), or leave out --from";
+    return false;
   }
   prepared->soloist_start_samples = soloist_start_samples(prepared->start, prepared->truth);
   set_performance_range(prepared->start, prepared->end);
@@ -155,6 +180,8 @@ bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepare
 REHEARSAL_FIGURES rehearsal_figures() {
   REHEARSAL_FIGURES f;
   f.take = take.name;
+  for (int k = take.range.firstnote; k <= take.range.lastnote && k < score.num_solo; ++k)
+    f.notes_heard += score.solo[k].sounding.num > 0 && score.solo[k].heard;
   f.largest_callback_ms = callback_device.max_callback_ns.load() * 1e-6;
   f.largest_frame_ms = performance.max_frame_ns.load() * 1e-6;
   f.io_overruns = static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load());

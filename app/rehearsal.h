@@ -31,16 +31,19 @@ PERFORMANCE_END finish_rehearsal(bool keep_partial, void (*between)());
 struct REHEARSAL_SETUP {
   PIECE_LOAD piece;
   std::string soloist;   // a 48 kHz file or one of the player's takes; "" for none
-  std::string truth;     // its true onsets; "" for the take's own ".truth" when it has one
+  std::string truth;     // its true onsets; "" for the take's own ".truth", else its alignment's (".atm")
   std::string from, to;  // a range of positions, both or neither; else the whole piece
 };
 
 struct PREPARED_REHEARSAL {
   std::string soloist;  // the recording's file; "" for none
   TRUE_ONSETS truth;
+  std::string truth_file;  // where they came from; "" for none
   RAT start{0, 1}, end{0, 1};
   // Where in the soloist's recording a file device starts: a second before
-  // the range's first note with a true onset, as a player would come in.
+  // the range's first note with a true onset (never more than half the
+  // note before it), as a player would come in. A take that cannot be
+  // placed so is refused for a range after the piece's start.
   int64_t soloist_start_samples = 0;
 };
 
@@ -58,6 +61,7 @@ struct REHEARSAL_FIGURES {
   // the target it led to; none when no onset steered.
   int onsets_to_rate = 0;
   double onset_to_rate_median_ms = 0, onset_to_rate_p99_ms = 0;
+  int notes_heard = 0;  // solo notes the follower heard
 };
 REHEARSAL_FIGURES rehearsal_figures();
 

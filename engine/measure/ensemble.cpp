@@ -62,11 +62,19 @@ ENSEMBLE_REPORT ensemble_report(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS&
 }
 
 int64_t soloist_start_samples(RAT start, const TRUE_ONSETS& truth) {
+  double before = -1;  // the onset of the last note before the range
   for (int k = 0; k < score.num_solo; ++k) {
-    if (rat_cmp(score.solo[k].wholerat, start) < 0) continue;
     const auto it = truth.find(score.solo[k].name);
     if (it == truth.end()) continue;
-    return static_cast<int64_t>(std::max(0.0, it->second - 1.0) * DEVICE_RATE);
+    if (rat_cmp(score.solo[k].wholerat, start) < 0) {
+      before = it->second;
+      continue;
+    }
+    // Never more than half the note before: more of it would be heard as
+    // the range's first note, and the follower would run a note ahead.
+    double lead = 1.0;
+    if (before >= 0) lead = std::min(lead, (it->second - before) / 2);
+    return static_cast<int64_t>(std::max(0.0, it->second - lead) * DEVICE_RATE);
   }
   return 0;
 }

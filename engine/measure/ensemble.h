@@ -47,5 +47,6 @@ ENSEMBLE_REPORT ensemble_report(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS&
                                 int last_note, int first_accomp, int last_accomp);
 
 // Where in the soloist's recording a rehearsal from `start` begins: a second
-// before the range's first solo note with a true onset; 0 without one.
+// before the range's first solo note with a true onset, or half the time
+// from the note before it when that is less; 0 without one.
 int64_t soloist_start_samples(RAT start, const TRUE_ONSETS& truth);

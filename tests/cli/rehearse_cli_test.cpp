@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -187,3 +189,128 @@ TEST_F(Rehearse, TheOracleRendersATakesAccompanimentFromItsAlignment) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mono 16-bit WAV.
+void write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+  out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(rate),
+      u32(rate * 2), u16(2), u16(16), out.write("data", 4), u32(bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+std::vector<int16_t> read_48k(const std::string& path) {
+  const std::string bytes = read_text(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// The report's last line: median and share within 50 ms; -1 when absent.
+void ensemble_figures(const std::string& out, double* median_ms, double* within50) {
+  *median_ms = *within50 = -1;
+  const size_t at = out.rfind("rehearse: coincident=");
+  if (at != std::string::npos)
+    std::sscanf(out.c_str() + at, "rehearse: coincident=%*d median_ms=%lf p95_ms=%*f within50=%lf", median_ms,
+                within50);
+}
+
+}  // namespace
+
+// A recording at 44.1 kHz is converted as import-take converts it (the
+// device took it for its own failure), and the orchestra keeps with it as
+// with the 48 kHz original.
+TEST_F(Rehearse, ASoloistAtAnotherRateIsConverted) {
+  const std::vector<int16_t> original = read_48k(take("demo.000", "48k"));
+  std::vector<int16_t> at_44k(original.size() * 441 / 480);
+  for (size_t i = 0; i < at_44k.size(); ++i) {  // linear: the follower listens below 4 kHz
+    const double x = i * 480.0 / 441.0;
+    const size_t k = static_cast<size_t>(x);
+    const double next = k + 1 < original.size() ? original[k + 1] : 0;
+    // As loud as a 48 kHz WAV of it would come in: the device halves a WAV.
+    at_44k[i] = static_cast<int16_t>(std::lrint(2 * (original[k] + (x - k) * (next - original[k]))));
+  }
+  const std::string wav = root_->root() + "soloist-44k.wav";
+  write_wav(wav, at_44k, 44100);
+  const CliRun run = run_cli("rehearse demo --soloist " + wav + " --truth " + take("demo.000", "truth"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("is at 44100 Hz: converted to 48000 Hz"), std::string::npos) << run.out;
+  double median_ms, within50;
+  ensemble_figures(run.out, &median_ms, &within50);
+  EXPECT_GE(median_ms, 0) << run.out;
+  EXPECT_LE(median_ms, 40.0) << run.out;
+  EXPECT_GE(within50, 70.0) << run.out;
+}
+
+// What a rehearsal cannot use is said before anything is written, and a
+// silent soloist is not passed off as a rehearsal.
+TEST_F(Rehearse, SaysPlainlyWhatItCannotUse) {
+  const std::string silence = root_->root() + "silence.wav";
+  write_wav(silence, std::vector<int16_t>(3 * 48000, 0), 48000);
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+    bool rehearses;
+  };
+  const std::vector<Case> cases = {
+      {"--soloist " + silence, 1, "rehearse: no note was heard", true},
+      {"--soloist demo.000 --out " + root_->root() + "no/such/folder/out.wav", 1, "rehearse: couldn't create", false},
+      {"--soloist demo.000 --out " + root_->root(), 1, "is a folder", false},
+      {"", 2, "rehearse: --soloist FILE|TAKE or --live is needed", false},
+      {"--soloist demo.000 --from 4+0/1", 2, "rehearse: --from and --to go together", false},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = run_cli("rehearse demo " + c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
+    int frames = 0;
+    EXPECT_EQ(!take_of(run.out, &frames).empty(), c.rehearses) << c.args << "\n" << run.out;
+  }
+}
+
+// A take of the whole piece rehearsed from a later note starts where its
+// true onsets, else its alignment, put that note (it started at 0 s and the
+// orchestra ran seconds ahead); a take with neither is refused.
+TEST_F(Rehearse, APartOfAWholeTakeStartsWhereItsOnsetsPutIt) {
+  const std::string wav = root_->root() + "whole.wav";
+  write_wav(wav, read_48k(take("demo.000", "48k")), 48000);
+  const CliRun imported = run_cli("import-take demo " + wav);
+  ASSERT_EQ(imported.status, 0) << imported.out;
+  const std::string name = imported.out.substr(imported.out.rfind("demo."), 8);
+  const std::string part = " --from 4+0/1 --to 6+0/1";
+
+  const CliRun unplaced = run_cli("rehearse demo --soloist " + name + part);
+  EXPECT_EQ(unplaced.status, 1) << unplaced.out;
+  EXPECT_NE(unplaced.out.find("has no true onsets and no alignment to find 4+0/1"), std::string::npos)
+      << unplaced.out;
+
+  ASSERT_EQ(run_cli("align demo " + name).status, 0);
+  for (const std::string& soloist : {name, std::string("demo.000")}) {  // by its alignment, by its truth
+    const CliRun run = run_cli("rehearse demo --soloist " + soloist + part);
+    ASSERT_EQ(run.status, 0) << run.out;
+    double median_ms, within50;
+    ensemble_figures(run.out, &median_ms, &within50);
+    EXPECT_GE(median_ms, 0) << run.out;
+    EXPECT_LE(median_ms, 50.0) << soloist << "\n" << run.out;  // 2.6 s when the take started at 0 s
+    EXPECT_GE(within50, 50.0) << soloist << "\n" << run.out;
+  }
+}
+
+// predict takes a take by its name: its true onsets, as the file's path
+// gives them; a take with no onsets to replay is named as such.
+TEST_F(Rehearse, PredictReplaysATakeNamedAsTheOtherCommandsNameIt) {
+  const CliRun by_path = run_cli("predict demo " + take("demo.000", "truth"));
+  const CliRun by_name = run_cli("predict demo demo.000");
+  ASSERT_EQ(by_name.status, 0) << by_name.out;
+  EXPECT_NE(by_name.out.find("onsets of take demo.000: " + take("demo.000", "truth")), std::string::npos);
+  EXPECT_EQ(by_name.out.substr(by_name.out.find('\n') + 1), by_path.out);
+
+  const CliRun missing = run_cli("predict demo demo.987");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("predict: no take demo.987"), std::string::npos) << missing.out;
+}

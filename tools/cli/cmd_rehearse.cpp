@@ -7,16 +7,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/rehearsal.h"
 #include "app/take_training.h"
+#include "engine/audio/wav_export.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/paths.h"
+#include "engine/listening/alignment.h"
 #include "engine/audio/audio_state.h"
 #include "engine/core/settings.h"
 #include "engine/performance/performance_state.h"
@@ -31,7 +38,9 @@
 #include "tools/cli/ensemble_report.h"
 #include "tools/cli/level_meter.h"
 #include "tools/cli/piece_arg.h"
+#include "tools/cli/progress.h"
 #include "tools/cli/recording_offset.h"
+#include "tools/cli/soloist_file.h"
 #include "tools/cli/sound_card.h"
 
 namespace {
@@ -42,16 +51,6 @@ bool parse_int(const std::string& text, long lo, long hi, long* out) {
   if (text.empty() || *end || v < lo || v > hi) return false;
   *out = v;
   return true;
-}
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: tembrook-cli rehearse PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] "
-               "[--out OUT.wav] [--truth FILE] [--player NAME] [--buffer N] [--offset SAMPLES] "
-               "[--stop-after SECS] [--train] [--instrument NAME]\n"
-               "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS] [--buffer N] "
-               "[--soloist FILE --truth FILE] [--player NAME] [--stop-after SECS] [--train]\n");
-  return 2;
 }
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -87,6 +86,37 @@ void live_between() {
   std::fflush(stdout);
 }
 
+// The waiting thread's work during a rehearsal on the file device: on a
+// terminal, a running line with the time played and the note the
+// follower awaits; then the alignment's share done.
+ProgressLine* running_line = nullptr;
+
+void file_between() {
+  static auto next_show = std::chrono::steady_clock::now();
+  if (!running_line || !running_line->shown() || std::chrono::steady_clock::now() < next_show) return;
+  next_show = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  if (rehearsal_ending()) {
+    running_line->bar(alignment.progress.load(std::memory_order_relaxed), "aligning the take");
+    return;
+  }
+  const int32_t frame = performance.current_frame.load(std::memory_order_relaxed);
+  const int note = performance.cur_note.load(std::memory_order_relaxed);
+  char line[160];
+  std::snprintf(line, sizeof line, "%6.1f s  awaiting %s", std::max(0, frame) * 0.032,
+                note < score.num_solo ? pos_string(score.solo[note].wholerat).c_str() : "the end");
+  running_line->text(line);
+}
+
+// What keeps `path` from being written as the rehearsal's WAV; "" when
+// nothing does. Asked before the rehearsal, so that it is not lost after.
+std::string cannot_write(const std::string& path) {
+  if (is_folder(path)) return path + " is a folder";
+  AtomicFile probe;
+  if (!probe.open(path, "wb")) return "couldn't create " + path + ": " + std::strerror(errno);
+  probe.discard();
+  return "";
+}
+
 // Where the soloist's recording began in a live take that heard it, on the
 // device's clock (the take's first block was dropped); false when it is not
 // in the take.
@@ -108,19 +138,31 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   Args args(words, {"paced", "live", "train"});
   const auto soloist_word = args.option("soloist");
   const bool live = args.flag("live");
-  if (args.positional().size() != 1 || (!soloist_word && !live) || !args.missing_value().empty() ||
-      !args.unknown({"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset", "stop-after",
-                     "live", "device", "train", "instrument"})
-           .empty() ||
-      args.option("from").has_value() != args.option("to").has_value() ||
-      (live && (args.flag("paced") || args.option("out") || args.option("offset"))) ||
-      (!live && args.option("device")))
-    return usage();
+  if (const std::string why =
+          args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset",
+                              "stop-after", "live", "device", "train", "instrument"});
+      !why.empty())
+    return usage_error("rehearse", why);
+  if (!soloist_word && !live) return usage_error("rehearse", "--soloist FILE|TAKE or --live is needed");
+  if (args.option("from").has_value() != args.option("to").has_value())
+    return usage_error("rehearse", "--from and --to go together");
+  if (live && (args.flag("paced") || args.option("out") || args.option("offset")))
+    return usage_error("rehearse", "--paced, --out and --offset are for the file device, not --live");
+  if (!live && args.option("device")) return usage_error("rehearse", "--device is for --live");
   long buffer = 1024, offset = 2048, stop_after = 0;
-  if ((args.option("buffer") && !parse_int(*args.option("buffer"), 1, 16384, &buffer)) ||
-      (args.option("offset") && !parse_int(*args.option("offset"), 0, 48000, &offset)) ||
-      (args.option("stop-after") && !parse_int(*args.option("stop-after"), 1, 100000, &stop_after)))
-    return usage();
+  if (args.option("buffer") && !parse_int(*args.option("buffer"), 1, 16384, &buffer))
+    return usage_error("rehearse", "--buffer takes a number of samples from 1 to 16384");
+  if (args.option("offset") && !parse_int(*args.option("offset"), 0, 48000, &offset))
+    return usage_error("rehearse", "--offset takes a number of samples from 0 to 48000");
+  if (args.option("stop-after") && !parse_int(*args.option("stop-after"), 1, 100000, &stop_after))
+    return usage_error("rehearse", "--stop-after takes a whole number of seconds");
+  const std::string out = args.option("out").value_or("");
+  if (!out.empty()) {
+    if (const std::string why = cannot_write(out); !why.empty()) {
+      std::fprintf(stderr, "rehearse: %s\n", why.c_str());
+      return 1;
+    }
+  }
 
   // No sound card, nothing loaded and nothing written.
   std::string device_name;
@@ -141,13 +183,21 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     std::fprintf(stderr, "rehearse: %s\n", failure.c_str());
     return 1;
   }
+  SoloistFile soloist_file;
+  std::string device_soloist;
+  if (!soloist_file.prepare(prepared.soloist, &device_soloist, &failure)) {
+    std::fprintf(stderr, "rehearse: %s\n", failure.c_str());
+    return 1;
+  }
+  if (soloist_file.converted_from_hz)
+    std::printf("the soloist's recording is at %d Hz: converted to 48000 Hz as import-take converts it\n",
+                soloist_file.converted_from_hz);
   const std::string& tag = setup.piece.tag;
   const std::string& player = setup.piece.player;
   if (live) prepare_mixer(device_name, player);
 
   FILE_DEVICE_SETTINGS device_settings;
-  device_settings.soloist = prepared.soloist;
-  device_settings.output = args.option("out").value_or("");
+  device_settings.soloist = device_soloist;
   device_settings.paced = args.flag("paced");
   device_settings.buffer_samples = static_cast<int>(buffer);
   device_settings.offset = static_cast<int32_t>(offset);
@@ -169,8 +219,8 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   // A file device run as fast as the machine goes has no time to keep: its
   // threads ask for no real-time scheduling.
   if (!start_rehearsal(live ? &card.ops : &device.ops, live || device_settings.paced)) {
-    std::fprintf(stderr, "rehearse: Couldn't access audio device.%s%s\n", live ? " " : "",
-                 live ? card.stream.error.c_str() : "");
+    const std::string& why = live ? card.stream.error : device.error;
+    std::fprintf(stderr, "rehearse: Couldn't access audio device.%s%s\n", why.empty() ? "" : " ", why.c_str());
     file_device_close(&device);
     return 1;
   }
@@ -183,15 +233,23 @@ int cmd_rehearse(const std::vector<std::string>& words) {
                 player.c_str(), start.c_str(), end.c_str(), prepared.soloist.c_str(),
                 device_settings.paced ? "paced" : "fast", buffer, offset);
   std::fflush(stdout);
+  std::optional<ProgressLine> running;
+  if (!live) {
+    running_line = &running.emplace("rehearse");
+  }
   if (stop_after > 0) {
     // The user's stop, once the device has played that long.
     const auto played = [&] { return live ? card.stream.frames.load() : device.device_samples.load(); };
     while (played() < stop_after * DEVICE_RATE && !performance.done_recording.load() &&
-           !performance.performance_interrupted.load())
+           !performance.performance_interrupted.load()) {
+      if (!live) file_between();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (!performance.done_recording.load()) stop_performance();
   }
-  const PERFORMANCE_END ended = finish_rehearsal(true, live ? live_between : nullptr);
+  const PERFORMANCE_END ended = finish_rehearsal(true, live ? live_between : file_between);
+  running_line = nullptr;
+  running.reset();
   file_device_close(&device);
   if (live) std::signal(SIGINT, SIG_DFL);
   if (live && isatty(STDOUT_FILENO)) std::printf("\n");
@@ -219,6 +277,33 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     return 2;
   }
   if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
+  int status = ended.interrupted == DEVICE_PROBLEM ? 2 : 0;
+  if (!out.empty() && ended.frames > 0) {
+    // What the room heard, as export-wav writes the take: one mix everywhere.
+    std::atomic<float> progress{0};
+    std::string why;
+    bool exported;
+    {
+      ProgressLine line("rehearse: writing " + out);
+      exported = run_showing_progress(
+          line, [&] { return export_take_wav(take_folder(), figures.take, out, settings.mix[1], &progress, &why); },
+          [&] { return progress.load(std::memory_order_relaxed); });
+    }
+    if (exported)
+      std::printf("wrote %s\n", out.c_str());
+    else {
+      std::fprintf(stderr, "rehearse: %s\n", why.c_str());
+      status = std::max(status, 1);
+    }
+  }
+  if (figures.notes_heard == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "rehearse: no note was heard: %s; the orchestra waited for the first note\n",
+                 live ? "is the microphone on and loud enough? (tembrook-cli mic-test)"
+                      : "the soloist's recording is silent, or not this range of the piece");
+    if (ended.interrupted == DEVICE_PROBLEM) std::fprintf(stderr, "rehearse: %s\n", ended.status);
+    return std::max(status, 1);
+  }
   const int32_t device_offset = live ? card.stream.input_latency + card.stream.output_latency : int32_t(offset);
   if (live)
     std::printf("device buffers %d to %d samples, xruns %lld (%lld underflows, %lld overflows), offset %d samples\n",
@@ -240,12 +325,13 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   TRUE_ONSETS truth = prepared.truth;
   if (live) {
     // A known recording played into the microphone: the truth is its own.
-    if (!prepared.soloist.empty() && !live_soloist_from(prepared.soloist, &clocks.soloist_from)) {
+    if (!prepared.soloist.empty() && !live_soloist_from(device_soloist, &clocks.soloist_from)) {
       std::printf("the soloist's recording was not found in the take; the report uses the alignment\n");
       truth.clear();
     }
     if (prepared.soloist.empty()) truth.clear();
   }
+  if (!truth.empty()) std::printf("the soloist's onsets from %s\n", prepared.truth_file.c_str());
   print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks));
   if (args.flag("train")) {
     // As saving the rehearsal with its alignment verified and marked as a
@@ -258,9 +344,6 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     std::printf("trained the timing model of %s on %zu takes; wrote %s\n", player.c_str(),
                 report.examples.size(), report.written.c_str());
   }
-  if (ended.interrupted == DEVICE_PROBLEM) {
-    std::fprintf(stderr, "rehearse: %s\n", ended.status);
-    return 2;
-  }
-  return 0;
+  if (ended.interrupted == DEVICE_PROBLEM) std::fprintf(stderr, "rehearse: %s\n", ended.status);
+  return status;
 }

@@ -1,0 +1,53 @@
+#include "tools/cli/soloist_file.h"
+
+#include <sndfile.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "tools/import/audio_import.h"
+
+namespace {
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+SoloistFile::~SoloistFile() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool SoloistFile::prepare(const std::string& path, std::string* device_path, std::string* failure) {
+  *device_path = path;
+  if (path.empty() || ends_with(path, ".48k") || ends_with(path, ".raw")) return true;  // headerless, 48 kHz
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) {
+    *failure = "couldn't read the soloist's recording " + path + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  sf_close(f);
+  if (info.samplerate == DEVICE_RATE) return true;
+
+  std::vector<float> samples = read_audio_48k_mono(path);
+  // The device reads a 48 kHz file at the engine's full scale of one half;
+  // the same sound at another rate comes in at the same level.
+  for (float& x : samples) x *= 0.5f;
+  std::error_code ec;
+  std::string name = (std::filesystem::temp_directory_path(ec) / "tembrook-soloist-XXXXXX.48k").string();
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) {
+    *failure = "couldn't make a temporary file to convert " + path + " to 48 kHz";
+    return false;
+  }
+  ::close(fd);
+  temporary_ = name;
+  write_raw16(temporary_, samples);
+  converted_from_hz = info.samplerate;
+  *device_path = temporary_;
+  return true;
+}
