@@ -19,6 +19,7 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 SoloistFile::~SoloistFile() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!folder_.empty()) ::rmdir(folder_.c_str());
 }
 
 bool SoloistFile::prepare(const std::string& path, std::string* device_path, std::string* failure) {
@@ -38,14 +39,13 @@ bool SoloistFile::prepare(const std::string& path, std::string* device_path, std
   // the same sound at another rate comes in at the same level.
   for (float& x : samples) x *= 0.5f;
   std::error_code ec;
-  std::string name = (std::filesystem::temp_directory_path(ec) / "tembrook-soloist-XXXXXX.48k").string();
-  const int fd = ::mkstemps(name.data(), 4);
-  if (fd < 0) {
-    *failure = "couldn't make a temporary file to convert " + path + " to 48 kHz";
+  std::string folder = (std::filesystem::temp_directory_path(ec) / "tembrook-soloist-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) {
+    *failure = "couldn't make a temporary folder to convert " + path + " to 48 kHz";
     return false;
   }
-  ::close(fd);
-  temporary_ = name;
+  folder_ = folder;
+  temporary_ = folder + "/soloist.48k";
   write_raw16(temporary_, samples);
   converted_from_hz = info.samplerate;
   *device_path = temporary_;

@@ -20,5 +20,5 @@ class SoloistFile {
   int converted_from_hz = 0;
 
  private:
-  std::string temporary_;
+  std::string folder_, temporary_;
 };
