@@ -208,6 +208,32 @@ TEST_F(TakeSafety, ARehearsalThatRunsOutOfDiskKeepsWhatItRecorded) {
       << listed.out;
 }
 
+TEST_F(TakeSafety, DeletingATakeLeavesItWholeUnlessItsListsCanBeRewritten) {
+  const std::string name = "demo.950";
+  for (const char* ext : {"48k", "raw", "times"}) write_text(take(name, ext), "x");
+  write_text(take(name, "wav"), "the user's export");
+  write_text(folder() + "demo.bex", "demo.000\n" + name + "\n");
+  // The list cannot grow a byte: nothing of the take goes.
+  const CliRun full = run_shell("trap '' XFSZ; exec prlimit --fsize=4 -- " + std::string(TEMBROOK_CLI_PATH) +
+                                " delete-take demo " + name);
+  EXPECT_EQ(full.status, 1) << full.out;
+  EXPECT_NE(full.out.find("couldn't rewrite " + folder() + "demo.bex: File too large; nothing deleted"),
+            std::string::npos)
+      << full.out;
+  EXPECT_TRUE(fs::exists(take(name, "48k")));
+  EXPECT_EQ(read_text(folder() + "demo.bex"), "demo.000\n" + name + "\n");
+
+  const CliRun run = run_cli("delete-take demo " + name);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("train demo retrain"), std::string::npos) << run.out;
+  for (const char* ext : {"48k", "raw", "times"}) EXPECT_FALSE(fs::exists(take(name, ext))) << ext;
+  EXPECT_TRUE(fs::exists(take(name, "wav")));
+  EXPECT_EQ(read_text(folder() + "demo.bex"), "demo.000\n");
+  EXPECT_EQ(run_cli("delete-take demo " + name).status, 1);
+  fs::remove(take(name, "wav"));
+  fs::remove(folder() + "demo.bex");
+}
+
 // The fault test of the recorder: paced rehearsals killed at random
 // moments. Every kill leaves a recovered take or nothing, and no later take
 // overwrites one. Long, so `./run check` runs it (TEMBROOK_FAULT_KILLS).
