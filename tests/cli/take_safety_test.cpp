@@ -267,6 +267,13 @@ TEST_F(TakeSafety, RehearsalsKilledAtRandomMomentsLeaveARecoveredTakeOrNothing) 
         kept.push_back({name, audio});
       }
     }
+    // What each kill left, for the record of a ./run check.
+    std::printf("kill %d at %.2f s recorded: %s\n", k, bytes / 96000.0,
+                name.empty() ? "before any take was named"
+                : fs::exists(take(name, "recovered"))
+                    ? (name + " recovered, " + std::to_string(fs::file_size(take(name, "48k")) / 3072) +
+                       " frames kept").c_str()
+                    : (name + " removed, it held nothing").c_str());
     for (const std::string& e : entries(folder())) {
       EXPECT_EQ(e.find(".recording"), std::string::npos) << e;
       EXPECT_EQ(e.find(".tmp-"), std::string::npos) << e;
