@@ -194,8 +194,9 @@ TEST_F(TakeSafety, ARehearsalThatRunsOutOfDiskKeepsWhatItRecorded) {
   EXPECT_EQ(run.status, 2) << run.out;
   const std::string name = take_of(run.out);
   ASSERT_FALSE(name.empty()) << run.out;
-  EXPECT_NE(run.out.find("couldn't write " + take(name, "48k") + ": File too large"),
-            std::string::npos)
+  // Whichever 48 kHz file reached the limit first is named.
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("couldn't write " + folder() + name +
+                                                    R"(\.48[ko]: File too large)")))
       << run.out;
   EXPECT_NE(run.out.find("listed as recovered"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("rehearse: coincident="), std::string::npos) << run.out;  // no report
