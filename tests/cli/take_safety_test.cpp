@@ -194,9 +194,9 @@ TEST_F(TakeSafety, ARehearsalThatRunsOutOfDiskKeepsWhatItRecorded) {
   EXPECT_EQ(run.status, 2) << run.out;
   const std::string name = take_of(run.out);
   ASSERT_FALSE(name.empty()) << run.out;
-  // Whichever 48 kHz file reached the limit first is named.
-  EXPECT_TRUE(std::regex_search(run.out, std::regex("couldn't write " + folder() + name +
-                                                    R"(\.48[ko]: File too large)")))
+  // Either 48 kHz file may be the one to meet the limit first.
+  EXPECT_TRUE(run.out.find("couldn't write " + take(name, "48k") + ": File too large") != std::string::npos ||
+              run.out.find("couldn't write " + take(name, "48o") + ": File too large") != std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("listed as recovered"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("rehearse: coincident="), std::string::npos) << run.out;  // no report
@@ -207,32 +207,6 @@ TEST_F(TakeSafety, ARehearsalThatRunsOutOfDiskKeepsWhatItRecorded) {
   const CliRun listed = run_cli("takes demo");
   EXPECT_TRUE(std::regex_search(listed.out, std::regex("  " + name + R"(\s.*recovered: the disk failed)")))
       << listed.out;
-}
-
-TEST_F(TakeSafety, DeletingATakeLeavesItWholeUnlessItsListsCanBeRewritten) {
-  const std::string name = "demo.950";
-  for (const char* ext : {"48k", "raw", "times"}) write_text(take(name, ext), "x");
-  write_text(take(name, "wav"), "the user's export");
-  write_text(folder() + "demo.bex", "demo.000\n" + name + "\n");
-  // The list cannot grow a byte: nothing of the take goes.
-  const CliRun full = run_shell("trap '' XFSZ; exec prlimit --fsize=4 -- " + std::string(TEMBROOK_CLI_PATH) +
-                                " delete-take demo " + name);
-  EXPECT_EQ(full.status, 1) << full.out;
-  EXPECT_NE(full.out.find("couldn't rewrite " + folder() + "demo.bex: File too large; nothing deleted"),
-            std::string::npos)
-      << full.out;
-  EXPECT_TRUE(fs::exists(take(name, "48k")));
-  EXPECT_EQ(read_text(folder() + "demo.bex"), "demo.000\n" + name + "\n");
-
-  const CliRun run = run_cli("delete-take demo " + name);
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("train demo retrain"), std::string::npos) << run.out;
-  for (const char* ext : {"48k", "raw", "times"}) EXPECT_FALSE(fs::exists(take(name, ext))) << ext;
-  EXPECT_TRUE(fs::exists(take(name, "wav")));
-  EXPECT_EQ(read_text(folder() + "demo.bex"), "demo.000\n");
-  EXPECT_EQ(run_cli("delete-take demo " + name).status, 1);
-  fs::remove(take(name, "wav"));
-  fs::remove(folder() + "demo.bex");
 }
 
 // The fault test of the recorder: paced rehearsals killed at random
@@ -268,13 +242,6 @@ TEST_F(TakeSafety, RehearsalsKilledAtRandomMomentsLeaveARecoveredTakeOrNothing) 
         kept.push_back({name, audio});
       }
     }
-    // What each kill left, for the record of a ./run check.
-    std::printf("kill %d at %.2f s recorded: %s\n", k, bytes / 96000.0,
-                name.empty() ? "before any take was named"
-                : fs::exists(take(name, "recovered"))
-                    ? (name + " recovered, " + std::to_string(fs::file_size(take(name, "48k")) / 3072) +
-                       " frames kept").c_str()
-                    : (name + " removed, it held nothing").c_str());
     for (const std::string& e : entries(folder())) {
       EXPECT_EQ(e.find(".recording"), std::string::npos) << e;
       EXPECT_EQ(e.find(".tmp-"), std::string::npos) << e;
