@@ -1,6 +1,8 @@
 // The room-noise spectrum that every predicted spectrum is mixed with.
 #pragma once
 
+#include <string>
+
 #include "engine/listening/tokens.h"
 
 // Part of the player's listening models, read with them.
@@ -17,3 +19,10 @@ void set_background_preset();
 // current values as they are read (not renormalised). A missing file logs
 // "couldn't open %s (using preset)" and keeps the current values.
 void load_background(const char* path);
+
+// The room measured on this machine (the window's sound check), kept in the
+// data root; "" when none was measured.
+std::string measured_background_path();
+// The background a player's models use: the room measured here, else the
+// installation's.
+std::string background_path();
