@@ -2,6 +2,7 @@
 // command line share.
 #pragma once
 
+#include "app/audio_devices.h"        // the window's audio device, the opening clip
 #include "app/engine_init.h"          // the single-instance guard and start-up
 #include "app/piece_load.h"           // loading a piece, its stages in order
 #include "app/settings_files.h"       // the settings files

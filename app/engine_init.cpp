@@ -12,6 +12,7 @@
 #include "engine/audio/real_fft.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/takes/take_recovery.h"
 #include "engine/listening/listening_init.h"
 #include "engine/prediction/matrix_pools.h"
 
@@ -63,6 +64,10 @@ int engine_init(bool owns_data_root) {
   if (owns_data_root) {
     if (!make_folders(data_root())) return 0;
     std::string log_path = data_root() + "output.txt";
+    // A link in the log's place is not followed (the log would overwrite
+    // what it points at): it is replaced by the log itself.
+    struct stat st;
+    if (::lstat(log_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(log_path.c_str());
     if (!log_open(log_path.c_str())) return 0;
   } else {
     log_discard();
@@ -76,3 +81,5 @@ int engine_init(bool owns_data_root) {
   alloc_perm_matrix_buff();
   return 1;
 }
+
+std::string recover_takes_at_start() { return recovery_report(recover_cut_off_takes()); }

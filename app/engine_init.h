@@ -42,3 +42,9 @@ constexpr const char* INIT_FAILED = "Failed in initialization.";
 // the log stays with its owner, and this process's log lines go nowhere
 // (to standard error with --verbose).
 int engine_init(bool owns_data_root = true);
+
+// Takes cut off by a crash, a kill or a power cut are recovered (or
+// removed when they hold nothing): one line each for the user, "" when
+// there was none. For the process that owns the data root, after
+// engine_init().
+std::string recover_takes_at_start();

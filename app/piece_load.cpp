@@ -46,7 +46,11 @@ bool load_piece(const PIECE_LOAD& request, std::string* failure) {
     if (!select_player_piece(request.player, request.tag))
       return fail(failure, "\"" + request.player + "\" is not a plain player name");
     player_folder = take_folder();
-    // Where the player's marks, takes and training of the piece go.
+    // Where the player's marks, takes and training of the piece go; never
+    // through a link out of the data root.
+    if (!stays_inside_data_root(player_folder))
+      return fail(failure, player_folder + " leads out of the data root " + data_root() +
+                               "; takes are not written there");
     if (!make_folders(player_folder)) return fail(failure, "couldn't make " + player_folder);
   }
 

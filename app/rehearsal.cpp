@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/audio_devices.h"
 #include "app/live_options.h"
 #include "app/startup.h"
 #include "engine/audio/audio_state.h"
@@ -16,11 +17,16 @@
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
+#include "platform/audio/device_choice.h"
 #include "platform/audio/file_device.h"
+#include "platform/audio/input_level.h"
+#include "platform/audio/portaudio_device.h"
 
 namespace {
 FILE_DEVICE file_device;
 bool file_device_open = false;
+PORTAUDIO_DEVICE sound_card;
+bool sound_card_open = false;
 ORCHESTRA_SOURCE source;
 }  // namespace
 
@@ -63,32 +69,42 @@ int rehearsal_measure() {
 
 float input_level() {
   const int32_t end = performance.captured_8k.load(std::memory_order_acquire);
-  if (end <= 0 || end > RECORDING_SAMPLES) return 0;
-  int peak = 0;
-  for (int32_t i = std::max(0, end - FRAME_SAMPLES_8K); i < end; ++i)
-    peak = std::max(peak, std::abs(static_cast<int>(audio.recording.solo[i])));
-  if (peak == 0) return 0;
-  const double db = 20 * std::log10(peak / 32768.0);
-  return static_cast<float>(std::clamp((db + 60) / 60, 0.0, 1.0));
+  if (end < 512 || end > RECORDING_SAMPLES) return 0;
+  // The meter's own rule: decades below full scale, 25 steps a decade.
+  return meter_position(meter_level(frame_peak(audio.recording.solo + end - 512))) / 100.0f;
 }
 
 const AUDIO_DEVICE* rehearsal_device(std::string* error) {
   release_rehearsal_device();
   const char* soloist = std::getenv("TEMBROOK_SOLOIST");
-  if (!soloist || !*soloist) {
-    *error = "No audio device: set TEMBROOK_SOLOIST to a recording to rehearse with the file device.";
+  if (soloist && *soloist) {
+    // A recording played in as the microphone.
+    FILE_DEVICE_SETTINGS settings;
+    settings.soloist = soloist;
+    const char* paced = std::getenv("TEMBROOK_SOLOIST_PACED");
+    settings.paced = !(paced && std::string(paced) == "0");
+    file_device_init(&file_device, settings);
+    file_device_open = true;
+    return &file_device.ops;
+  }
+  if (!sound_cards_offered()) {
+    *error = NO_DEVICE_MESSAGE;
     return nullptr;
   }
-  FILE_DEVICE_SETTINGS settings;
-  settings.soloist = soloist;
-  const char* paced = std::getenv("TEMBROOK_SOLOIST_PACED");
-  settings.paced = !(paced && std::string(paced) == "0");
-  file_device_init(&file_device, settings);
-  file_device_open = true;
-  return &file_device.ops;
+  if (!window_device_is_sound_card()) {
+    *error = "The file device has no microphone: choose a sound card (Options > Set Audio Device).";
+    return nullptr;
+  }
+  PORTAUDIO_DEVICE_SETTINGS settings;
+  settings.device = window_device();
+  portaudio_device_init(&sound_card, settings);
+  sound_card_open = true;
+  return &sound_card.ops;
 }
 
 void release_rehearsal_device() {
   if (file_device_open) file_device_close(&file_device);
   file_device_open = false;
+  if (sound_card_open) portaudio_device_close(&sound_card);
+  sound_card_open = false;
 }

@@ -27,12 +27,12 @@ bool waiting_for_cue();
 // before a rehearsal runs.
 int rehearsal_measure();
 
-// The soloist's level over the last frame recorded, 0 (-60 dB or less)
-// to 1 (full scale).
+// The soloist's level over the last frame recorded as the meter shows it,
+// 0 (silence) to 1 (full scale).
 float input_level();
 
-// The device a rehearsal from the window uses. Until a sound card is
-// chosen, the file device: $TEMBROOK_SOLOIST names the recording played
+// The device a rehearsal from the window uses: the window's sound card;
+// or, when $TEMBROOK_SOLOIST names a recording, the file device playing it
 // in as the microphone ($TEMBROOK_SOLOIST_PACED=0 runs it as fast as the
 // machine goes). Null, with `error`, when there is none.
 const AUDIO_DEVICE* rehearsal_device(std::string* error);

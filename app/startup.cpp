@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/audio_devices.h"
 #include "app/settings_files.h"
 #include "engine/audio/opening_clip.h"
 #include "engine/audio/phase_vocoder.h"
@@ -16,13 +17,7 @@ void prepare_performance_tables() {
   prepared = true;
 }
 
-void startup_audio_levels() {
-  // The mixer of the sound card does the setting once it is there; the
-  // steps and their order are kept here.
-  log_line("about to turn_off_mic_boost()");
-  log_line("about to set_out_volume()");
-  log_line("about to set_mic_volume(%f)", settings.mic_level);
-}
+void startup_audio_levels() { prepare_window_mixer(""); }
 
 std::string startup_opening_clip() {
   read_preferences();
@@ -30,11 +25,10 @@ std::string startup_opening_clip() {
   return prepare_opening_clip();
 }
 
-// The file device is always there: a rehearsal from a recording needs no
-// sound card.
-int count_audio_devices() { return 1; }
-bool new_audio_devices_exist() { return false; }
-bool audio_device_starts() { return true; }
+// The file device is always offered: a take can be looked at, and a
+// recording rehearsed, without a sound card.
+int count_audio_devices() { return static_cast<int>(offered_audio_devices().size()); }
+bool new_audio_devices_exist() { return audio_device_choice_due(); }
 
 bool headphones_notice_due() {
   const std::string marker = data_root() + "mic_check";

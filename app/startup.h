@@ -9,24 +9,18 @@
 // command line plans them when a command first needs them).
 void prepare_performance_tables();
 
-// Microphone boost off, output at full, the microphone at its level from
-// "parms.mix"; logged as it goes.
+// On the window's sound card: microphone boost off, output at full, the
+// microphone at its level from "parms.mix"; logged as it goes.
 void startup_audio_levels();
 
 // The opening clip's WAV when "preferences" asks for it ("" when it is
 // switched off or cannot be made).
 std::string startup_opening_clip();
 
-// The audio devices a performance may use; with none the window says so.
+// The audio devices offered (the sound cards, then the file device).
 int count_audio_devices();
-// Devices added since the last run (the choice is offered again).
+// Devices changed since the choice was made (the choice is offered again).
 bool new_audio_devices_exist();
-// The chosen device starts.
-bool audio_device_starts();
-
-constexpr const char* NO_AUDIO_DEVICE =
-    "Tembrook requires an ASIO audio driver, though you don't have any ASIO drivers installed "
-    "yet.  See program help for more information.";
 constexpr const char* HEADPHONES_NOTICE =
     "The first several times you use Tembrook, listen to the program's audio output on "
     "headphones --- do not use the speakers built into your computer.  See the program "

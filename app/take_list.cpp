@@ -70,9 +70,9 @@ TAKE_DELETION delete_take(const std::string& name) {
     if (std::filesystem::remove(entry.path(), error)) result.deleted.push_back(entry.path().string());
   }
   for (const std::string& path : result.deleted) log_line("deleted %s", path.c_str());
-  result.was_training = !take_list_path().empty() && remove_from_take_list(take_list_path(), name);
-  result.was_verified =
-      !length_examples_path().empty() && remove_from_take_list(length_examples_path(), name);
+  if (!take_list_path().empty()) remove_from_take_list(take_list_path(), name, &result.was_training);
+  if (!length_examples_path().empty())
+    remove_from_take_list(length_examples_path(), name, &result.was_verified);
   if (result.was_verified || result.was_training) use_player_length_examples();
   if (name == take.name) take.name[0] = '\0';
   return result;

@@ -1,5 +1,7 @@
 #include "app/take_playback.h"
 
+#include "app/audio_devices.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "engine/takes/take_state.h"
+#include "platform/audio/pa_stream.h"
 
 WINDOW_PLAYBACK window_playback;
 std::atomic<int64_t> window_playback_reached{0};
@@ -120,8 +123,41 @@ int window_playback_frame() {
   return static_cast<int>(window_playback_reached.load(std::memory_order_relaxed) / FRAME_SAMPLES_48K);
 }
 
-// The sound card's output comes with its back-end; until then there is
-// nothing to play through.
-bool take_playback_device_open() { return false; }
-bool take_playback_device_feed() { return false; }
-void take_playback_device_close() {}
+namespace {
+
+PA_STREAM playback_stream;
+bool playback_open = false;
+std::atomic<bool> playback_ended{false};
+
+// Real-time: the renderer reads the take already in memory.
+void playback_process(void*, const int16_t*, float* left, float* right, int n) {
+  if (window_playback_render(left, right, n) < n) playback_ended.store(true, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool take_playback_device_open() {
+  take_playback_device_close();
+  if (!window_device_is_sound_card()) return false;
+  playback_ended = false;
+  PA_STREAM_SETTINGS s;
+  s.device = window_device();
+  s.inputs = 0;
+  s.outputs = 2;
+  if (!pa_stream_open(&playback_stream, s, playback_process, nullptr)) return false;
+  playback_open = true;
+  if (!pa_stream_start(&playback_stream)) {
+    take_playback_device_close();
+    return false;
+  }
+  return true;
+}
+
+bool take_playback_device_feed() {
+  return playback_open && !playback_ended.load(std::memory_order_relaxed) && pa_stream_alive(&playback_stream);
+}
+
+void take_playback_device_close() {
+  if (playback_open) pa_stream_close(&playback_stream);
+  playback_open = false;
+}

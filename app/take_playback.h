@@ -40,9 +40,10 @@ int window_playback_render(float* left, float* right, int n);
 // The analysis frame playback has reached.
 int window_playback_frame();
 
-// The device side of playing from the window: the output opened at 48 kHz,
-// fed what is due at each tick of the window's timer (false once the take
-// has ended), closed. Without an output device, opening fails.
+// The device side of playing from the window: a stream on the window's
+// sound card whose callback renders what is due; the window's timer asks
+// whether it still plays (false once the take has ended or the device is
+// gone). Without a sound card, opening fails.
 bool take_playback_device_open();
 bool take_playback_device_feed();
 void take_playback_device_close();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "app/audio_devices.h"
 #include "app/engine_init.h"
 #include "app/startup.h"
 #include "engine/core/log.h"
@@ -47,20 +48,28 @@ void startup_continue() {
   spect->HelpMenu->setEnabled(true);
   startup_audio_levels();
   const std::string clip = startup_opening_clip();
-  if (!clip.empty()) log_line("opening clip %s", clip.c_str());
-  log_line("reading asio drivers");
-  if (count_audio_devices() == 0) {
-    show_message(NO_AUDIO_DEVICE);
-    return;
+  if (!clip.empty() && opening_clip_start(clip)) {
+    // The clip plays on the callback; its stream closes once it is over.
+    auto* watch = new QTimer(spect);
+    QObject::connect(watch, &QTimer::timeout, [watch] {
+      if (opening_clip_playing()) return;
+      opening_clip_stop();
+      watch->deleteLater();
+    });
+    watch->start(200);
   }
+  log_line("reading asio drivers");
+  if (count_audio_devices() == 0) return;  // the file device is always offered
   log_line("calling newDriversExist()");
   if (new_audio_devices_exist()) forms.ChooseDriver->exec();
   log_line("calling audio_driver_succes()");
-  if (audio_device_starts()) {
-    spect->Main->setEnabled(true);
-    log_line("launching guisetup->ShowModal");
-    forms.guisetup->exec();
-  }
+  std::string why;
+  // Without a working sound card the window still shows takes; rehearsing
+  // and playing say why they cannot.
+  if (!audio_device_starts(&why)) show_message(QString("Couldn't access audio device.  ") + QString::fromStdString(why));
+  spect->Main->setEnabled(true);
+  log_line("launching guisetup->ShowModal");
+  forms.guisetup->exec();
 }
 
 int tembrook_main(int argc, char** argv) {
@@ -69,8 +78,9 @@ int tembrook_main(int argc, char** argv) {
   QApplication::setApplicationDisplayName("Tembrook");
   InstanceLock lock;
   if (!lock.acquire()) {
+    // Another Tembrook, or a data root that cannot be locked: each says which.
     Tmessage message;
-    message.ShowText(ALREADY_RUNNING);
+    message.ShowText(QString::fromStdString(lock.message()));
     return 1;
   }
   if (!engine_init()) {
@@ -78,6 +88,9 @@ int tembrook_main(int argc, char** argv) {
     message.ShowText(INIT_FAILED);
     return 1;
   }
+  // A take cut off by a crash, a kill or a power cut is recovered now.
+  const std::string recovered = recover_takes_at_start();
+  if (!recovered.empty()) log_line("%s", recovered.c_str());
   prepare_performance_tables();
   create_forms();
   forms.Spect->show();

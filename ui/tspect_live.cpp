@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/audio_devices.h"
 #include "app/listening_training.h"
 #include "app/players.h"
 #include "app/rehearsal.h"
@@ -48,6 +49,7 @@ void keep_window_alive() { QApplication::processEvents(QEventLoop::AllEvents, 50
 
 void TSpect::PlayClick() {
   if (!view.take_loaded || view.playing || busy) return;
+  opening_clip_stop();
   if (!window_playback_open(view, play_start_frame(view)) || !take_playback_device_open()) {
     show_message(NO_PLAYBACK_DEVICE);
     return;
@@ -105,6 +107,8 @@ void TSpect::PerformLiveClick() {
     show_message(QString("Couldn't access audio device.\n") + QString::fromStdString(error));
     return;
   }
+  opening_clip_stop();
+  prepare_window_mixer(selection.player);
   busy = true;
   waiting_delay_ = true;
   SpeedButton8->setEnabled(false);

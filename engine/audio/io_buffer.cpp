@@ -1,5 +1,9 @@
 #include "engine/audio/io_buffer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -13,6 +17,10 @@ bool write_block(IO_BUFF* io, const void* data) {
     return true;
   io->status.store(IO_DISK_STATUS, std::memory_order_relaxed);
   log_line("output error in write_io_buff");
+  if (io->error == 0) {
+    io->error = errno ? errno : EIO;
+    log_line("couldn't write %s: %s", io->path.c_str(), std::strerror(io->error));
+  }
   return false;
 }
 
@@ -34,10 +42,15 @@ void report_overruns(IO_BUFF* io) {
 
 bool io_open(IO_BUFF* io, const std::string& path, int block_bytes) {
   if (io->file) io_close(io);
-  FILE* f = std::fopen(path.c_str(), "wb");
+  // Never through a link: a link planted under a take's name must not lead
+  // its audio onto a file elsewhere.
+  FILE* f = nullptr;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0 && !(f = fdopen(fd, "wb"))) ::close(fd);
   if (!f || block_bytes <= 0) {
     if (f) std::fclose(f);
     log_line("vcode couldn't open %s", path.c_str());
+    if (block_bytes > 0) log_line("couldn't open %s: %s", path.c_str(), std::strerror(errno));
     return false;
   }
   // Unbuffered: a full disk shows as a short write of the block itself,
@@ -47,6 +60,8 @@ bool io_open(IO_BUFF* io, const std::string& path, int block_bytes) {
   if (io->ring.size() < ring_bytes) io->ring.assign(ring_bytes, 0);
   io->silence.assign(block_bytes, 0);
   io->file = f;
+  io->path = path;
+  io->error = 0;
   io->block_bytes = block_bytes;
   io->pending_drops = 0;
   io->overruns.store(0, std::memory_order_relaxed);

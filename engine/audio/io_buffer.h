@@ -45,6 +45,11 @@ struct IO_BUFF {
   std::atomic<int64_t> overruns{0};        // blocks dropped, ever (producer)
   int64_t overruns_reported = 0;           // consumer
   std::atomic<const char*> status{nullptr};  // the latest failure, for the performance
+
+  // Writer side: the file and the system's reason of its first failed
+  // write (0 while none), for the message that names them.
+  std::string path;
+  int error = 0;
 };
 
 // Opens `path` for writing with blocks of `block_bytes`. False (after

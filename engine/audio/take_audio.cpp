@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/audio/audio_format.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/downsample.h"
+#include "engine/audio/orchestra_copy.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
@@ -38,12 +42,16 @@ bool write_signal(const std::string& path, const int16_t* buffer, int frames) {
   log_line("writing %s", path.c_str());
   AtomicFile out;
   if (!out.open(path, "wb")) {
-    log_line("couldn't open %s", path.c_str());
+    log_line("couldn't open %s: %s", path.c_str(), out.reason());
     return false;
   }
   size_t samples = static_cast<size_t>(frames) * FRAME_SAMPLES_8K;
-  if (std::fwrite(buffer, 2, samples, out.file()) != samples || !out.commit()) {
-    log_line("couldn't write %s", path.c_str());
+  if (std::fwrite(buffer, 2, samples, out.file()) != samples) {
+    log_line("couldn't write %s: %s", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!out.commit()) {
+    log_line("couldn't write %s: %s", path.c_str(), out.reason());
     return false;
   }
   return true;
@@ -97,4 +105,26 @@ int convert_48k_to_8k(const std::string& path) {
   std::fclose(f);
   audio.recording.frames = frame;
   return frame;
+}
+
+int reduce_48o_to_8k(const std::string& path, int frames) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    log_line("couldn't open %s", path.c_str());
+    return -1;
+  }
+  frames = std::min(frames, RECORDING_FRAMES);
+  ORCHESTRA_COPY copy;
+  orchestra_copy_reset(&copy);
+  int16_t block[FRAME_SAMPLES_48K];
+  int whole = 0;
+  while (whole < frames && std::fread(block, 2, FRAME_SAMPLES_48K, f) == FRAME_SAMPLES_48K) {
+    orchestra_copy_add(&copy, block, FRAME_SAMPLES_48K, audio.recording.orchestra,
+                       static_cast<int64_t>(frames) * FRAME_SAMPLES_8K);
+    ++whole;
+  }
+  std::fclose(f);
+  std::fill(audio.recording.orchestra + static_cast<int64_t>(whole) * FRAME_SAMPLES_8K,
+            audio.recording.orchestra + static_cast<int64_t>(frames) * FRAME_SAMPLES_8K, 0);
+  return whole;
 }

@@ -32,6 +32,12 @@ int read_take_orchestra(const std::string& path);
 bool write_take_audio(const std::string& path);
 bool write_take_orchestra(const std::string& path);
 
+// The orchestra's 8 kHz copy of the first `frames` analysis frames of a
+// ".48o" file (every sixth sample's average, as during the take) into the
+// orchestra buffer; frames the file does not hold are silence. Returns the
+// frames read whole, or -1 when it cannot be opened.
+int reduce_48o_to_8k(const std::string& path, int frames);
+
 // Converts a whole ".48k" file, 1536 samples (one analysis frame) at a
 // time, into the soloist buffer; sets and returns the frame count, or -1
 // when it cannot be opened. A trailing part-frame is dropped.

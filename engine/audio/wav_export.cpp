@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -86,6 +87,7 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
   AtomicFile out;
   if (!out.open(out_path, "wb")) {
     log_line("couldn't open %s", out_path.c_str());
+    log_line("couldn't write %s: %s", out_path.c_str(), out.reason());
     return false;
   }
 
@@ -95,6 +97,7 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
   int64_t frames = solo_bytes / (2 * frame_samples);
   int64_t total = frames * frame_samples;
   bool ok = write_wav_header(out.file(), 2, rate, total);
+  int write_error = ok ? 0 : errno;
 
   // A second or so at a time: one read per source and one write per block.
   const int64_t block_samples = static_cast<int64_t>(EXPORT_BLOCK_FRAMES) * frame_samples;
@@ -112,11 +115,13 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
       lr[2 * i + 1] = float_to_sample(s.right);
     }
     ok = std::fwrite(lr.data(), 2, 2 * n, out.file()) == 2 * n;
+    if (!ok) write_error = errno;
     done += static_cast<int64_t>(n);
     if (progress) progress->store(static_cast<float>(done) / total, std::memory_order_relaxed);
   }
   if (!ok || !out.commit()) {
-    log_line("couldn't write %s", out_path.c_str());
+    log_line("couldn't write %s: %s", out_path.c_str(),
+             write_error ? std::strerror(write_error) : out.reason());
     return false;
   }
   if (progress) progress->store(1, std::memory_order_relaxed);

@@ -26,8 +26,19 @@ class AtomicFile {
   // Drops the temporary file; the target stays as it was.
   void discard();
 
+  // After open() or commit() failed: the system's reason (strerror of the
+  // first error met).
+  const char* reason() const;
+
  private:
+  int error_ = 0;
   FILE* file_ = nullptr;
   std::string target_;
   std::string temp_;
 };
+
+// A file that did not exist, opened for writing ("wb"): never an existing
+// file and never through a symbolic link, so nothing outside the folder
+// can be overwritten by a link planted under the file's name. Null (errno
+// set) otherwise.
+FILE* create_new_file(const std::string& path);

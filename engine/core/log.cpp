@@ -1,5 +1,8 @@
 #include "engine/core/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "engine/core/log_ring.h"
 #include "engine/core/printable.h"
 
@@ -56,8 +59,15 @@ void write_line(const char* text) {
 }  // namespace
 
 bool log_open(const char* path) {
-  FILE* f = std::fopen(path, "w");
-  if (!f) return false;
+  // Never through a link: a log named by a planted link would overwrite a
+  // file outside the data root.
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    ::close(fd);
+    return false;
+  }
   if (log_state.file) std::fclose(log_state.file);
   log_state.file = f;
   log_state.discarding = false;

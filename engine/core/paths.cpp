@@ -95,3 +95,19 @@ bool is_folder(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool stays_inside_data_root(const std::string& path) {
+  std::error_code ec;
+  fs::path root = fs::canonical(data_root(), ec);
+  if (ec) return false;
+  // The part of the path that exists decides: what is created below it
+  // lies where it lies.
+  fs::path existing = fs::path(path);
+  while (!existing.empty() && !fs::exists(fs::symlink_status(existing, ec)))
+    existing = existing.parent_path();
+  fs::path resolved = fs::canonical(existing, ec);
+  if (ec) return false;
+  std::string r = root.string(), p = resolved.string();
+  if (r.back() != '/') r += '/';
+  return p + "/" == r || p.compare(0, r.size(), r) == 0;
+}

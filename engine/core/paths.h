@@ -30,3 +30,9 @@ bool make_folders(const std::string& path);
 bool path_exists(const std::string& path);
 bool is_file(const std::string& path);
 bool is_folder(const std::string& path);
+
+// True when `path` (or, while it does not exist yet, the part of it that
+// does) lies inside the data root once every link is resolved: an entry of
+// the data root that is a link out of it must not receive what Tembrook
+// writes there. Check before creating folders along the path.
+bool stays_inside_data_root(const std::string& path);

@@ -36,12 +36,15 @@ bool add_to_take_list(const std::string& path, const std::vector<std::string>& n
   return out.commit();
 }
 
-bool remove_from_take_list(const std::string& path, const std::string& name) {
-  std::vector<std::string> listed;
+bool remove_from_take_list(const std::string& path, const std::string& name, bool* was_listed) {
+  *was_listed = false;
   std::ifstream in(path);
+  if (!in) return true;
+  std::vector<std::string> listed;
   for (std::string word; in >> word;) listed.push_back(word);
-  const auto end = std::remove(listed.begin(), listed.end(), name);
-  if (end == listed.end()) return false;
+  auto end = std::remove(listed.begin(), listed.end(), name);
+  if (end == listed.end()) return true;
+  *was_listed = true;
   listed.erase(end, listed.end());
   AtomicFile out;
   if (!out.open(path)) return false;

@@ -18,6 +18,7 @@ bool read_take_list(const std::string& path, std::vector<std::string>* names);
 // not at all. False when it cannot be written.
 bool add_to_take_list(const std::string& path, const std::vector<std::string>& names);
 
-// Takes `name` out of the list; true when it was listed and the list was
-// rewritten (whole or not at all).
-bool remove_from_take_list(const std::string& path, const std::string& name);
+// Takes `name` out of the list at `path`, rewriting it whole or not at
+// all; *was_listed says whether it was there. False when the list cannot be
+// rewritten (a list that does not exist holds nothing to remove).
+bool remove_from_take_list(const std::string& path, const std::string& name, bool* was_listed);

@@ -9,11 +9,13 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_files.h"
+#include "engine/takes/take_recovery.h"
 #include "engine/takes/take_state.h"
 
 double read_listening_take(const std::string& name, std::string* error) {
   if (!select_take(name) || !path_exists(take_file("raw"))) {
-    *error = "no take " + name + " in " + take_folder();
+    *error = path_exists(take_file(RECORDING_MARK)) ? take_in_recording_message(name)
+                                                    : "no take " + name + " in " + take_folder();
     return -1;
   }
   int frames = read_take_audio(take_file("raw"));

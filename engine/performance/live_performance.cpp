@@ -26,6 +26,7 @@
 #include "engine/prediction/belief_state.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_files.h"
+#include "engine/takes/take_recovery.h"
 #include "engine/takes/take_state.h"
 
 namespace {
@@ -85,6 +86,27 @@ bool take_lock() {
   return false;
 }
 
+// The take's files are whole once its 8 kHz audio and parse are written;
+// a disk that failed during the take leaves it as a recovered take of what
+// reached the disk; anything else keeps the mark for the next start.
+void finish_take_files(PERFORMANCE_END* end) {
+  const char* disk = audio.solo_48k.status.load() == IO_DISK_STATUS ||
+                             audio.orchestra_48o.status.load() == IO_DISK_STATUS
+                         ? IO_DISK_STATUS
+                         : nullptr;
+  if (!disk && path_exists(take_file("raw")) && path_exists(take_file("times"))) {
+    unmark_take_recording();
+    return;
+  }
+  const int kept = keep_take_as_recovered(end->frames, disk ? "the disk failed while it was recorded"
+                                                             : "its files could not be finished");
+  end->recovered = kept >= 0;
+  if (kept >= 0) end->frames = kept;
+  log_line(end->recovered ? "take %s kept as recovered: %d frames"
+                          : "take %s could not be finished; it is recovered at the next start",
+           take.name, end->frames);
+}
+
 }  // namespace
 
 bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
@@ -96,7 +118,14 @@ bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
     set_up();
     rate_control.mode = LIVE_MODE;
     use_audio_device(request.device);
+    // An entry of the data root that links out of it receives nothing.
+    if (!stays_inside_data_root(take_folder()))
+      stop_program("%s leads out of the data root %s; takes are not written there",
+                   take_folder().c_str(), data_root().c_str());
     make_folders(take_folder());
+    // The take is marked before its first block, so a cut-off take is found.
+    set_performance_range(request.start_pos, request.end_pos);
+    if (!mark_take_recording()) stop_program("couldn't start take %s", take.name);
     const bool ready = open_output(DEVICE_RATE) && open_input() && open_take_streams(settings.rate_48k);
     if (ready) {
       set_listening_signals(audio.recording.solo, audio.recording.orchestra, 0);
@@ -114,6 +143,7 @@ bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
     stop_sampling();
   }
   close_take_streams();
+  discard_take();
   log_line("Couldn't access audio device.");
   performance.live_lock = false;
   return false;
@@ -172,6 +202,9 @@ PERFORMANCE_END finish_performance(bool keep_partial) {
     end.aligned = background_wait(performance.between) == 1;
     end.kept = true;
     if (!end.aligned) log_line("Couldn't match audio to score");
+    finish_take_files(&end);
+  } else if (live) {
+    discard_take();
   }
   performance.live_lock = false;
   return end;

@@ -34,6 +34,7 @@ struct PERFORMANCE_END {
   int interrupted = 0;         // INTERRUPTION
   const char* status = "";     // shown with code 2
   bool kept = false;           // the take's files were written
+  bool recovered = false;      // kept only as far as the disk took it (see take_recovery.h)
   bool aligned = false;        // the offline alignment succeeded
   int frames = 0;              // the take's length in analysis frames
 };

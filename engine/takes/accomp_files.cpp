@@ -34,12 +34,12 @@ void apply_by_name(const std::vector<std::string>& lines, size_t first_line, App
 bool write_whole(const std::string& path, void (*body)(FILE*)) {
   AtomicFile out;
   if (!out.open(path)) {
-    log_line("couldn't open %s", path.c_str());
+    log_line("couldn't open %s: %s", path.c_str(), out.reason());
     return false;
   }
   body(out.file());
   if (!out.commit()) {
-    log_line("couldn't open %s", path.c_str());
+    log_line("couldn't open %s: %s", path.c_str(), out.reason());
     return false;
   }
   return true;

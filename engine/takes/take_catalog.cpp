@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/paths.h"
+#include "engine/takes/take_recovery.h"
 #include "engine/takes/take_state.h"
 
 namespace {
@@ -33,9 +34,12 @@ std::vector<TAKE_SUMMARY> list_takes() {
   for (int number = 0; number < MAX_TAKES; ++number) {
     char name[TAKE_TEXT + 8];
     std::snprintf(name, sizeof name, "%s.%03d", take.tag, number);
-    if (!is_file(take_file_of(name, "raw"))) continue;
+    const bool recording = is_file(take_file_of(name, RECORDING_MARK));
+    if (!is_file(take_file_of(name, "raw")) && !recording) continue;
     TAKE_SUMMARY summary;
     summary.name = name;
+    summary.recording = recording;
+    summary.recovered = recovered_note(name);
     summary.seconds = file_seconds(take_file_of(name, "raw"));
     read_range(take_file_of(name, "times"), &summary);
     summary.has_onsets = is_file(take_file_of(name, "atm"));

@@ -12,8 +12,11 @@ struct TAKE_SUMMARY {
   std::string end_pos;
   bool aligned = false;    // the ".times" places notes (not a take stopped early)
   bool has_onsets = false; // an ".atm" to learn from
+  std::string recovered;   // a take cut off and recovered: its note; "" otherwise
+  bool recording = false;  // marked as being recorded (another process records
+                           // it, or it awaits recovery)
 };
 
 // The takes of the current take folder (take_folder()): every name
-// tag + ".%03d" whose ".raw" exists.
+// tag + ".%03d" whose ".raw" exists or that is marked as being recorded.
 std::vector<TAKE_SUMMARY> list_takes();

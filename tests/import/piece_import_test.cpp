@@ -242,6 +242,32 @@ TEST_F(ImportMidi, OrchestraBecomes48kMonoAndOnsetsWithoutTimesAreInterpolated) 
             std::string::npos);
 }
 
+TEST_F(ImportMidi, AFullDiskNamesThePiecesFileAndTheReasonAndLeavesNothing) {
+  // Two seconds of 48 kHz audio (192000 bytes as ".raw") where no file may
+  // pass 100000 bytes.
+  std::string wav = work.file("orchestra.wav");
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<float> tone(96000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * std::sin(2 * M_PI * 440 * i / 48000.0);
+  sf_writef_float(f, tone.data(), static_cast<sf_count_t>(tone.size()));
+  sf_close(f);
+  std::string times = work.file("times.tsv");
+  write_text(times, "1.200\t0.10\n");
+
+  CliRun run = run_shell("trap '' XFSZ; exec prlimit --fsize=100000 -- " + std::string(TEMBROOK_CLI_PATH) +
+                         " import-midi " + midi + " --tag o --solo-track 1 --orchestra " + wav +
+                         " --orchestra-times " + times);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("couldn't write " + scores + "o/o.raw: File too large"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(entries(scores), std::vector<std::string>{});
+}
+
 TEST(NoteTimes, MergesVoicesIntoTheMedianAndPlacesOnsetsBetweenLines) {
   TempDir dir;
   std::string path = dir.file("t.tsv");

@@ -49,8 +49,10 @@ std::string read_text(const std::string& path) {
   return s.str();
 }
 
-CliRun run_cli(const std::string& args) {
-  std::string command = std::string(TEMBROOK_CLI) + " " + args + " 2>&1";
+CliRun run_cli(const std::string& args) { return run_shell(std::string(TEMBROOK_CLI) + " " + args); }
+
+CliRun run_shell(const std::string& line) {
+  std::string command = "{ " + line + "; } 2>&1";
   CliRun run{-1, ""};
   FILE* p = popen(command.c_str(), "r");
   if (!p) return run;

@@ -40,6 +40,8 @@ struct CliRun {
   std::string out;
 };
 CliRun run_cli(const std::string& args);
+// Runs a shell command line (sh -c) the same way.
+CliRun run_shell(const std::string& line);
 
 // The rendered chorale of tests/fixtures/rendered installed in the data root
 // as piece "chorale" with one take, chorale.000, and its true onsets. Fails

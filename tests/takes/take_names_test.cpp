@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/audio/audio_state.h"
 #include "engine/core/log.h"
@@ -22,17 +24,36 @@ void make_takes(const std::string& folder, const std::vector<int>& numbers, cons
 
 }  // namespace
 
-TEST_F(TakesTest, NewTakeNameTakesTheFirstNumberWithoutARaw) {
+TEST_F(TakesTest, NewTakeNameTakesTheFirstNumberOfWhichNoFileExists) {
+  // A take cut off before its ".raw" (only its 48 kHz audio, its mark or a
+  // temporary written), or a link planted under a take's name, keeps the
+  // number: a new take would otherwise write over it.
   struct Case {
     std::vector<int> raw;
-    std::vector<int> other;  // files of other extensions do not reserve a number
+    std::vector<std::string> others;  // entries of the folder besides the ".raw" files
     const char* expected;
   };
-  for (const Case& c : {Case{{}, {}, "sonata.000"}, Case{{0, 1}, {}, "sonata.002"},
-                        Case{{1}, {}, "sonata.000"}, Case{{0, 1, 2}, {3}, "sonata.003"}}) {
+  const Case cases[] = {
+      {{}, {}, "sonata.000"},
+      {{0, 1}, {}, "sonata.002"},
+      {{1}, {}, "sonata.000"},
+      {{0, 1, 2}, {"sonata.003.times"}, "sonata.004"},
+      {{}, {"sonata.000.48k", "sonata.000.48o"}, "sonata.001"},
+      {{}, {"sonata.000.recording", "sonata.001.raw.tmp-a1b2c3"}, "sonata.002"},
+      {{}, {"sonata.000.48k -> elsewhere"}, "sonata.001"},
+      {{}, {"sonata.0000.raw", "sonata.00.raw", "sonata.000x", "other.000.raw"}, "sonata.000"},
+  };
+  for (const Case& c : cases) {
     std::filesystem::remove_all(folder());
     make_takes(folder(), c.raw, "raw");
-    make_takes(folder(), c.other, "times");
+    for (const std::string& entry : c.others) {
+      size_t arrow = entry.find(" -> ");
+      if (arrow == std::string::npos)
+        write_text(folder() + entry, "x");
+      else
+        std::filesystem::create_symlink(root_.root() + entry.substr(arrow + 4),
+                                        folder() + entry.substr(0, arrow));
+    }
     ASSERT_TRUE(new_take_name());
     EXPECT_STREQ(take.name, c.expected);
   }

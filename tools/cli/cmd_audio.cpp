@@ -13,7 +13,9 @@
 #include "engine/audio/take_audio.h"
 #include "engine/audio/wav_export.h"
 #include "engine/core/names.h"
+#include "engine/core/paths.h"
 #include "engine/core/settings.h"
+#include "engine/takes/take_recovery.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -39,6 +41,12 @@ int cmd_export_wav(const std::vector<std::string>& words) {
   if (!is_safe_name(name)) {
     std::fprintf(stderr, "export-wav: \"%s\" is not a take name\n", name.c_str());
     return 2;
+  }
+  // A take still marked as being recorded is not whole: every command
+  // treats it alike until it is recovered.
+  if (path_exists(folder + name + "." + RECORDING_MARK)) {
+    std::fprintf(stderr, "export-wav: %s\n", take_in_recording_message(name).c_str());
+    return 1;
   }
   std::string out = words.size() == 3 ? words[2] : folder + name;
   if (!ends_with(out, ".wav")) out += ".wav";

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -141,6 +142,11 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       !resolve_player("rehearse", args, "default", &load.player) ||
       !resolve_instrument("rehearse", args, &load.instrument))
     return 1;
+  if (!stays_inside_data_root(player_piece_folder(load.player, load.tag))) {
+    std::fprintf(stderr, "rehearse: %s leads out of the data root %s; takes are not written there\n",
+                 player_piece_folder(load.player, load.tag).c_str(), data_root().c_str());
+    return 1;
+  }
   load.listening = load.prediction = load.orchestra = true;
   if (!load_piece_saying_why("rehearse", load)) return 1;
   const std::string& tag = load.tag;
@@ -232,7 +238,26 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   if (live && isatty(STDOUT_FILENO)) std::printf("\n");
 
   std::printf("take %s: %d frames (%.2f s)%s\n", take.name, ended.frames, ended.frames * 0.032,
-              ended.aligned ? ", aligned" : "");
+              ended.aligned && !ended.recovered ? ", aligned" : "");
+  if (ended.interrupted == DEVICE_PROBLEM && std::strcmp(ended.status, IO_DISK_STATUS) == 0) {
+    // No report: the orchestra's timing over a take the disk cut short
+    // would read as a result.
+    for (const IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
+      if (io->error)
+        std::fprintf(stderr, "rehearse: couldn't write %s: %s\n", io->path.c_str(),
+                     std::strerror(io->error));
+    if (ended.recovered)
+      std::fprintf(stderr,
+                   "rehearse: %s: take %s keeps the %.2f s that reached the disk and is listed as "
+                   "recovered\n",
+                   ended.status, take.name, ended.frames * 0.032);
+    else
+      std::fprintf(stderr,
+                   "rehearse: %s: what reached the disk of take %s is kept and becomes a recovered "
+                   "take at the next start, once there is room\n",
+                   ended.status, take.name);
+    return 2;
+  }
   if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
   const int32_t device_offset = live ? card.stream.input_latency + card.stream.output_latency : int32_t(offset);
   if (live)

@@ -34,9 +34,13 @@ int cmd_takes(const std::vector<std::string>& words) {
   for (const TAKE_SUMMARY& t : takes) {
     const bool training = std::find(listed.begin(), listed.end(), t.name) != listed.end();
     std::string range = t.start_pos.empty() ? "no range" : t.start_pos + " to " + t.end_pos;
-    const char* state = t.aligned ? "aligned" : t.start_pos.empty() ? "no parse" : "stopped early";
-    std::printf("  %-28s %7.2f s  %-28s %-13s %s\n", t.name.c_str(), t.seconds, range.c_str(), state,
-                training ? "training" : "-");
+    const char* state = t.recording  ? "being recorded"
+                        : t.aligned    ? "aligned"
+                        : t.start_pos.empty() ? "no parse"
+                                              : "stopped early";
+    std::printf("  %-28s %7.2f s  %-28s %-13s %s%s%s\n", t.name.c_str(), t.seconds, range.c_str(),
+                state, training ? "training" : "-", t.recovered.empty() ? "" : "  recovered: ",
+                t.recovered.c_str());
   }
   for (const std::string& name : listed)
     if (std::none_of(takes.begin(), takes.end(), [&](const TAKE_SUMMARY& t) { return t.name == name; }))

@@ -25,6 +25,7 @@ int cmd_play(const std::vector<std::string>& words);
 int cmd_train_listening(const std::vector<std::string>& words);
 int cmd_train(const std::vector<std::string>& words);
 int cmd_takes(const std::vector<std::string>& words);
+int cmd_delete_take(const std::vector<std::string>& words);
 int cmd_reset_training(const std::vector<std::string>& words);
 int cmd_players(const std::vector<std::string>& words);
 int cmd_pieces(const std::vector<std::string>& words);
@@ -90,6 +91,8 @@ const std::vector<Command>& commands() {
        cmd_train},
       {"takes", "PIECE [--player NAME]",
        "list a player's takes of a piece: length, range, alignment, training list", cmd_takes},
+      {"delete-take", "PIECE TAKE [--player NAME]",
+       "delete a take (every file of it) and take it out of the training lists", cmd_delete_take},
       {"reset-training", "PIECE --timing | --listening [--player NAME]",
        "forget a player's timing model and training list, or listening examples, of a piece",
        cmd_reset_training},

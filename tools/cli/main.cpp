@@ -18,6 +18,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/printable.h"
 #include "engine/core/stop.h"
+#include "engine/takes/api.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -81,6 +82,16 @@ int run(int argc, char** argv) {
   if (!engine_init(writes)) {
     std::fprintf(stderr, "%s\n", INIT_FAILED);
     return 1;
+  }
+  // A take cut off by a crash, a kill or a power cut is found at the next
+  // start, whatever the command: recovered, or removed when it holds
+  // nothing. A reader does it only while no other Tembrook owns the data
+  // root (one that does has done it at its own start).
+  if (writes) {
+    std::fputs(printable(recover_takes_at_start()).c_str(), stderr);
+  } else if (cut_off_takes_pending() && lock.acquire()) {
+    std::fputs(printable(recover_takes_at_start()).c_str(), stderr);
+    lock.release();
   }
   try {
     return command->run(words);

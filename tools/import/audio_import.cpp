@@ -4,11 +4,13 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/atomic_file.h"
 #include "engine/core/stop.h"
 
 std::vector<float> read_audio_48k_mono(const std::string& path) {
@@ -51,9 +53,11 @@ std::vector<float> read_audio_48k_mono(const std::string& path) {
 // call hands it (one call of ten minutes overflows it).
 constexpr size_t WRITE_BLOCK_FRAMES = 1 << 14;
 
-void write_raw16(const std::string& path, const std::vector<float>& samples) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) stop_program("couldn't write %s", path.c_str());
+void write_raw16(const std::string& path, const std::vector<float>& samples,
+                 const std::string& shown) {
+  const char* name = shown.empty() ? path.c_str() : shown.c_str();
+  FILE* f = create_new_file(path);
+  if (!f) stop_program("couldn't write %s: %s", name, std::strerror(errno));
   uint8_t bytes[2 * WRITE_BLOCK_FRAMES];
   bool ok = true;
   for (size_t at = 0; ok && at < samples.size(); at += WRITE_BLOCK_FRAMES) {
@@ -66,8 +70,16 @@ void write_raw16(const std::string& path, const std::vector<float>& samples) {
     }
     ok = std::fwrite(bytes, 1, 2 * n, f) == 2 * n;
   }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) stop_program("couldn't write %s", path.c_str());
+  int error = ok ? 0 : errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    // Nothing half written stays behind.
+    std::remove(path.c_str());
+    stop_program("couldn't write %s: %s", name, std::strerror(error ? error : EIO));
+  }
 }
 
 bool ogg_encoder_at_hand() {
@@ -78,7 +90,9 @@ bool ogg_encoder_at_hand() {
   return sf_format_check(&info) != 0;
 }
 
-void write_audio_file(const std::string& path, const std::vector<float>& samples, int rate) {
+void write_audio_file(const std::string& path, const std::vector<float>& samples, int rate,
+                      const std::string& shown) {
+  const char* name = shown.empty() ? path.c_str() : shown.c_str();
   auto ends_with = [&](const char* ext) {
     size_t n = std::strlen(ext);
     return path.size() >= n && path.compare(path.size() - n, n, ext) == 0;
@@ -95,7 +109,7 @@ void write_audio_file(const std::string& path, const std::vector<float>& samples
   else
     stop_program("%s: write .ogg, .flac or .wav", path.c_str());
   SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!f) stop_program("couldn't write %s: %s", path.c_str(), sf_strerror(nullptr));
+  if (!f) stop_program("couldn't write %s: %s", name, sf_strerror(nullptr));
   if (ends_with(".ogg")) {
     double quality = 0.4;  // about 100 kbit/s mono: transparent for this material
     sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
@@ -108,7 +122,16 @@ void write_audio_file(const std::string& path, const std::vector<float>& samples
     auto n = static_cast<sf_count_t>(std::min(WRITE_BLOCK_FRAMES, samples.size() - at));
     ok = sf_writef_float(f, samples.data() + at, n) == n;
   }
-  int err = sf_close(f);
-  if (!ok || err != 0)
-    stop_program("couldn't write %s", path.c_str());
+  std::string reason = ok ? "" : sf_strerror(f);
+  int error = errno;
+  if (sf_close(f) != 0 && ok) {
+    ok = false;
+    reason = std::strerror(errno ? errno : EIO);
+  }
+  if (!ok) {
+    std::remove(path.c_str());
+    // libsndfile's text for a failed write says nothing of the cause.
+    if (error) reason += std::string(" (") + std::strerror(error) + ")";
+    stop_program("couldn't write %s: %s", name, reason.c_str());
+  }
 }

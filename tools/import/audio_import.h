@@ -12,13 +12,18 @@ constexpr int DEVICE_RATE = 48000;
 // libsndfile's reason.
 std::vector<float> read_audio_48k_mono(const std::string& path);
 
-// Signed 16-bit little-endian, no header; a file that cannot be written
-// stops.
-void write_raw16(const std::string& path, const std::vector<float>& samples);
+// Signed 16-bit little-endian, no header, into a new file (never an
+// existing one, never through a link). A file that cannot be written stops
+// with the system's reason, naming `shown` (the file as the user will know
+// it, when `path` is a temporary one) or else `path`.
+void write_raw16(const std::string& path, const std::vector<float>& samples,
+                 const std::string& shown = "");
 
 // False when this libsndfile has no Ogg Vorbis encoder.
 bool ogg_encoder_at_hand();
 
 // Mono, in the format its extension names: ".ogg" (Vorbis), ".flac" or
-// ".wav" (16-bit). Anything else, or a file that cannot be written, stops.
-void write_audio_file(const std::string& path, const std::vector<float>& samples, int rate);
+// ".wav" (16-bit). Anything else, or a file that cannot be written, stops
+// (naming `shown` as above).
+void write_audio_file(const std::string& path, const std::vector<float>& samples, int rate,
+                      const std::string& shown = "");

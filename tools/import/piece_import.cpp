@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -101,11 +103,14 @@ MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
   result.title = request.title.empty() ? default_title(result.midi, request.tag) : request.title;
   if (result.title.find('\n') != std::string::npos) stop_program("a title is one line");
 
-  if (!make_folders(scores)) stop_program("couldn't create %s", scores.c_str());
+  if (!stays_inside_data_root(scores))
+    stop_program("%s leads out of the data root %s; pieces are not written there", scores.c_str(),
+                 data_root().c_str());
+  if (!make_folders(scores)) stop_program("couldn't create %s: %s", scores.c_str(), std::strerror(errno));
   std::string temp = make_temp_folder(scores, "import", request.tag);
   FolderGuard guard(temp);
   std::string folder = temp + "/";
-  write_piece_files(result.layout, folder, request.tag, result.title);
+  write_piece_files(result.layout, folder, request.tag, result.title, final_folder + "/");
 
   // A piece this importer writes must load; it is loaded before it is
   // put in place.
@@ -117,9 +122,12 @@ MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
     place_orchestra_onsets(request, result);
     std::vector<float> audio = read_audio_48k_mono(request.orchestra_audio);
     result.orchestra_secs = static_cast<double>(audio.size()) / DEVICE_RATE;
-    write_raw16(folder + request.tag + ".raw", audio);
+    // The folder is written under a hidden name; a failure names the file
+    // the user will look for.
+    const std::string shown = final_folder + "/" + request.tag;
+    write_raw16(folder + request.tag + ".raw", audio, shown + ".raw");
     if (ogg_encoder_at_hand()) {
-      write_audio_file(folder + request.tag + ".ogg", audio, DEVICE_RATE);
+      write_audio_file(folder + request.tag + ".ogg", audio, DEVICE_RATE, shown + ".ogg");
       result.wrote_ogg = true;
     }
   }

@@ -15,6 +15,7 @@
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_files.h"
+#include "engine/takes/take_recovery.h"
 #include "engine/takes/take_state.h"
 #include "tools/import/audio_import.h"
 
@@ -72,6 +73,9 @@ TAKE_IMPORT_RESULT import_take(const TAKE_IMPORT& request) {
     stop_program("Couldn't read score %s: %s", piece_path().c_str(), score.failure);
 
   std::vector<float> samples = read_audio_48k_mono(request.audio);
+  if (!stays_inside_data_root(player_folder))
+    stop_program("%s leads out of the data root %s; takes are not written there",
+                 player_folder.c_str(), data_root().c_str());
   if (!make_folders(player_folder)) stop_program("couldn't create %s", player_folder.c_str());
   if (!new_take_name()) stop_program("no free take name in %s", player_folder.c_str());
 
@@ -82,6 +86,9 @@ TAKE_IMPORT_RESULT import_take(const TAKE_IMPORT& request) {
   for (int k = 0; k < score.num_solo; ++k) r.sounding_notes += starts_a_pitch(score.solo[k]);
 
   TakeFiles files;
+  // Marked until whole: an import cut off is found at the next start.
+  if (!mark_take_recording(false)) stop_program("couldn't start take %s", take.name);
+  files.add(take_file(RECORDING_MARK));
   write_raw16(files.add(take_file("48k")), samples);
   if (!request.truth.empty()) write_truth(request, files.add(take_file("truth")), r);
   r.frames = convert_48k_to_8k(take_file("48k"));
@@ -89,6 +96,7 @@ TAKE_IMPORT_RESULT import_take(const TAKE_IMPORT& request) {
   if (!write_take_audio(files.add(take_file("raw"))))
     stop_program("couldn't write %s", take_file("raw").c_str());
   files.keep();
+  unmark_take_recording();
   log_line("imported %s as take %s", request.audio.c_str(), take.name);
   return r;
 }

@@ -1,0 +1,124 @@
+// The window on a real audio API: a JACK server of the test's own (dummy
+// driver), Tembrook's stream on it through PortAudio, a small client
+// playing the soloist into its input and recording its outputs.
+#include <QApplication>
+#include <QtTest>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+
+#include "app/audio_devices.h"
+#include "app/engine_init.h"
+#include "app/players.h"
+#include "app/take_playback.h"
+#include "engine/core/paths.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/take_catalog.h"
+#include "engine/takes/take_state.h"
+#include "tests/support/jack_harness.h"
+#include "tests/support/test_support.h"
+#include "ui/forms.h"
+#include "ui/messages.h"
+#include "ui/tspect.h"
+
+namespace {
+
+const std::string SOURCE = TEMBROOK_SOURCE_DIR;
+constexpr const char* JACK_DEVICE = "JACK Audio Connection Kit: system";
+
+std::vector<int16_t> read_48k(const std::string& path) {
+  const std::string bytes = read_text(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+}  // namespace
+
+class WindowJackTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<TempDataRoot> data;
+  JackServer server;
+  TSpect* spect = nullptr;
+
+ private slots:
+  void initTestCase() {
+    data = std::make_unique<TempDataRoot>();
+    setenv("TEMBROOK_INSTALL", (SOURCE + "/data").c_str(), 1);
+    paths_reset();
+    setenv("TEMBROOK_CLI", TEMBROOK_CLI_PATH, 1);
+    unsetenv("TEMBROOK_SOLOIST");
+    QCOMPARE(std::system((SOURCE + "/tools/install-demo " + data->root() + " >/dev/null 2>&1").c_str()), 0);
+    QCOMPARE(run_cli("players --add Clara --instrument violin").status, 0);
+    QCOMPARE(run_cli("import-take demo " + SOURCE + "/data/demo/solo.ogg --player Clara").status, 0);
+    QCOMPARE(run_cli("align demo demo.000 --player Clara").status, 0);
+    std::string why;
+    QVERIFY2(server.start(1024, &why), why.c_str());
+    QVERIFY(engine_init());
+    messages_record(true);
+    create_forms();
+    spect = forms.Spect;
+    spect->show();
+    set_window_device(JACK_DEVICE);
+    selection.player = "Clara";
+    selection.tag = "demo";
+    QVERIFY(init_player() && load_selected_piece());
+    spect->FinishPieceLoad();
+    QVERIFY(spect->LoadTake("demo.000"));
+  }
+
+  void cleanupTestCase() {
+    destroy_forms();
+    data.reset();
+  }
+
+  // Playing from the window runs at the device's pace; a pause goes to the
+  // note where it stopped.
+  void takePlaysOnTheSoundCard() {
+    spect->view.current = spect->view.first + 2;
+    const int from = score.solo[spect->view.current].frame;
+    spect->PlayClick();
+    QVERIFY2(spect->view.playing, qPrintable(recorded_messages().join("; ")));
+    QTest::qWait(1500);
+    const int reached = window_playback_frame();
+    QVERIFY2(reached > from + 20 && reached < from + 100,
+             qPrintable(QString("from frame %1 to %2 in 1.5 s").arg(from).arg(reached)));
+    QTest::keyClick(spect, 'w');
+    QVERIFY(!spect->view.playing);
+    QVERIFY(spect->view.current > spect->view.first + 2);
+    QVERIFY(score.solo[spect->view.current].frame <= window_playback_frame());
+  }
+
+  // A rehearsal from the Live panel on the sound card: the soloist comes in
+  // through the input, the orchestra goes out, a new take is aligned.
+  void rehearsalOnTheSoundCard() {
+    JackPlayer player;
+    std::string why;
+    QVERIFY2(player.open(server.name(), &why), why.c_str());
+    const std::vector<int16_t> solo = read_48k(take_file_of("demo.000", "48k"));
+    QVERIFY(solo.size() > 20u * 48000);
+    const size_t before = list_takes().size();
+    spect->EnterLiveMode();
+    QVERIFY(spect->view.live_mode);
+    auto connected = std::async(std::launch::async, [&] { return player.play_into_tembrook(solo, 20000); });
+    spect->PerformLiveClick();
+    QVERIFY2(spect->busy, qPrintable(recorded_messages().join("; ")));
+    // The start delay runs on the window's timer: keep its events flowing.
+    QTRY_VERIFY_WITH_TIMEOUT(connected.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+    QVERIFY(connected.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 90000);
+    player.close();
+    QCOMPARE(list_takes().size(), before + 1);
+    QVERIFY(spect->view.take_loaded);
+    float loudest = 0;
+    for (float v : player.left()) loudest = std::max(loudest, std::fabs(v));
+    QVERIFY(loudest > 0.05f);  // the orchestra was heard
+    QVERIFY(spect->plot.ensemble.size() > 20);
+  }
+};
+
+QTEST_MAIN(WindowJackTest)
+#include "window_jack_test.moc"
