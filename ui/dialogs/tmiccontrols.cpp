@@ -134,13 +134,15 @@ TMicControls::TMicControls(QWidget* parent) : QDialog(parent) {
   Feedback->setAttribute(Qt::WA_TransparentForMouseEvents);
   Feedback->setFocusPolicy(Qt::NoFocus);
   Feedback->setToolTip("How much louder you are than the orchestra leaking into the microphone");
-  layout->addWidget(Feedback);
-  auto* result_row = new QHBoxLayout;
-  result_row->addWidget(new QLabel("Bad"));
+  // The slider's handle stands over the bar's mark: one column for both.
+  auto* result_grid = new QGridLayout;
+  result_grid->addWidget(Feedback, 0, 1);
+  result_grid->addWidget(new QLabel("Bad"), 1, 0);
   Result = new ResultBar;
-  result_row->addWidget(Result, 1);
-  result_row->addWidget(new QLabel("Good"));
-  layout->addLayout(result_row);
+  result_grid->addWidget(Result, 1, 1);
+  result_grid->addWidget(new QLabel("Good"), 1, 2);
+  result_grid->setColumnStretch(1, 1);
+  layout->addLayout(result_grid);
   Status = new QLabel;
   Status->setWordWrap(true);
   Status->setMinimumHeight(36);
