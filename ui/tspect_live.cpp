@@ -37,8 +37,11 @@
 namespace {
 
 const char* const NO_PLAYBACK_DEVICE =
-    "Couldn't access audio device.  If using external device under ASIO, make sure it is "
-    "connected to computer";
+    "Couldn't access audio device.  If using an external device, make sure it is connected to the "
+    "computer";
+const char* const NO_SOUND_CARD =
+    "Couldn't access audio device.  Playing a take needs a sound card: choose one with "
+    "Options > Set Audio Device";
 
 // While the worker aligns a take the window keeps drawing; every handler
 // that would touch the take sees the busy flag and returns.
@@ -49,8 +52,12 @@ void keep_window_alive() { QApplication::processEvents(QEventLoop::AllEvents, 50
 void TSpect::PlayClick() {
   if (!view.take_loaded || view.playing || busy) return;
   opening_clip_stop();
-  if (!window_playback_open(view, play_start_frame(view)) || !take_playback_device_open()) {
-    show_message(NO_PLAYBACK_DEVICE);
+  if (!window_playback_open(view, play_start_frame(view))) {
+    show_message("Couldn't read take " + QString(take.name));
+    return;
+  }
+  if (!take_playback_device_open()) {
+    show_message(window_device_is_sound_card() ? NO_PLAYBACK_DEVICE : NO_SOUND_CARD);
     return;
   }
   view.playing = true;

@@ -22,10 +22,12 @@ void oracle_render(RAT start_pos, RAT end_pos, float take_secs, HOP_SINK sink) {
   vocoder_set_sink(sink);
   vocoder_reset();
   vocoder.gain = 0;
+  rate_control.enters_with_soloist = false;  // fades in from the start of the take
 
-  // Output time 0 is the start of the take.
+  // Output time 0 is the start of the take; at rate 1 the first note is
+  // heard at its target.
   const ACCOMP_NOTE& first = score.accomp[rate_control.first_accomp];
-  vocoder.orchestra_time = first.orchestra_time - first.target_time;
+  vocoder.orchestra_time = first.orchestra_time + vocoder_delay_secs(1) - first.target_time;
 
   PLAY_POSITION at{rate_control.first_accomp, 0};  // no soloist to wait for
   rate_control.progress = 0;

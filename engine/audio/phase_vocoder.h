@@ -70,6 +70,16 @@ void vocoder_set_sink(HOP_SINK sink);
 // the finished 1024 samples to the sink (when one is set); returns them.
 const int16_t* render_one_hop();
 
+// How long after the orchestra time passes a point of the recording that
+// point is heard, in output seconds, at `rate`. The hop rendered at
+// orchestra time T takes its magnitudes from the frame centred one hop
+// earlier in the recording (T - one hop) and its phases from the frame
+// centred on T, and its frame's centre leaves the vocoder one hop after the
+// hop's own samples: a click in the recording comes out (1 + 1 / rate) / 2
+// hops after the orchestra time passed it (measured: 21.5 ms at rate 1, 24
+// at 0.8, 18.6 at 1.25).
+inline float vocoder_delay_secs(float rate) { return 0.5f * HOP_SECS * (1 + 1 / rate); }
+
 // Seconds of output rendered so far: hop counter x 1024 / 48000.
 inline float output_time() {
   return static_cast<float>(vocoder.hop_counter.load(std::memory_order_relaxed) * 1024.0 / 48000.0);

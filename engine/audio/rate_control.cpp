@@ -44,14 +44,14 @@ void apply_hold_rule(const PLAY_POSITION& at) {
 }
 
 // The note the orchestra has just passed, with the output time at which it
-// was exactly on it.
+// is heard: when the orchestra was exactly on it, and the vocoder's delay.
 void detect_played_note(int accomp, TICK* tick) {
   const float rate = vocoder.rate.load(std::memory_order_relaxed);
   if (accomp > rate_control.last_accomp || rate == 0) return;
   ACCOMP_NOTE& note = score.accomp[accomp];
   const float past = vocoder.orchestra_time.load(std::memory_order_relaxed) - note.orchestra_time;
   if (past < 0) return;
-  const float played = output_time() - past / rate;
+  const float played = output_time() - past / rate + vocoder_delay_secs(rate);
   // Atomic: prediction, on whichever thread processes its queue, writes it.
   const float target = std::atomic_ref<float>(note.target_time).load(std::memory_order_relaxed);
   rt_log_line("detected %s at %f late by %f", note.name, played, played - target);
@@ -72,9 +72,13 @@ void apply_gain_rule(const PLAY_POSITION& at) {
   if (performing && at.cur_note == rate_control.first_solo_note && !rate_control.orchestra_first)
     return;  // silent until the soloist has begun
   float& gain = vocoder.gain;
+  // Entering whole: not before prediction has set the orchestra going, or the
+  // frame standing at the chord's onset would sound at full level.
+  if (rate_control.enters_with_soloist && gain == 0 && vocoder.rate.load(std::memory_order_relaxed) <= 0)
+    return;
   if (at.cur_accomp > rate_control.last_accomp)
     gain *= 0.95f;  // about 1 s to -20 dB
-  else if (gain > 0.999f)
+  else if (gain > 0.999f || rate_control.enters_with_soloist)
     gain = 1;
   else
     gain += (1 - gain) * 0.05f;
@@ -87,6 +91,7 @@ void rate_control_reset() {
   rate_control.first_solo_note = 0;
   rate_control.start_pos = RAT{};
   rate_control.orchestra_first = false;
+  rate_control.enters_with_soloist = false;
   rate_control.progress = 0;
 }
 
@@ -132,6 +137,11 @@ void start_playback() {
   orchestra_copy_reset(&audio.orchestra_copy);
   vocoder_clear_output();
   rate_control.orchestra_first = orchestra_plays_first();
+  // A range that starts on the orchestra's note starts at its onset; one that
+  // starts between notes comes in on a sound already under way, and fades in.
+  rate_control.enters_with_soloist =
+      !rate_control.orchestra_first &&
+      rat_cmp(score.accomp[rate_control.first_accomp].wholerat, rate_control.start_pos) == 0;
   float time;
   float rate;
   if (rate_control.orchestra_first) {
@@ -170,15 +180,20 @@ void set_rate(const PLAY_POSITION& at, float target_secs) {
   const ACCOMP_NOTE& note = score.accomp[accomp];
   if (!std::isfinite(target_secs)) return;  // set_rate_to_one is for that
 
+  // The note is heard the vocoder's delay after the orchestra passes it:
+  // (1 + 1 / rate) / 2 hops. So the orchestra aims half a hop of recording
+  // past the note at half a hop before the target, and at whatever rate it
+  // takes, the note is heard at the target.
+  const float half_hop = 0.5f * HOP_SECS;
   const float now = output_time();
   const float position = vocoder.orchestra_time.load(std::memory_order_relaxed);
-  const float t_real = target_secs - now;
-  const float t_orch = note.orchestra_time - position;
+  const float t_real = target_secs - half_hop - now;
+  const float t_orch = note.orchestra_time + half_hop - position;
   log_line("t_real = %f t_orch = %f ideal = %f next = %f", t_real, t_orch, target_secs, now);
 
   if (t_real < 0) {
     // Already due: jump to where the orchestra would be had it sounded on time.
-    const float jumped = note.orchestra_time - t_real;
+    const float jumped = note.orchestra_time + half_hop - t_real;
     log_line("resetting orch file pos to %f --- cur accomp = %s ideal next orch = %f next_frame_time = %f",
              jumped, note.name, target_secs, now);
     vocoder.orchestra_time.store(jumped, std::memory_order_relaxed);

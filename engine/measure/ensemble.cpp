@@ -48,6 +48,9 @@ ENSEMBLE_REPORT ensemble_report(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS&
     ++r.played;
     for (int k = first_note; k <= last_note; ++k) {
       if (rat_cmp(score.solo[k].wholerat, note.wholerat) != 0) continue;
+      // A rest has no onset to play with: the truth lists none, and the
+      // alignment's start of a rest is the end of the note before it.
+      if (score.solo[k].sounding.num == 0) break;
       const double solo = soloist_time(k, truth, clocks.soloist_from);
       if (std::isnan(solo)) break;
       const double heard = note.played_time + clocks.heard_after;

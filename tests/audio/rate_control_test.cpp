@@ -41,6 +41,7 @@ class RateControl : public testing::Test {
     tempo_list_set(rat_make(0, 1), 4.0f, rat_make(1, 4), 60, 0);  // 4 s per whole note
     at_ = PLAY_POSITION{};
     played_.clear();
+    out_.samples.clear();
     prepare_vocoder(silence_.source, &out_, 1.0f);
     log_capture_begin();
   }
@@ -115,38 +116,73 @@ TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
 }
 
 // The soloist leads: the orchestra stays silent and still until a prediction
-// sets a rate; once the soloist has begun it fades in.
-TEST_F(RateControl, WaitsSilentlyForTheSoloist) {
-  solo_at({0, 1, 2});
-  range(rat_make(0, 1), rat_make(NOTES, 4));
-  start_playback();
-  const float start = vocoder.orchestra_time;
-  ticks(20);
-  EXPECT_EQ(vocoder.gain, 0.0f);
-  EXPECT_EQ(vocoder.orchestra_time, start);
-  for (float v : out_.samples) ASSERT_EQ(v, 0.0f);
+// sets a rate. Once the soloist has begun, an orchestra that enters on its
+// note's onset sounds its first chord whole; one that comes in between notes,
+// on a sound already under way, fades in.
+TEST_F(RateControl, WaitsSilentlyForTheSoloistThenComesIn) {
+  const TestRecording chord = sine_recording(440, 0.2, 20, 2.0);  // note 0 at 2 s sounds on
+  struct Case {
+    const char* what;
+    RAT start;
+    bool whole;
+  } cases[] = {
+      {"on note 0 with the soloist", rat_make(0, 1), true},
+      {"between notes 0 and 1", rat_make(1, 8), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    vocoder_set_source(&chord.source);
+    solo_at({0, 1, 2});
+    range(c.start, rat_make(NOTES, 4));
+    start_playback();
+    const float start = vocoder.orchestra_time;
+    ticks(20);
+    EXPECT_EQ(vocoder.gain, 0.0f);
+    EXPECT_EQ(vocoder.orchestra_time, start);
+    for (float v : out_.samples) ASSERT_EQ(v, 0.0f);
 
-  at_.cur_note = 1;
-  ticks(2);
-  EXPECT_NEAR(vocoder.gain, 1 - 0.95f * 0.95f, 1e-6);
+    // The soloist's first note, heard 70 ms after it was played; its
+    // prediction reaches the orchestra a hop later.
+    at_.cur_note = 1;
+    tick();
+    if (c.whole) {
+      EXPECT_EQ(vocoder.gain, 0.0f) << "sounded before the orchestra moved";
+    }
+    set_rate(at_, output_time() - 0.07f);
+    const size_t entered = out_.samples.size();
+    ticks(8);
+    if (c.whole) {
+      // Once the vocoder's frames overlap (three hops), its steady level:
+      // 0.75 of the recording's amplitude.
+      EXPECT_NEAR(measured_amplitude(out_.samples, entered + 3 * VOCODER_HOP, entered + 8 * VOCODER_HOP),
+                  0.75 * 0.2, 0.02);
+    } else {
+      EXPECT_NEAR(vocoder.gain, 1 - std::pow(0.95f, 9), 1e-5);
+    }
+  }
 }
 
+// The note (at 2 s of the recording) is heard at the target: the orchestra
+// aims half a hop of recording past it, half a hop before the target (the
+// vocoder's delay, (1 + 1 / rate) / 2 hops).
 TEST_F(RateControl, AimsAtEachTargetWithinItsLimits) {
   range(rat_make(0, 1), rat_make(NOTES, 4));
   vocoder.hop_counter = 47;  // output time 1.0027 s
   const float now = output_time();
+  const float h = HOP_SECS / 2;
   struct Case {
     const char* what;
     float position, target;
     float rate, new_position;
     const char* message;
   } cases[] = {
-      {"on its way", 1.0f, now + 2.0f, 0.5f, 1.0f, "mollified rate = 0.500000"},
+      {"on its way", 1.0f, now + 2.0f, (1 + h) / (2 - h), 1.0f, "mollified rate = 0.508"},
       {"rate 5 becomes 3", 1.0f, now + 0.2f, 3.0f, 1.0f, "mollified rate = 3.000000"},
       // Already due 0.25 s ago: jump to where it would be, at rate 1.
-      {"late", 1.0f, now - 0.25f, 1.0f, 2.25f, "resetting orch file pos to 2.250000"},
+      {"late", 1.0f, now - 0.25f, 1.0f, 2.25f + 2 * h, "resetting orch file pos to 2.271"},
       // Past the note, which is still ahead: keep the rate it had.
-      {"past the note", 2.5f, now + 1.0f, 0.7f, 2.5f, "tried to set bad rate (-0.500000)"},
+      {"past the note", 2.5f, now + 1.0f, 0.7f, 2.5f, "tried to set bad rate (-0.49"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,7 +198,8 @@ TEST_F(RateControl, AimsAtEachTargetWithinItsLimits) {
 }
 
 // Each note is noticed in the hop that passes it, with the output time at
-// which the orchestra was exactly on it, in the vocoder test too.
+// which it is heard (the orchestra was exactly on it, and the vocoder's
+// delay), in the vocoder test too.
 TEST_F(RateControl, NoticesEachNoteWhenTheOrchestraPlaysIt) {
   for (PERFORMANCE_MODE mode : {LIVE_MODE, PHASE_VOCODER_MODE}) {
     SCOPED_TRACE(mode);
@@ -176,10 +213,54 @@ TEST_F(RateControl, NoticesEachNoteWhenTheOrchestraPlaysIt) {
     ASSERT_EQ(played_.size(), 2u);
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(played_[i].first, i);
-      EXPECT_NEAR(played_[i].second, (score.accomp[i].orchestra_time - 1.9f) / 1.5f, 1e-3);
+      EXPECT_NEAR(played_[i].second, (score.accomp[i].orchestra_time - 1.9f) / 1.5f + vocoder_delay_secs(1.5f),
+                  1e-3);
       EXPECT_EQ(score.accomp[i].played_time, played_[i].second);
     }
     EXPECT_NE(logged().find("detected atm_1 at"), std::string::npos);
+  }
+}
+
+// The time reported for a note is when it is heard: clicks in the recording
+// at each note's place come out of the vocoder at the reported times, at any
+// rate. (The vocoder's own delay, about two hops, is part of it.)
+TEST_F(RateControl, EachNoteIsReportedWhenItIsHeard) {
+  TestRecording clicks;
+  clicks.samples.assign(12 * 48000, 0);
+  for (int note = 0; note < NOTES; ++note)
+    for (int i = -120; i <= 120; ++i)  // 5 ms of 3 kHz, centred on the note
+      clicks.samples[(2 + note) * 48000 + i] = static_cast<int16_t>(
+          12000 * (0.5 + 0.5 * std::cos(M_PI * i / 120.0)) * std::cos(2 * M_PI * 3000 * i / 48000.0));
+  clicks.finish();
+  for (float rate : {0.8f, 1.0f, 1.25f}) {
+    SCOPED_TRACE(rate);
+    SetUp();
+    vocoder_set_source(&clicks.source);
+    vocoder.gain = 1;
+    solo_at({NOTES * 2});  // the orchestra plays first
+    range(rat_make(0, 1), rat_make(NOTES, 4));
+    start_playback();
+    vocoder.gain = 1;
+    vocoder.rate = rate;
+    std::vector<float> heard;
+    for (int hop = 0; hop < 300; ++hop) {
+      const TICK t = playback_tick(at_);
+      for (int i = 0; i < VOCODER_HOP; ++i) heard.push_back(t.hop[i] / 65536.0f);
+      if (t.played_accomp < 0) continue;
+      played_.emplace_back(t.played_accomp, t.played_time);
+      at_.cur_accomp = t.played_accomp + 1;
+    }
+    ASSERT_GE(played_.size(), 3u);
+    for (const auto& [note, played] : played_) {
+      // The loudest output within 0.2 s of the reported time: the click.
+      const size_t from = static_cast<size_t>(std::max(0.0f, played - 0.2f) * 48000);
+      const size_t to = std::min(heard.size(), static_cast<size_t>((played + 0.2f) * 48000));
+      if (to <= from + 48000 / 10) continue;  // not all rendered yet
+      size_t loudest = from;
+      for (size_t i = from; i < to; ++i)
+        if (std::fabs(heard[i]) > std::fabs(heard[loudest])) loudest = i;
+      EXPECT_NEAR(loudest / 48000.0, played, 0.003) << "note " << note;
+    }
   }
 }
 
@@ -205,7 +286,7 @@ TEST_F(RateControl, HoldsBeforeANoteThatWaitsForTheSoloist) {
 
   at_.cur_note = 4;
   set_rate(at_, target);
-  EXPECT_NEAR(vocoder.rate, 0.1f / 0.5f, 1e-2);
+  EXPECT_NEAR(vocoder.rate, (0.1f + HOP_SECS / 2) / (0.5f - HOP_SECS / 2), 1e-2);
 }
 
 // After the range's last note the orchestra plays on at rate 1 and fades.
@@ -274,7 +355,8 @@ TEST_F(RateControl, TheOraclePlaysEachNoteAtItsTarget) {
   ASSERT_EQ(onsets.size(), 4u);
   for (int i = 1; i < 4; ++i)
     EXPECT_NEAR(onsets[i] - onsets[i - 1], targets[i] - targets[i - 1], 2 * HOP_SECS) << "note " << i;
-  EXPECT_NEAR(onsets[0], targets[0], 3 * HOP_SECS);  // the vocoder's own delay is two hops
+  // Onsets are found to the hop, and the window lets a burst rise a hop early.
+  EXPECT_NEAR(onsets[0], targets[0], 2 * HOP_SECS);
 }
 
 TEST_F(RateControl, WritesTheOraclesOrchestraAsTheTakes48o) {

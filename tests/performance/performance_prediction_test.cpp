@@ -84,11 +84,13 @@ TEST(PerformancePrediction, TheThreadThatRendersSetsTheRateByEachNewTarget) {
   EXPECT_EQ(vocoder.rate.load(), 1.0f);
 
   // The cue heard at 10 s puts the next note at 10.5 s; the recording has
-  // it 6 s in, so from time 0 the orchestra runs at 6 / 10.5.
+  // it 6 s in, so from time 0 the orchestra runs at about 6 / 10.5: it aims
+  // half a hop past the note half a hop before the target, the vocoder's
+  // delay.
   observe_solo(2, 10.0f);
   steer_by_new_targets(1);
   EXPECT_NEAR(score.accomp[1].target_time, 10.5, 0.01);
-  EXPECT_NEAR(vocoder.rate.load(), 6.0 / score.accomp[1].target_time, 1e-4);
+  EXPECT_NEAR(vocoder.rate.load(), (6.0 + HOP_SECS / 2) / (score.accomp[1].target_time - HOP_SECS / 2), 1e-4);
 
   // A target for a note that has sounded since changes nothing.
   const float rate = vocoder.rate.load();

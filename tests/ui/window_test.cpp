@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/audio_devices.h"
 #include "app/engine_init.h"
 #include "app/piece_load.h"
 #include "app/players.h"
@@ -25,6 +26,7 @@
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
+#include "platform/audio/device_choice.h"
 #include "tests/support/test_support.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/tguisetup.h"
@@ -273,6 +275,17 @@ class WindowTest : public QObject {
     QCOMPARE(recorded_messages().value(0), QString("Couldn't locate score file"));
   }
 
+  // On the file device there is nothing to play through: the window says
+  // so and is not left playing.
+  void playingWithoutASoundCardSaysSo() {
+    reopen_take();
+    set_window_device(FILE_DEVICE_ENTRY);
+    recorded_messages().clear();
+    key(spect, 'p');
+    QVERIFY(!spect->view.playing);
+    QVERIFY(recorded_messages().value(0).contains("needs a sound card"));
+  }
+
   // Any key during a rehearsal stops it; the partial take is offered; a
   // whole rehearsal from the Live panel writes a new, aligned take.
   void rehearsalFromTheLivePanelWritesATake() {
@@ -314,6 +327,14 @@ class WindowTest : public QObject {
     int close = 0;
     for (const ENSEMBLE_POINT& e : spect->plot.ensemble) close += std::fabs(e.async_ms) < 150;
     QVERIFY(close > int(spect->plot.ensemble.size()) * 3 / 4);
+    // Shared onsets only: the demo ends on a solo rest beside the
+    // orchestra's last chord, and a rest has no onset to be together on.
+    for (const ENSEMBLE_POINT& e : spect->plot.ensemble) {
+      bool sounds = false;
+      for (int k = 0; k < score.num_solo; ++k)
+        sounds |= std::fabs(score.solo[k].time - e.pos) < 1e-6 && score.solo[k].sounding.num > 0;
+      QVERIFY2(sounds, qPrintable(QString("a point at %1 whole notes").arg(e.pos)));
+    }
     QVERIFY(!spect->plot.solo_tempo.empty() && !spect->plot.orchestra_tempo.empty());
   }
 
