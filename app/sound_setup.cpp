@@ -12,8 +12,8 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/listening/background.h"
-#include "engine/listening/spectrum.h"
+#include "engine/listening/player_models.h"
+#include "engine/listening/take_spectrum.h"
 #include "platform/audio/alsa_mixer.h"
 #include "platform/audio/level_recorder.h"
 
@@ -260,31 +260,6 @@ bool write_calibration(const std::string& device, const float levels[MIC_STEPS])
   std::fprintf(out.file(), "%s\n", device.c_str());
   for (int i = 0; i < MIC_STEPS; ++i) std::fprintf(out.file(), "%g%s", levels[i], i + 1 < MIC_STEPS ? " " : "\n");
   return out.commit();
-}
-
-std::vector<float> room_spectrum(const int16_t* samples_8k, int frames) {
-  init_spectrum();
-  std::vector<double> sum(NUM_BINS, 0.0);
-  int counted = 0;
-  float frame[FRAME_LEN], power[NUM_BINS];
-  // Frame f spans tokens f and f + 1, as the follower's frames do.
-  for (int f = 0; f + 1 < frames; ++f) {
-    const int16_t* s = samples_8k + static_cast<ptrdiff_t>(f) * TOKEN_LEN;
-    double mean = 0;
-    for (int i = 0; i < FRAME_LEN; ++i) mean += s[i];
-    mean /= FRAME_LEN;
-    for (int i = 0; i < FRAME_LEN; ++i) frame[i] = static_cast<float>((s[i] - mean) / 65536.0);
-    frame_spectrum(frame, power);
-    double total = 0;
-    for (float p : power) total += p;
-    if (!(total > 0)) continue;
-    for (int k = 0; k < NUM_BINS; ++k) sum[static_cast<size_t>(k)] += power[k] / total;
-    ++counted;
-  }
-  if (counted == 0) return {};
-  std::vector<float> spectrum(NUM_BINS);
-  for (int k = 0; k < NUM_BINS; ++k) spectrum[static_cast<size_t>(k)] = static_cast<float>(sum[static_cast<size_t>(k)] / counted);
-  return spectrum;
 }
 
 std::string room_background_path() { return measured_background_path(); }

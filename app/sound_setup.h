@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/listening/take_spectrum.h"
 #include "engine/listening/tokens.h"
 #include "platform/audio/input_level.h"
 
@@ -75,10 +76,6 @@ std::string calibration_path();
 bool read_calibration(const std::string& device, float levels[MIC_STEPS]);
 bool write_calibration(const std::string& device, const float levels[MIC_STEPS]);
 
-// The room's noise spectrum from a recording at 8 kHz: the mean of the
-// analysis frames' power spectra each scaled to sum 1. Empty when every
-// frame is silent.
-std::vector<float> room_spectrum(const int16_t* samples_8k, int frames);
 // Where the room measured here is kept ("background.dat" of the data root);
 // the listening models use it in place of the installation's.
 std::string room_background_path();

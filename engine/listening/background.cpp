@@ -2,10 +2,7 @@
 
 #include <cstdio>
 
-#include <sys/stat.h>
-
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
 
 BACKGROUND_MODEL background;
 
@@ -29,11 +26,3 @@ void load_background(const char* path) {
   log_line("read %s\n", path);
 }
 
-std::string measured_background_path() { return data_root() + "background.dat"; }
-
-std::string background_path() {
-  struct stat st;
-  const std::string measured = measured_background_path();
-  if (stat(measured.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return measured;
-  return install_data_dir() + "background.dat";
-}

@@ -1,8 +1,6 @@
 // The room-noise spectrum that every predicted spectrum is mixed with.
 #pragma once
 
-#include <string>
-
 #include "engine/listening/tokens.h"
 
 // Part of the player's listening models, read with them.
@@ -20,9 +18,3 @@ void set_background_preset();
 // "couldn't open %s (using preset)" and keeps the current values.
 void load_background(const char* path);
 
-// The room measured on this machine (the window's sound check), kept in the
-// data root; "" when none was measured.
-std::string measured_background_path();
-// The background a player's models use: the room measured here, else the
-// installation's.
-std::string background_path();

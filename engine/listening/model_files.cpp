@@ -11,6 +11,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
 #include "engine/listening/background.h"
+#include "engine/listening/player_models.h"
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/templates.h"
 

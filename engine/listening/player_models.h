@@ -22,3 +22,10 @@ std::string player_instrument(const std::string& player, const std::string& chos
 // the piece is read: the instrument also shapes the note templates. False
 // only for an instrument name that cannot name a folder.
 bool use_player_listening_models(const std::string& player, const std::string& chosen);
+
+// The room measured on this machine (the window's room test), kept in the
+// data root.
+std::string measured_background_path();
+// The background a player's models use: the room measured here when there
+// is one, else the installation's.
+std::string background_path();

@@ -10,6 +10,7 @@
 #include "app/sound_setup.h"
 #include "engine/listening/background.h"
 #include "engine/listening/model_files.h"
+#include "engine/listening/take_spectrum.h"
 #include "tests/support/test_support.h"
 
 namespace {
