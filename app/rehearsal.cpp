@@ -10,6 +10,7 @@
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
 #include "engine/core/log.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
@@ -57,7 +58,10 @@ PERFORMANCE_END finish_rehearsal(bool keep_partial, void (*between)()) {
 bool waiting_for_cue() {
   if (!performance.live_lock.load() || rehearsal_ending()) return false;
   const int awaited = performance.cur_note.load(std::memory_order_relaxed);  // the recording thread's
-  return awaited >= 0 && awaited < score.num_solo && score.solo[awaited].cue == 1;
+  if (awaited < 0 || awaited >= score.num_solo) return false;
+  // A range the soloist opens: the orchestra holds silent until the first note.
+  if (awaited == rate_control.first_solo_note && !rate_control.orchestra_first) return true;
+  return score.solo[awaited].cue == 1;
 }
 
 int rehearsal_measure() {
@@ -70,8 +74,9 @@ int rehearsal_measure() {
 float input_level() {
   const int32_t end = performance.captured_8k.load(std::memory_order_acquire);
   if (end < 512 || end > RECORDING_SAMPLES) return 0;
-  // The meter's own rule: decades below full scale, 25 steps a decade.
-  return meter_position(meter_level(frame_peak(audio.recording.solo + end - 512))) / 100.0f;
+  // The meter's own rule counts steps below full scale, 25 a decade; the
+  // bar fills upwards.
+  return 1.0f - meter_position(meter_level(frame_peak(audio.recording.solo + end - 512))) / 100.0f;
 }
 
 const AUDIO_DEVICE* rehearsal_device(std::string* error) {

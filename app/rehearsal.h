@@ -20,7 +20,8 @@ bool rehearsal_ending();
 // only when `keep_partial`); `between` runs while the alignment does.
 PERFORMANCE_END finish_rehearsal(bool keep_partial, void (*between)());
 
-// The soloist's cue is awaited: the orchestra waits for it.
+// The orchestra waits for the soloist: at a cue, or before the first note
+// of a range the soloist opens.
 bool waiting_for_cue();
 
 // The printed number of the measure the follower awaits the soloist in; 0

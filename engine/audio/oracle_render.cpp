@@ -22,7 +22,6 @@ void oracle_render(RAT start_pos, RAT end_pos, float take_secs, HOP_SINK sink) {
   vocoder_set_sink(sink);
   vocoder_reset();
   vocoder.gain = 0;
-  rate_control.enters_with_soloist = false;  // fades in from the start of the take
 
   // Output time 0 is the start of the take; at rate 1 the first note is
   // heard at its target.

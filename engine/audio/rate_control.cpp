@@ -72,13 +72,16 @@ void apply_gain_rule(const PLAY_POSITION& at) {
   if (performing && at.cur_note == rate_control.first_solo_note && !rate_control.orchestra_first)
     return;  // silent until the soloist has begun
   float& gain = vocoder.gain;
-  // Entering whole: not before prediction has set the orchestra going, or the
-  // frame standing at the chord's onset would sound at full level.
-  if (rate_control.enters_with_soloist && gain == 0 && vocoder.rate.load(std::memory_order_relaxed) <= 0)
-    return;
+  // Waiting on the chord's onset there is nothing before it to fade in; but
+  // not before prediction has set the orchestra going, or the frame standing
+  // at the onset would sound at full level.
+  const bool on_onset = performing && !rate_control.orchestra_first && rate_control.first_chord_whole;
+  if (on_onset && gain == 0 && vocoder.rate.load(std::memory_order_relaxed) <= 0) return;
+  const bool whole =
+      on_onset || (rate_control.first_chord_whole && at.cur_accomp > rate_control.first_accomp);
   if (at.cur_accomp > rate_control.last_accomp)
     gain *= 0.95f;  // about 1 s to -20 dB
-  else if (gain > 0.999f || rate_control.enters_with_soloist)
+  else if (gain > 0.999f || whole)
     gain = 1;
   else
     gain += (1 - gain) * 0.05f;
@@ -91,7 +94,7 @@ void rate_control_reset() {
   rate_control.first_solo_note = 0;
   rate_control.start_pos = RAT{};
   rate_control.orchestra_first = false;
-  rate_control.enters_with_soloist = false;
+  rate_control.first_chord_whole = false;
   rate_control.progress = 0;
 }
 
@@ -103,6 +106,7 @@ void set_accomp_range(RAT start_pos, RAT end_pos) {
   while (last + 1 < score.num_accomp && rat_cmp(score.accomp[last + 1].wholerat, end_pos) <= 0) ++last;
   rate_control.start_pos = start_pos;
   rate_control.first_accomp = first;
+  rate_control.first_chord_whole = rat_cmp(score.accomp[first].wholerat, start_pos) == 0;
   rate_control.last_accomp = last;
 }
 
@@ -137,11 +141,6 @@ void start_playback() {
   orchestra_copy_reset(&audio.orchestra_copy);
   vocoder_clear_output();
   rate_control.orchestra_first = orchestra_plays_first();
-  // A range that starts on the orchestra's note starts at its onset; one that
-  // starts between notes comes in on a sound already under way, and fades in.
-  rate_control.enters_with_soloist =
-      !rate_control.orchestra_first &&
-      rat_cmp(score.accomp[rate_control.first_accomp].wholerat, rate_control.start_pos) == 0;
   float time;
   float rate;
   if (rate_control.orchestra_first) {

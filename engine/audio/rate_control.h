@@ -41,9 +41,9 @@ struct RATE_CONTROL {
   int32_t first_solo_note = 0;
   RAT start_pos;                       // the range's start
   bool orchestra_first = false;        // decided by start_playback
-  // The soloist begins and the orchestra's first note of the range sounds
-  // with them: it enters at a note's onset, at full level at once.
-  bool enters_with_soloist = false;    // decided by start_playback
+  // The range starts on the onset of its first accompaniment note: that
+  // chord sounds whole, with no fade-in (whatever comes before it fades in).
+  bool first_chord_whole = false;      // decided by set_accomp_range
   std::atomic<float> progress{0};      // of an oracle rendering, 0..1, read by the waiting thread
 };
 
@@ -71,8 +71,9 @@ void start_playback();
 
 // The output gain for the next hop: unchanged until the soloist has begun (when
 // the soloist leads), a fade-out after the range's last note, else a fade-in,
-// except where the orchestra enters with the soloist on a note's onset: there
-// nothing is faded in and its first chord sounds whole.
+// except that a range starting on its first chord's onset has that chord at
+// full level: at once where the orchestra waited on the onset for the
+// soloist (once prediction sets it going), else from the chord on.
 void apply_gain_rule(const PLAY_POSITION& at);
 
 // Once per hop: gain, hold, render, detection. The caller routes the hop,

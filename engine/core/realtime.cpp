@@ -16,23 +16,23 @@
 
 namespace {
 
-bool set_fifo(int priority) {
+bool set_fifo(pid_t tid, int priority) {
   sched_param p{};
   p.sched_priority = priority;
   // Reset on fork: a program the engine starts does not inherit it.
-  return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &p) == 0;
+  return sched_setscheduler(tid, SCHED_FIFO | SCHED_RESET_ON_FORK, &p) == 0;
 }
 
 // RLIMIT_RTPRIO: an unprivileged thread may go up to its soft limit, which
 // it may raise to the hard one.
-bool within_rtprio(int priority) {
+bool within_rtprio(pid_t tid, int priority) {
   rlimit limit{};
   if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_max < static_cast<rlim_t>(priority)) return false;
   if (limit.rlim_cur < static_cast<rlim_t>(priority)) {
     limit.rlim_cur = limit.rlim_max;
     if (setrlimit(RLIMIT_RTPRIO, &limit) != 0) return false;
   }
-  return set_fifo(priority);
+  return set_fifo(tid, priority);
 }
 
 bool rtkit_call(DBusConnection* bus, const char* method, uint64_t thread, uint32_t priority, std::string* why) {
@@ -59,7 +59,7 @@ bool rtkit_call(DBusConnection* bus, const char* method, uint64_t thread, uint32
 // without a pause (RLIMIT_RTTIME); a thread over the limit is stopped by
 // the kernel, so the soft limit's warning is ignored and the hard one
 // stays at rtkit's 200 ms.
-bool through_rtkit(int priority, std::string* why) {
+bool through_rtkit(pid_t tid, int priority, std::string* why) {
   rlimit rttime{};
   getrlimit(RLIMIT_RTTIME, &rttime);
   if (rttime.rlim_max == RLIM_INFINITY || rttime.rlim_max > 200000) {
@@ -79,8 +79,8 @@ bool through_rtkit(int priority, std::string* why) {
     return false;
   }
   dbus_connection_set_exit_on_disconnect(bus, false);
-  const uint64_t tid = static_cast<uint64_t>(syscall(SYS_gettid));
-  const bool granted = rtkit_call(bus, "MakeThreadRealtime", tid, static_cast<uint32_t>(priority), why);
+  const bool granted =
+      rtkit_call(bus, "MakeThreadRealtime", static_cast<uint64_t>(tid), static_cast<uint32_t>(priority), why);
   dbus_connection_close(bus);
   dbus_connection_unref(bus);
   return granted;
@@ -89,17 +89,29 @@ bool through_rtkit(int priority, std::string* why) {
 }  // namespace
 
 bool request_realtime(const char* thread, int priority) {
-  if (set_fifo(priority)) {
+  return request_realtime_for(static_cast<long>(syscall(SYS_gettid)), thread, priority);
+}
+
+bool request_realtime_for(long thread_id, const char* thread, int priority) {
+  const pid_t tid = static_cast<pid_t>(thread_id);
+  const int policy = sched_getscheduler(tid);
+  if (policy >= 0 && ((policy & ~SCHED_RESET_ON_FORK) == SCHED_FIFO || (policy & ~SCHED_RESET_ON_FORK) == SCHED_RR)) {
+    sched_param now{};
+    sched_getparam(tid, &now);
+    log_line("real-time scheduling for the %s thread: it already runs at priority %d", thread, now.sched_priority);
+    return true;
+  }
+  if (set_fifo(tid, priority)) {
     log_line("real-time scheduling for the %s thread: priority %d", thread, priority);
     return true;
   }
   const int refused = errno;
-  if (within_rtprio(priority)) {
+  if (within_rtprio(tid, priority)) {
     log_line("real-time scheduling for the %s thread: priority %d (within RLIMIT_RTPRIO)", thread, priority);
     return true;
   }
   std::string why;
-  if (through_rtkit(priority, &why)) {
+  if (through_rtkit(tid, priority, &why)) {
     log_line("real-time scheduling for the %s thread: priority %d (through rtkit)", thread, priority);
     return true;
   }

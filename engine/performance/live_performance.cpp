@@ -10,6 +10,7 @@
 #include "engine/audio/rate_control.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/realtime.h"
 #include "engine/core/log_ring.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
@@ -75,8 +76,15 @@ void set_up() {
 void start_threads(const PERFORMANCE_REQUEST& request) {
   performance.between = request.between;
   performance.playback_running = true;
-  performance.playback_thread = std::thread(io_thread);
-  performance.recording_thread = std::thread(record_thread, request.follow);
+  const bool realtime = request.realtime;
+  performance.playback_thread = std::thread([realtime] {
+    if (realtime) request_realtime("io", IO_PRIORITY);
+    io_thread();
+  });
+  performance.recording_thread = std::thread([realtime, follow = request.follow] {
+    if (realtime) request_realtime("decoder", DECODER_PRIORITY);
+    record_thread(follow);
+  });
 }
 
 bool take_lock() {

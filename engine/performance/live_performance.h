@@ -17,6 +17,9 @@ struct PERFORMANCE_REQUEST {
   const AUDIO_DEVICE* device = nullptr;
   bool follow = true;  // false: no solo part to listen for
   void (*between)() = nullptr;  // the waiting thread's own work (window messages)
+  // The decoder and io threads ask for real-time scheduling; a file device
+  // run as fast as the machine goes has no time to keep and asks not.
+  bool realtime = true;
 };
 
 // False (the lock left as it was) after "live is locked" when a performance

@@ -40,7 +40,9 @@ void follower_step(bool live, int* heard_entered) {
   // one expected when it was made.
   for (; *heard_entered < follower.num_heard; ++*heard_entered)
     observe_solo(follower.heard_note[*heard_entered], follower.heard_secs[*heard_entered]);
-  performance.cur_note.store(follower.awaited, std::memory_order_relaxed);
+  // Release: the notes before it are decided (heard, onset) and stay so for
+  // the rest of the performance; a display loads it with acquire.
+  performance.cur_note.store(follower.awaited, std::memory_order_release);
   if (follower.stop) performance.done_recording = true;
 }
 

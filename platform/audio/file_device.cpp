@@ -7,6 +7,7 @@
 #include "engine/audio/audio_format.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/realtime.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
 
@@ -60,6 +61,8 @@ bool fd_open_input(void* context) {
 // The simulated sound card: one buffer at a time through the callback,
 // then to the file, the clock either paced or free.
 void run_device(FILE_DEVICE* d) {
+  // Paced, it keeps time as a sound card would: the hops are rendered here.
+  if (d->settings.paced) request_realtime("playback", PLAYBACK_PRIORITY);
   const int n = d->settings.buffer_samples;
   const int32_t delay = std::max(0, d->settings.offset);
   std::vector<int16_t> in(n);

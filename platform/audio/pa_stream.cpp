@@ -4,6 +4,8 @@
 #include <jack/jack.h>
 #include <pa_jack.h>
 #include <portaudio.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,7 @@
 
 #include "engine/audio/audio_format.h"
 #include "engine/core/log.h"
+#include "engine/core/realtime.h"
 
 namespace {
 
@@ -67,6 +70,9 @@ PaStreamParameters parameters(PaDeviceIndex device, int channels, bool input) {
 int pa_callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                 PaStreamCallbackFlags flags, void* user) {
   PA_STREAM* s = static_cast<PA_STREAM*>(user);
+  // The thread is the audio API's: another thread asks real-time for it.
+  if (s->callback_thread.load(std::memory_order_relaxed) == 0)
+    s->callback_thread.store(static_cast<long>(syscall(SYS_gettid)), std::memory_order_relaxed);
   if (flags & (paInputUnderflow | paOutputUnderflow)) s->underflows.fetch_add(1, std::memory_order_relaxed);
   if (flags & (paInputOverflow | paOutputOverflow)) s->overflows.fetch_add(1, std::memory_order_relaxed);
   // JACK flags one xrun as both.
@@ -176,6 +182,8 @@ bool pa_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings, PA_PROCESS
   s->smallest_buffer = 0;
   s->last_callbacks = 0;
   s->logged_xruns = 0;
+  s->callback_thread = 0;
+  s->realtime_asked = false;
   s->started = false;
   const PaStreamParameters in = parameters(device, settings.inputs, true);
   const PaStreamParameters out = parameters(device, settings.outputs, false);
@@ -221,6 +229,11 @@ bool pa_stream_alive(PA_STREAM* s) {
     log_line("audio device xruns: %lld underflows, %lld overflows", static_cast<long long>(s->underflows.load()),
              static_cast<long long>(s->overflows.load()));
     s->logged_xruns = xruns;
+  }
+  const long callback_thread = s->callback_thread.load(std::memory_order_relaxed);
+  if (!s->realtime_asked && callback_thread != 0) {
+    s->realtime_asked = true;
+    request_realtime_for(callback_thread, "audio callback", CALLBACK_PRIORITY);
   }
   if (Pa_IsStreamActive(s->stream) != 1) {
     log_line("the audio stream ended by itself");

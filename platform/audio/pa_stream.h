@@ -58,6 +58,7 @@ struct PA_STREAM {
   std::atomic<int64_t> xruns{0};       // callbacks flagged with either
   std::atomic<int32_t> largest_buffer{0};
   std::atomic<int32_t> smallest_buffer{0};
+  std::atomic<long> callback_thread{0};  // its Linux thread id, from the first callback
   bool started = false;
   std::string error;
 
@@ -65,6 +66,7 @@ struct PA_STREAM {
   int64_t last_callbacks = 0;
   int64_t stalled_since_ns = 0;
   int64_t logged_xruns = 0;
+  bool realtime_asked = false;
 
   // Conversions between PortAudio's float32 and the engine's samples.
   int16_t in16[PA_MAX_FRAMES] = {};
@@ -77,7 +79,9 @@ bool pa_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings, PA_PROCESS
 bool pa_stream_start(PA_STREAM* s);
 // False once the stream has ended without being stopped (a stream error, a
 // device or server that vanished) or its callbacks stopped coming for two
-// seconds. Logs new xruns. Not for the callback.
+// seconds. Logs new xruns. Once the callback has run, asks real-time
+// scheduling for its thread (PortAudio's own on ALSA; JACK's already is).
+// Not for the callback.
 bool pa_stream_alive(PA_STREAM* s);
 int64_t pa_stream_xruns(const PA_STREAM& s);
 // Stops and closes whatever state the stream is in. A stream whose device

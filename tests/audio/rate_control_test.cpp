@@ -163,6 +163,33 @@ TEST_F(RateControl, WaitsSilentlyForTheSoloistThenComesIn) {
   }
 }
 
+// Where the orchestra begins, or in the oracle, the range's first chord
+// also sounds whole once it is heard, though the recording's lead-in before
+// it fades in.
+TEST_F(RateControl, TheFirstChordSoundsWholeWhoeverBegins) {
+  const TestRecording chord = sine_recording(440, 0.2, 20, 2.0);  // note 0 at 2 s sounds on
+  for (const bool oracle : {false, true}) {
+    SCOPED_TRACE(oracle ? "the oracle" : "the orchestra begins, 3 s before the soloist");
+    SetUp();
+    vocoder_set_source(&chord.source);
+    float heard;
+    if (oracle) {
+      for (int i = 0; i < NOTES; ++i) score.accomp[i].target_time = 0.3f + i;
+      oracle_render(rat_make(0, 1), rat_make(NOTES, 4), 1.0f, out_.sink());
+      heard = 0.3f;
+    } else {
+      solo_at({3, 4});
+      range(rat_make(0, 1), rat_make(NOTES, 4));
+      start_playback();
+      ticks(30);
+      ASSERT_FALSE(played_.empty());
+      heard = played_[0].second;
+    }
+    const size_t at = static_cast<size_t>(heard * 48000);
+    EXPECT_NEAR(measured_amplitude(out_.samples, at + VOCODER_HOP, at + 5 * VOCODER_HOP), 0.75 * 0.2, 0.02);
+  }
+}
+
 // The note (at 2 s of the recording) is heard at the target: the orchestra
 // aims half a hop of recording past it, half a hop before the target (the
 // vocoder's delay, (1 + 1 / rate) / 2 hops).

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/take_training.h"
+#include "app/rehearsal.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
@@ -26,6 +27,7 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
+#include "engine/measure/statistics.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
@@ -75,7 +77,7 @@ void on_interrupt(int) { interrupted = 1; }
 
 // The waiting thread's work during a live rehearsal: Ctrl+C is the user's
 // stop; on a terminal, ten times a second, the cue light, the input meter
-// and the notes as the follower passes them.
+// and each note as the follower decides it.
 void live_between() {
   if (interrupted) stop_performance();
   static auto next_show = std::chrono::steady_clock::now();
@@ -87,13 +89,18 @@ void live_between() {
   const int32_t written = performance.captured_8k.load(std::memory_order_acquire);
   const float level = written >= 512 ? meter_level(frame_peak(audio.recording.solo + written - 512))
                                      : meter_level(0);
-  const int note = performance.cur_note.load(std::memory_order_relaxed);
+  // Acquire: the notes before it are decided.
+  const int note = performance.cur_note.load(std::memory_order_acquire);
   if (shown_note < 0) shown_note = note;
-  for (; shown_note < note && shown_note < score.num_solo; ++shown_note)
-    std::printf("\r  passed %-70s\n", pos_string(score.solo[shown_note].wholerat).c_str());
-  const bool cue = note < score.num_solo && score.solo[note].cue == 1;
+  for (; shown_note < note && shown_note < score.num_solo; ++shown_note) {
+    const SOLO_NOTE& n = score.solo[shown_note];
+    if (n.heard)
+      std::printf("\r  heard  %-16s at %7.2f s%45s\n", pos_string(n.wholerat).c_str(), n.online_onset_secs, "");
+    else
+      std::printf("\r  missed %-16s%56s\n", pos_string(n.wholerat).c_str(), "");
+  }
   std::printf("\r%6.1f s  %s  %s  next %-12s", std::max(0, frame) * 0.032, meter_bar(level).c_str(),
-              cue ? "[cue: waiting for you]" : "                      ",
+              waiting_for_cue() ? "[cue: waiting for you]" : "                      ",
               note < score.num_solo ? pos_string(score.solo[note].wholerat).c_str() : "end");
   std::fflush(stdout);
 }
@@ -205,6 +212,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   request.start_pos = start;
   request.end_pos = end;
   request.device = live ? &card.ops : &device.ops;
+  request.realtime = live || device_settings.paced;
   if (live) {
     interrupted = 0;
     std::signal(SIGINT, on_interrupt);
@@ -270,6 +278,13 @@ int cmd_rehearse(const std::vector<std::string>& words) {
               callback_device.max_callback_ns.load() * 1e-6, performance.max_frame_ns.load() * 1e-6,
               static_cast<long>(device.late_buffers.load()),
               static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load()));
+  // From each solo onset entered into prediction to rate control acting on it.
+  std::vector<double> onset_to_rate_ms;
+  for (int32_t i = 0; i < performance.onset_to_rate_count.load(); ++i)
+    onset_to_rate_ms.push_back(performance.onset_to_rate_ns[i] * 1e-6);
+  if (!onset_to_rate_ms.empty())
+    std::printf("solo onset to new rate: median %.3f ms, p99 %.3f ms (%zu onsets)\n",
+                percentile(onset_to_rate_ms, 0.5), percentile(onset_to_rate_ms, 0.99), onset_to_rate_ms.size());
   // The orchestra is heard one regrouped block plus the device's offset
   // after the output time line says.
   ENSEMBLE_CLOCKS clocks;
