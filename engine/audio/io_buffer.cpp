@@ -12,9 +12,10 @@ namespace {
 
 int next_slot(int slot) { return slot + 1 == IO_BLOCKS ? 0 : slot + 1; }
 
-bool write_block(IO_BUFF* io, const void* data) {
-  if (std::fwrite(data, 1, io->block_bytes, io->file) == static_cast<size_t>(io->block_bytes))
-    return true;
+// `blocks` blocks in one write (the file is unbuffered: one system call).
+bool write_blocks(IO_BUFF* io, const void* data, int blocks) {
+  const size_t bytes = static_cast<size_t>(io->block_bytes) * blocks;
+  if (std::fwrite(data, 1, bytes, io->file) == bytes) return true;
   io->status.store(IO_DISK_STATUS, std::memory_order_relaxed);
   log_line("output error in write_io_buff");
   if (io->error == 0) {
@@ -23,6 +24,8 @@ bool write_block(IO_BUFF* io, const void* data) {
   }
   return false;
 }
+
+bool write_block(IO_BUFF* io, const void* data) { return write_blocks(io, data, 1); }
 
 bool write_silence(IO_BUFF* io, int32_t blocks) {
   bool ok = true;
@@ -96,12 +99,16 @@ bool io_flush(IO_BUFF* io) {
   if (!io->file) return false;
   bool ok = true;
   int slot = io->read_index.load(std::memory_order_relaxed);  // only this side stores it
-  // Acquire: pairs with the producer's release, so the slot's bytes are there.
-  while (slot != io->write_index.load(std::memory_order_acquire)) {
+  // Acquire: pairs with the producer's release, so the slots' bytes are there.
+  const int filled = io->write_index.load(std::memory_order_acquire);
+  while (slot != filled) {
     ok = write_silence(io, io->dropped_before[slot]) && ok;
-    ok = write_block(io, io->ring.data() + static_cast<size_t>(slot) * io->block_bytes) && ok;
-    slot = next_slot(slot);
-    // Release: the producer may reuse the slot only after it has been written.
+    // The run of ready slots up to the ring's end or the next drop, in one write.
+    int end = slot + 1;
+    while (end != IO_BLOCKS && end != filled && io->dropped_before[end] == 0) ++end;
+    ok = write_blocks(io, io->ring.data() + static_cast<size_t>(slot) * io->block_bytes, end - slot) && ok;
+    slot = end == IO_BLOCKS ? 0 : end;
+    // Release: the producer may reuse the slots only after they have been written.
     io->read_index.store(slot, std::memory_order_release);
   }
   report_overruns(io);

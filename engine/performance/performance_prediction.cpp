@@ -1,5 +1,6 @@
 #include "engine/performance/performance_prediction.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "engine/audio/rate_control.h"
@@ -18,7 +19,7 @@ void enter_pending_observations() {
       const RECALC found = enter_and_recalc(next.node, next.time, cur, rate_control.last_accomp);
       if (found.accomp >= 0)
         post_target(NEW_TARGET{found.accomp, performance.cur_note.load(std::memory_order_relaxed),
-                               found.target_secs});
+                               found.target_secs, next.appended_ns, belief_queue.current == HEARD_SOLO});
     } while (belief_queue_remove());
   } catch (...) {
     // A stop ends the performance; the queue is left idle behind it.
@@ -42,6 +43,23 @@ void observe_accomp(int accomp_index, float time) {
   observe(PLAYED_ACCOMP, score.accomp[accomp_index].obs_node, time);
 }
 
+namespace {
+
+// How long a solo onset took to reach rate control, for the reports.
+void count_onset_to_rate(const NEW_TARGET& target) {
+  PERFORMANCE& p = performance;
+  const int32_t n = p.onset_to_rate_count.load(std::memory_order_relaxed);  // this thread is its writer
+  if (!target.heard_solo || n >= ONSET_TO_RATE_SLOTS) return;
+  // steady_clock reads the vDSO: no system call, no lock.
+  const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+  p.onset_to_rate_ns[n] = now_ns - target.observed_ns;
+  p.onset_to_rate_count.store(n + 1, std::memory_order_release);
+}
+
+}  // namespace
+
 void steer_by_new_targets(int32_t cur_accomp) {
   NEW_TARGET target;
   while (take_target(&target)) {
@@ -50,5 +68,6 @@ void steer_by_new_targets(int32_t cur_accomp) {
       set_rate_to_one();
     else
       set_rate(PLAY_POSITION{cur_accomp, target.cur_note}, target.target_secs);
+    count_onset_to_rate(target);
   }
 }

@@ -19,6 +19,7 @@ void performance_reset() {
   p.callbacks = 0;
   p.captured_8k = 0;
   p.max_frame_ns = 0;
+  p.onset_to_rate_count = 0;
   p.take_frames = 0;
   p.background_running = false;
   p.background_result = 0;

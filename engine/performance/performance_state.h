@@ -32,7 +32,13 @@ struct NEW_TARGET {
   int32_t accomp = -1;     // the note it is for (stale once that note has sounded)
   int32_t cur_note = 0;    // the solo note the follower expected when it was made
   float target_secs = 0;   // +infinity: no finite prediction
+  // The observation it follows: when it was entered (steady clock), and
+  // whether it was a solo onset, for the report of how soon one steers.
+  int64_t observed_ns = 0;
+  bool heard_solo = false;
 };
+
+constexpr int32_t ONSET_TO_RATE_SLOTS = 8192;
 
 constexpr uint32_t TARGET_SLOTS = 32;
 
@@ -84,6 +90,10 @@ struct PERFORMANCE {
 
   // Reports.
   std::atomic<int64_t> max_frame_ns{0};    // the recording thread: its slowest follower step
+  // The callback: from each solo onset entered to rate control acting on the
+  // target it led to (the first that many); read once the performance is over.
+  int64_t onset_to_rate_ns[ONSET_TO_RATE_SLOTS] = {};
+  std::atomic<int32_t> onset_to_rate_count{0};
   int32_t take_frames = 0;                 // the recording thread at its end; read after joining it
   std::atomic<bool> background_running{false};
   std::atomic<int> background_result{0};

@@ -1,5 +1,7 @@
 #include "engine/prediction/belief_queue.h"
 
+#include <chrono>
+
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 
@@ -29,7 +31,11 @@ bool add_belief_queue(BELIEF_SOURCE source, BELIEF_NODE* node, float time) {
     stop_program("out of room in add_belief_queue()\n");
   // Relaxed: the number only orders entries; the ring publishes them.
   const uint64_t seq = q.next_seq.fetch_add(1, std::memory_order_relaxed);
-  ring.entry[w % BELIEF_RING_SLOTS] = BELIEF_OBSERVATION{node, time, seq};
+  // steady_clock reads the vDSO: no system call, no lock.
+  const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+  ring.entry[w % BELIEF_RING_SLOTS] = BELIEF_OBSERVATION{node, time, seq, now_ns};
   // Release: the entry is in its slot before the slot counts.
   ring.written.store(w + 1, std::memory_order_release);
   // Acq_rel: releases the entry to whichever thread processes it, and

@@ -40,8 +40,9 @@ enum BELIEF_SOURCE { HEARD_SOLO = 0, PLAYED_ACCOMP = 1, BELIEF_SOURCES = 2 };
 
 struct BELIEF_OBSERVATION {
   BELIEF_NODE* node = nullptr;
-  float time = 0;     // seconds on the output time line
-  uint64_t seq = 0;   // arrival order across both sources
+  float time = 0;          // seconds on the output time line
+  uint64_t seq = 0;        // arrival order across both sources
+  int64_t appended_ns = 0;  // steady clock at the append, for latency reports
 };
 
 struct BELIEF_RING {

@@ -194,8 +194,9 @@ TEST_F(TakeSafety, ARehearsalThatRunsOutOfDiskKeepsWhatItRecorded) {
   EXPECT_EQ(run.status, 2) << run.out;
   const std::string name = take_of(run.out);
   ASSERT_FALSE(name.empty()) << run.out;
-  EXPECT_NE(run.out.find("couldn't write " + take(name, "48k") + ": File too large"),
-            std::string::npos)
+  // Either 48 kHz file may be the one to meet the limit first.
+  EXPECT_TRUE(run.out.find("couldn't write " + take(name, "48k") + ": File too large") != std::string::npos ||
+              run.out.find("couldn't write " + take(name, "48o") + ": File too large") != std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("listed as recovered"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("rehearse: coincident="), std::string::npos) << run.out;  // no report

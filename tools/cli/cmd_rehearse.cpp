@@ -27,6 +27,7 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
+#include "engine/measure/statistics.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
@@ -277,6 +278,13 @@ int cmd_rehearse(const std::vector<std::string>& words) {
               callback_device.max_callback_ns.load() * 1e-6, performance.max_frame_ns.load() * 1e-6,
               static_cast<long>(device.late_buffers.load()),
               static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load()));
+  // From each solo onset entered into prediction to rate control acting on it.
+  std::vector<double> onset_to_rate_ms;
+  for (int32_t i = 0; i < performance.onset_to_rate_count.load(); ++i)
+    onset_to_rate_ms.push_back(performance.onset_to_rate_ns[i] * 1e-6);
+  if (!onset_to_rate_ms.empty())
+    std::printf("solo onset to new rate: median %.3f ms, p99 %.3f ms (%zu onsets)\n",
+                percentile(onset_to_rate_ms, 0.5), percentile(onset_to_rate_ms, 0.99), onset_to_rate_ms.size());
   // The orchestra is heard one regrouped block plus the device's offset
   // after the output time line says.
   ENSEMBLE_CLOCKS clocks;
