@@ -80,8 +80,9 @@ int rehearsal_measure() {
 float input_level() {
   const int32_t end = performance.captured_8k.load(std::memory_order_acquire);
   if (end < 512 || end > RECORDING_SAMPLES) return 0;
-  // The meter's own rule: decades below full scale, 25 steps a decade.
-  return meter_position(meter_level(frame_peak(audio.recording.solo + end - 512))) / 100.0f;
+  // The meter's own rule counts steps below full scale, 25 a decade; the
+  // bar fills upwards.
+  return 1.0f - meter_position(meter_level(frame_peak(audio.recording.solo + end - 512))) / 100.0f;
 }
 
 const AUDIO_DEVICE* rehearsal_device(std::string* error) {

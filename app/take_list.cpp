@@ -1,6 +1,8 @@
 #include "app/take_list.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
@@ -60,6 +62,7 @@ TAKE_DELETION delete_take(const std::string& name) {
   if (!is_safe_name(name) || name.size() != prefix.size() + 3 || name.compare(0, prefix.size(), prefix) != 0)
     return result;
   const std::string folder = take_folder();
+  std::vector<std::filesystem::path> files;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string file = entry.path().filename().string();
@@ -67,13 +70,28 @@ TAKE_DELETION delete_take(const std::string& name) {
     const std::string extension = file.substr(name.size() + 1);
     if (extension.find('.') != std::string::npos || extension == "wav") continue;
     if (!entry.is_regular_file() && !entry.is_symlink()) continue;
-    if (std::filesystem::remove(entry.path(), error)) result.deleted.push_back(entry.path().string());
+    files.push_back(entry.path());
+  }
+  if (files.empty()) return result;
+  // The lists of the take's player and piece, whether or not a piece is
+  // loaded (the command line deletes without loading one).
+  const std::string lists_at = folder + take.tag;
+  const std::pair<std::string, bool*> lists[] = {{lists_at + ".bex", &result.was_training},
+                                                 {lists_at + ".ex", &result.was_verified}};
+  for (const auto& [path, listed] : lists)
+    if (!remove_from_take_list(path, name, listed)) {
+      result.failure = "couldn't rewrite " + path + ": " + std::strerror(errno) + "; nothing deleted";
+      return result;
+    }
+  if (result.was_verified || result.was_training) use_player_length_examples();
+  for (const std::filesystem::path& path : files) {
+    if (std::filesystem::remove(path, error))
+      result.deleted.push_back(path.string());
+    else if (error)
+      result.failure += (result.failure.empty() ? "" : "; ") + std::string("couldn't delete ") +
+                        path.string() + ": " + error.message();
   }
   for (const std::string& path : result.deleted) log_line("deleted %s", path.c_str());
-  if (!take_list_path().empty()) remove_from_take_list(take_list_path(), name, &result.was_training);
-  if (!length_examples_path().empty())
-    remove_from_take_list(length_examples_path(), name, &result.was_verified);
-  if (result.was_verified || result.was_training) use_player_length_examples();
   if (name == take.name) take.name[0] = '\0';
   return result;
 }

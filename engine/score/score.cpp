@@ -58,6 +58,8 @@ void score_reset() {
   reset(score.cue_point);
   reset(score.num_tempo);
   reset(score.tempo);
+  reset(score.num_hand_kept);
+  reset(score.hand_kept);
   reset(score.player_folder);
   reset(score.num_accomp_built);
   reset(score.failure);

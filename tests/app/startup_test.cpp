@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "app/engine_init.h"
+#include "app/rehearsal.h"
+#include "engine/audio/audio_state.h"
+#include "engine/performance/performance_state.h"
 #include "engine/core/log.h"
 #include "tests/support/test_support.h"
 
@@ -48,4 +52,23 @@ TEST(Startup, CommandLineListsCommandsAndRefusesUnknownOnes) {
   CliRun settings = run_cli("settings");
   EXPECT_EQ(settings.status, 0) << settings.out;
   EXPECT_NE(settings.out.find("data root: " + data.root()), std::string::npos);
+}
+
+// The input bar fills with the soloist's level: empty in silence, nearly
+// full for a tone near full scale, and a tenth of full scale (one decade)
+// three quarters of the way.
+TEST(Startup, InputLevelRisesWithTheSoloist) {
+  struct Case {
+    double amplitude;
+    float low, high;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{0.1, 0.7f, 0.8f}, Case{0.95, 0.95f, 1}}) {
+    for (int i = 0; i < 512; ++i)
+      audio.recording.solo[i] = static_cast<int16_t>(c.amplitude * 32767 * std::sin(0.3 * i));
+    performance.captured_8k.store(512);
+    const float level = input_level();
+    EXPECT_GE(level, c.low) << c.amplitude;
+    EXPECT_LE(level, c.high) << c.amplitude;
+  }
+  performance.captured_8k.store(0);
 }

@@ -1,13 +1,10 @@
 // tembrook-cli delete-take: a take and every file of it go, and it leaves
 // the player's training lists.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/api.h"
 #include "engine/core/api.h"
 #include "engine/takes/api.h"
 #include "tools/cli/args.h"
@@ -24,39 +21,18 @@ int cmd_delete_take(const std::vector<std::string>& words) {
       !resolve_take("delete-take", args.positional()[1], tag, args.option("player").has_value(), &player, &name))
     return 1;
   select_player_piece(player, tag);
-  const std::vector<std::string> files = select_take(name) ? files_of_take(name)
-                                                           : std::vector<std::string>{};
-  if (files.empty()) {
-    std::fprintf(stderr, "delete-take: no take %s in %s\n", printable(name).c_str(),
-                 take_folder().c_str());
+  const TAKE_DELETION gone = delete_take(name);
+  if (!gone.failure.empty()) std::fprintf(stderr, "delete-take: %s\n", printable(gone.failure).c_str());
+  if (gone.deleted.empty()) {
+    if (gone.failure.empty())
+      std::fprintf(stderr, "delete-take: no take %s in %s\n", printable(name).c_str(),
+                   take_folder().c_str());
     return 1;
   }
-  // Out of the lists first: a list naming a take that is gone would stop
-  // training.
-  bool trained = false;
-  for (const char* list : {".bex", ".ex"}) {
-    const std::string path = take_folder() + tag + list;
-    bool listed = false;
-    if (!remove_from_take_list(path, name, &listed)) {
-      std::fprintf(stderr, "delete-take: couldn't rewrite %s: %s; nothing deleted\n", path.c_str(),
-                   std::strerror(errno));
-      return 1;
-    }
-    trained = trained || listed;
-  }
-  int failed = 0;
-  for (const std::string& file : files) {
-    const std::string path = take_folder() + file;
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      std::fprintf(stderr, "delete-take: couldn't delete %s: %s\n", path.c_str(), std::strerror(errno));
-      ++failed;
-    }
-  }
-  if (failed) return 1;
-  std::printf("deleted take %s of %s (%zu files)\n", name.c_str(), player.c_str(), files.size());
-  if (trained)
+  std::printf("deleted take %s of %s (%zu files)\n", name.c_str(), player.c_str(), gone.deleted.size());
+  if (gone.was_training)
     std::printf("it was in the training lists: the timing model keeps what it learnt from it until "
                 "tembrook-cli train %s retrain\n",
                 tag.c_str());
-  return 0;
+  return gone.failure.empty() ? 0 : 1;
 }
