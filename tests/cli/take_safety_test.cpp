@@ -125,7 +125,7 @@ TEST_F(TakeSafety, AKilledRehearsalIsRecoveredEverywhereAndItsNameNeverReused) {
 
   // Every command treats it as the take it is.
   for (const std::string& command : {"follow demo " + name, "align demo " + name,
-                                     "export-wav " + folder() + " " + name + " " +
+                                     "export-wav demo " + name + " " +
                                          root_->root() + "out.wav"}) {
     const CliRun run = run_cli(command);
     EXPECT_EQ(run.status, 0) << command << "\n" << run.out;

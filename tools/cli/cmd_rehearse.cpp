@@ -296,7 +296,8 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       status = std::max(status, 1);
     }
   }
-  if (figures.notes_heard == 0) {
+  // Stopped by the user before the first note: nothing went wrong.
+  if (figures.notes_heard == 0 && ended.interrupted != STOPPED_BY_USER) {
     std::fflush(stdout);
     std::fprintf(stderr, "rehearse: no note was heard: %s; the orchestra waited for the first note\n",
                  live ? "is the microphone on and loud enough? (tembrook-cli mic-test)"
