@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/settings_files.h"
+#include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
@@ -190,9 +191,14 @@ bool calibrate(const std::string& device, const std::string& mixer, float levels
   }
   recorder_stop(&recorder);
   log_line("record thread finished");
-  std::ofstream out(calibration_path());
-  out << device << "\n";
-  for (int i = 0; i < MIC_STEPS; ++i) out << levels[i] << (i + 1 < MIC_STEPS ? " " : "\n");
+  // Kept whole or not at all, and never written through a link; without
+  // it the next mic-test calibrates again.
+  AtomicFile out;
+  if (out.open(calibration_path())) {
+    std::fprintf(out.file(), "%s\n", device.c_str());
+    for (int i = 0; i < MIC_STEPS; ++i) std::fprintf(out.file(), "%g%s", levels[i], i + 1 < MIC_STEPS ? " " : "\n");
+  }
+  if (!out.commit()) log_line("couldn't write %s: %s", calibration_path().c_str(), out.reason());
   return true;
 }
 
