@@ -144,9 +144,16 @@ int note_nearest_frame(const TAKE_VIEW& v, int frame) {
   return best;
 }
 
+int printed_measure_of(RAT pos) {
+  if (score.num_measures < 1 || rat_cmp(pos, score.measure[1].start) < 0) return 0;
+  return measure_of(pos);
+}
+
 int first_note_of_measure(const TAKE_VIEW& v, int number) {
   for (int j = v.first; j <= v.last && j < v.num_notes; ++j) {
-    const MEASURE& m = score.measure[measure_of(v.notes[j].wholerat)];
+    const int printed = printed_measure_of(v.notes[j].wholerat);
+    if (printed == 0) continue;  // the pickup: measure 1 begins at its bar line
+    const MEASURE& m = score.measure[printed];
     if (m.number == number && m.pass <= 1 && note_visited(v, j)) return j;
   }
   return -1;

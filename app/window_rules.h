@@ -83,6 +83,10 @@ int note_at_frame(const TAKE_VIEW& v, int frame);
 // The visited note of the range whose marker is nearest `frame`; first - 1
 // when none is marked.
 int note_nearest_frame(const TAKE_VIEW& v, int frame);
+// The measure a position is printed in; 0 for a pickup, which comes
+// before the first bar line.
+int printed_measure_of(RAT pos);
+
 // The range's first visited note in the measure printed `number` (its
 // first pass); -1 when the range has none there.
 int first_note_of_measure(const TAKE_VIEW& v, int number);

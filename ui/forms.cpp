@@ -1,6 +1,5 @@
 #include "ui/forms.h"
 
-#include "ui/dialogs/pending.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/terasetraining.h"
 #include "ui/dialogs/tguideleteaudio.h"
@@ -14,6 +13,10 @@
 #include "ui/dialogs/ttune.h"
 #include "ui/dialogs/taboutbox.h"
 #include "ui/dialogs/tchooseaudio.h"
+#include "ui/dialogs/tchoosedriver.h"
+#include "ui/dialogs/tinitsound.h"
+#include "ui/dialogs/tmiccontrols.h"
+#include "ui/dialogs/tsoundcheck.h"
 #include "ui/dialogs/tguisetup.h"
 #include "ui/dialogs/tmessage.h"
 #include "ui/dialogs/tpatience.h"

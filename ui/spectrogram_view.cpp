@@ -184,7 +184,8 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
   }
   p.setClipping(false);
 
-  // Measure numbers over the first marked note of each measure.
+  // Measure numbers over the first marked note of each measure (a
+  // pickup's notes come before measure 1's bar line).
   p.setPen(palette().windowText().color());
   QFont small = font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -193,8 +194,8 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
   double last_x = -1e9;
   for (int n = v.first; n <= v.last && n < v.num_notes; ++n) {
     const SOLO_NOTE& note = v.notes[n];
-    const int m = measure_of(note.wholerat);
-    if (m == last_measure || note.frame <= 0) continue;
+    const int m = printed_measure_of(note.wholerat);
+    if (m == 0 || m == last_measure || note.frame <= 0) continue;
     last_measure = m;
     const MEASURE& measure = score.measure[m];
     const double x = frameToX(note.frame + 0.5);

@@ -9,7 +9,7 @@
 #include "app/startup.h"
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
-#include "ui/dialogs/pending.h"
+#include "ui/dialogs/tchoosedriver.h"
 #include "ui/dialogs/tguisetup.h"
 #include "ui/dialogs/tmessage.h"
 #include "ui/forms.h"

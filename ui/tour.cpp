@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -31,7 +33,10 @@
 #include "engine/takes/take_catalog.h"
 #include "engine/core/log.h"
 #include "engine/performance/performance_state.h"
-#include "ui/dialogs/pending.h"
+#include "ui/dialogs/tchoosedriver.h"
+#include "ui/dialogs/tinitsound.h"
+#include "ui/dialogs/tmiccontrols.h"
+#include "ui/dialogs/tsoundcheck.h"
 #include "ui/dialogs/taboutbox.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/tchooseaudio.h"
@@ -161,6 +166,11 @@ void dialog_tour() {
   forms.PhaseVocoder->StopClick();
   forms.PhaseVocoder->hide();
 
+  // The set-up tests as they look after a run (no sound card here).
+  forms.MicControls->MicLevel->setValue(64);
+  forms.MicControls->Feedback->setValue(78);
+  forms.MicControls->Result->setScore(0.78f);
+  forms.MicControls->Status->setText("Good: you are 21 dB louder than the orchestra in the microphone.");
   for (QWidget* w : std::initializer_list<QWidget*>{forms.MicControls, forms.ChooseDriver, forms.SoundCheck,
                                                     forms.InitSound}) {
     w->show();

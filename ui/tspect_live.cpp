@@ -21,7 +21,6 @@
 #include "engine/performance/performance_state.h"
 #include "engine/prediction/timing_ops.h"
 #include "engine/takes/take_state.h"
-#include "ui/dialogs/pending.h"
 #include "ui/dialogs/tmeters.h"
 #include "ui/dialogs/tphasevocoder.h"
 #include "ui/dialogs/tprogress.h"

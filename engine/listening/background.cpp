@@ -25,3 +25,4 @@ void load_background(const char* path) {
   std::fclose(f);
   log_line("read %s\n", path);
 }
+

@@ -17,3 +17,4 @@ void set_background_preset();
 // current values as they are read (not renormalised). A missing file logs
 // "couldn't open %s (using preset)" and keeps the current values.
 void load_background(const char* path);
+

@@ -11,6 +11,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
 #include "engine/listening/background.h"
+#include "engine/listening/player_models.h"
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/templates.h"
 
@@ -159,7 +160,7 @@ bool read_listening_models(const std::string& instrument) {
     log_line("no listening model for %s: every leaf is 1, the spectrum decides alone\n",
              instrument.c_str());
   }
-  load_background((install_data_dir() + "background.dat").c_str());
+  load_background(background_path().c_str());
   return true;
 }
 
@@ -167,5 +168,5 @@ void use_untrained_models() {
   set_template_instrument("");
   use_uniform_trees();
   log_line("no listening model: every leaf is 1, the spectrum decides alone\n");
-  load_background((install_data_dir() + "background.dat").c_str());
+  load_background(background_path().c_str());
 }

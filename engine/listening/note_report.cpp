@@ -41,7 +41,10 @@ void report_note(int lag, bool accurate, float std_secs) {
   SOLO_NOTE& note = score.solo[n];
   const bool live = follower.mode == FOLLOW_MODE::LIVE;
   double samples = onset_samples(t, lag, live, follower.input_latency_48k);
-  float onset_secs = static_cast<float>(samples / WORK_RATE);
+  // The note began somewhere in the token where it was decided: its middle is
+  // the best time (the token's start came out 15 ms early, median, on the
+  // corpus, and drew the orchestra early with it).
+  float onset_secs = static_cast<float>((samples + TOKEN_LEN / 2.0) / WORK_RATE);
   float clock = detection_clock(t);
 
   bool heard = accurate || note.cue == 1 || note.cue == 2;

@@ -1,5 +1,7 @@
 #include "engine/listening/player_models.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "engine/core/log.h"
@@ -33,4 +35,13 @@ bool use_player_listening_models(const std::string& player, const std::string& c
   log_line("no instrument known for player %s\n", player.c_str());
   use_untrained_models();
   return true;
+}
+
+std::string measured_background_path() { return data_root() + "background.dat"; }
+
+std::string background_path() {
+  struct stat st;
+  const std::string measured = measured_background_path();
+  if (stat(measured.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return measured;
+  return install_data_dir() + "background.dat";
 }

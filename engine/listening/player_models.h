@@ -1,7 +1,7 @@
 // Not real-time: reads files.
 //
 // Which listening models a player's following uses: those trained for the
-// player's instrument, with the installation's room background.
+// player's instrument, with the room background (measured here, else the installation's).
 #pragma once
 
 #include <string>
@@ -17,8 +17,15 @@ std::vector<std::string> installed_instruments();
 std::string player_instrument(const std::string& player, const std::string& chosen);
 
 // A player's set-up of listening: the instrument's "quant.dat" and
-// "distribution.dat" and the installation's "background.dat", each read
+// "distribution.dat" and the room's "background.dat" (background_path()), each read
 // logged; without model files the untrained fallback (logged). Call before
 // the piece is read: the instrument also shapes the note templates. False
 // only for an instrument name that cannot name a folder.
 bool use_player_listening_models(const std::string& player, const std::string& chosen);
+
+// The room measured on this machine (the window's room test), kept in the
+// data root.
+std::string measured_background_path();
+// The background a player's models use: the room measured here when there
+// is one, else the installation's.
+std::string background_path();

@@ -6,8 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/listening/tokens.h"
 
 // power[k], k < NUM_BINS, of the solo signal's frame for token t.
 void solo_token_spectrum(int64_t t, float* power);
+
+// The room's noise spectrum from a recording of the quiet room at 8 kHz,
+// as the background model holds it: the mean of the analysis frames' power
+// spectra (mean removed), each scaled to sum 1. Empty when every frame is
+// silent.
+std::vector<float> room_spectrum(const int16_t* samples_8k, int frames);

@@ -180,7 +180,8 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
     report_note(c.lag, c.accurate, c.accurate ? 0.01f : GIVEN_UP_STD_SECS);
     const SOLO_NOTE& note = score.solo[1];
     EXPECT_EQ(note.heard, c.heard);
-    EXPECT_NEAR(note.online_onset_secs, c.onset_samples / 8000, 1e-6);
+    // In seconds the middle of the token the note began in.
+    EXPECT_NEAR(note.online_onset_secs, (c.onset_samples + 128) / 8000, 1e-6);
     if (c.lag == LOOKBACK_TOKENS)
       EXPECT_TRUE(std::isinf(note.online_onset_tokens));
     else
@@ -191,7 +192,7 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
     ASSERT_EQ(follower.num_heard, c.observed ? 1 : 0);
     if (c.observed) {
       EXPECT_EQ(follower.heard_note[0], 1);
-      EXPECT_NEAR(follower.heard_secs[0], c.onset_samples / 8000, 1e-6);
+      EXPECT_NEAR(follower.heard_secs[0], (c.onset_samples + 128) / 8000, 1e-6);
     }
   }
   EXPECT_NEAR(onset_samples(100, 2, true, 2048) / 8000, 98 * 0.032 - 0.0426667, 1e-6);

@@ -21,6 +21,7 @@
 
 #include "app/engine_init.h"
 #include "app/players.h"
+#include "app/sound_setup.h"
 #include "app/take_list.h"
 #include "app/vocoder_test.h"
 #include "engine/core/paths.h"
@@ -30,8 +31,12 @@
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
+#include "platform/audio/device_choice.h"
 #include "tests/support/test_support.h"
-#include "ui/dialogs/pending.h"
+#include "ui/dialogs/tchoosedriver.h"
+#include "ui/dialogs/tinitsound.h"
+#include "ui/dialogs/tmiccontrols.h"
+#include "ui/dialogs/tsoundcheck.h"
 #include "ui/dialogs/taboutbox.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/tchooseaudio.h"
@@ -153,6 +158,17 @@ class DialogsTest : public QObject {
         {forms.Meters, {"Meters", "Input Level"}},
         {forms.PhaseVocoder, {"Phase Vocoder", "Start", "Stop", "Output", "Switch"}},
         {forms.SavePartialRehearsal, {"Save Partial Rehearsal", "Save Partial Rehearsal?", "Yes", "No"}},
+        {forms.MicControls,
+         {"Microphone and Speaker Setup", "Step 1. Test Mic Level:", "Record", "Stop",
+          "Step 2. Test Feedback Level:", "Orch", "Microphone Level", "Bad", "Good"}},
+        {forms.ChooseDriver, {"Set Audio Device", "Done"}},
+        {forms.SoundCheck,
+         {"Sound Check", "Record", "Stop",
+          "Hit \"Record\" and play at a mezzo forte level for several seconds.  Then hit \"Stop.\""}},
+        {forms.InitSound,
+         {"Sound Check", "Perform Test",
+          "Will  test the level of background noise in the room as well as the room response to noisy sound.  "
+          "Please be quiet."}},
     };
     for (const auto& f : forms_and_captions) {
       f.form->show();
@@ -334,6 +350,40 @@ class DialogsTest : public QObject {
     QCOMPARE(left.size(), size_t(1));
     QCOMPARE(QString::fromStdString(left[0].name), QString("demo.000"));
     QVERIFY(std::filesystem::exists(take_folder() + "demo.000.times"));
+  }
+
+  // The device list always ends with the file device; "Done" needs a
+  // choice and keeps it. The set-up tests need a sound card and say so.
+  void soundSetupWithoutASoundCard() {
+    TChooseDriver* d = forms.ChooseDriver;
+    answer_next_modal([d](QWidget*) {
+      QCOMPARE(d->DriverList->item(d->DriverList->count() - 1)->text(), QString(FILE_DEVICE_ENTRY));
+      d->DriverList->setCurrentRow(-1);
+      QCOMPARE(d->Hint->text(), QString("Please choose driver from list."));
+      d->DoneClick();
+      QCOMPARE(recorded_messages().value(0), QString("Please choose driver from list."));
+      QVERIFY(d->isVisible());
+      d->DriverList->setCurrentRow(d->DriverList->count() - 1);
+      d->DoneClick();
+    });
+    spect->SetAudioDevice1Click();
+    QCOMPARE(read_device_choice(drivers_path()).chosen, std::string(FILE_DEVICE_ENTRY));
+
+    const QStringList why{NO_DEVICE_MESSAGE,
+                          "The file device has no microphone: choose a sound card (Options > Set Audio Device)."};
+    QVERIFY(!forms.MicControls->OrchButton->isEnabled());  // only after step 1
+    for (QPushButton* start : {forms.MicControls->RecordButton, forms.SoundCheck->RecordButton,
+                               forms.InitSound->PerformTest}) {
+      recorded_messages().clear();
+      start->window()->show();
+      start->click();
+      QCOMPARE(recorded_messages().size(), 1);
+      QVERIFY2(why.contains(recorded_messages()[0]), qPrintable(recorded_messages()[0]));
+      QVERIFY(!setup_test_running());
+      QVERIFY(start->isEnabled());
+      start->window()->hide();
+    }
+    recorded_messages().clear();
   }
 
   // The vocoder test plays the orchestra on, at the rate set.

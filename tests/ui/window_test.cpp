@@ -234,6 +234,10 @@ class WindowTest : public QObject {
     QTest::keyClick(spect->EditMeasJump, Qt::Key_Return);
     QCOMPARE(spect->EditMeasJump->text(), QString());
     QCOMPARE(score.measure[measure_of(current().wholerat)].number, 4);
+    // Measure 1 is its downbeat, not the pickup before it.
+    QTest::keyClicks(spect->EditMeasJump, "1");
+    QTest::keyClick(spect->EditMeasJump, Qt::Key_Return);
+    QCOMPARE(rat_cmp(current().wholerat, score.measure[1].start), 0);
     spect->setFocus();
   }
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/settings_files.h"
-#include "engine/core/atomic_file.h"
+#include "app/sound_setup.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
@@ -33,10 +33,6 @@
 #include "tools/cli/sound_card.h"
 
 namespace {
-
-constexpr int LOUDNESS_FRAMES = 1875;  // 60 s
-constexpr const char* NOT_STRONG_ENOUGH =
-    "Audio input is not strong enough.  Either increase recording volume or move microphone closer to instrument";
 
 struct TEST_RUN {
   std::vector<float> peaks;  // one per frame
@@ -71,15 +67,6 @@ TEST_RUN record(const std::string& device, int frames, std::vector<int16_t> play
   run.ok = recorder_alive(&recorder) || frame >= frames || !run.peaks.empty();
   recorder_stop(&recorder);
   return run;
-}
-
-bool read_48k(const std::string& path, std::vector<int16_t>* samples) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  samples->resize(bytes.size() / 2);
-  std::memcpy(samples->data(), bytes.data(), samples->size() * 2);
-  return !samples->empty();
 }
 
 int frames_of(const Args& args, int otherwise) {
@@ -128,7 +115,7 @@ int cmd_mic_test(const std::vector<std::string>& words) {
   }
 
   std::vector<int16_t> orchestra;
-  if (!read_48k(install_data_dir() + "balance_check.48k", &orchestra)) {
+  if (!read_balance_check(&orchestra)) {
     std::fprintf(stderr, "Couldn't access audio test file\n");
     return 1;
   }
@@ -152,21 +139,9 @@ int cmd_mic_test(const std::vector<std::string>& words) {
 
 namespace {
 
-std::string calibration_path() { return data_root() + "mic_calibration.dat"; }
-
-// The calibration kept for this device; false when there is none.
-bool read_calibration(const std::string& device, float levels[MIC_STEPS]) {
-  std::ifstream in(calibration_path());
-  std::string kept_device;
-  if (!std::getline(in, kept_device) || kept_device != device) return false;
-  for (int i = 0; i < MIC_STEPS; ++i)
-    if (!(in >> levels[i])) return false;
-  return true;
-}
-
 // Each of the 28 steps in turn: the energies of 20 frames added up.
 bool calibrate(const std::string& device, const std::string& mixer, float levels[MIC_STEPS]) {
-  constexpr int SETTLE = 3, MEASURED = 20;
+  constexpr int SETTLE = CALIBRATION_SETTLE, MEASURED = CALIBRATION_MEASURED;
   std::printf("Calibrating the microphone's 28 volume steps (%.0f s): keep a steady sound going.\n",
               MIC_STEPS * (SETTLE + MEASURED) * 0.032);
   std::fflush(stdout);
@@ -191,14 +166,8 @@ bool calibrate(const std::string& device, const std::string& mixer, float levels
   }
   recorder_stop(&recorder);
   log_line("record thread finished");
-  // Kept whole or not at all, and never written through a link; without
-  // it the next mic-test calibrates again.
-  AtomicFile out;
-  if (out.open(calibration_path())) {
-    std::fprintf(out.file(), "%s\n", device.c_str());
-    for (int i = 0; i < MIC_STEPS; ++i) std::fprintf(out.file(), "%g%s", levels[i], i + 1 < MIC_STEPS ? " " : "\n");
-  }
-  if (!out.commit()) log_line("couldn't write %s: %s", calibration_path().c_str(), out.reason());
+  if (!write_calibration(device, levels))
+    std::fprintf(stderr, "couldn't write %s; the calibration holds for this run only\n", calibration_path().c_str());
   return true;
 }
 

@@ -21,7 +21,7 @@ TMeters::TMeters(QWidget* parent) : QDialog(parent) {
   InputLevel->setAttribute(Qt::WA_TransparentForMouseEvents);
   InputLevel->setFocusPolicy(Qt::NoFocus);
   InputLevel->setMinimumHeight(220);
-  InputLevel->setToolTip("The microphone's level: the top is full scale, each tick 15 dB");
+  InputLevel->setToolTip("The microphone's level: the top is full scale, each tick 20 dB");
   layout->addWidget(InputLevel, 1, Qt::AlignHCenter);
   Reading = new QLabel;
   Reading->setAlignment(Qt::AlignHCenter);
@@ -33,6 +33,6 @@ TMeters::TMeters(QWidget* parent) : QDialog(parent) {
 void TMeters::ShowLevel(float level) {
   level = std::clamp(level, 0.0f, 1.0f);
   InputLevel->setValue(static_cast<int>(std::lround(100 * level)));
-  // 0 is 60 dB below full scale or less.
-  Reading->setText(level > 0 ? QString("%1 dB").arg(std::lround(60 * level - 60)) : QString("silent"));
+  // The meter's rule: 25 steps a decade, so 0 is 80 dB below full scale.
+  Reading->setText(level > 0 ? QString("%1 dB").arg(std::lround(80 * level - 80)) : QString("silent"));
 }

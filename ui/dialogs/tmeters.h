@@ -13,6 +13,6 @@ class TMeters : public QDialog {
   explicit TMeters(QWidget* parent = nullptr);
   QSlider* InputLevel = nullptr;  // "Input Level", 0..100
   QLabel* Reading = nullptr;      // the level in dB below full scale
-  // `level` from 0 (-60 dB or less) to 1 (full scale).
+  // `level` from 0 (80 dB below full scale or less) to 1 (full scale).
   void ShowLevel(float level);
 };
