@@ -5,8 +5,6 @@
 #include "engine/audio/piece_audio.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/listening/follower.h"
-#include "engine/listening/graph.h"
 #include "engine/listening/piece_listening.h"
 #include "engine/listening/player_models.h"
 #include "engine/performance/performance_state.h"
@@ -30,8 +28,7 @@ bool fail(std::string* failure, const std::string& why) {
 void forget_loaded_piece() {
   performance_reset();
   take_reset();
-  graph_reset();
-  follower_reset();
+  forget_piece_listening();
   belief_network_reset();
   audio_reset();
 }

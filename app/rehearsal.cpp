@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/audio_devices.h"
 #include "app/live_options.h"
@@ -12,6 +13,10 @@
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/log.h"
+#include "engine/core/names.h"
+#include "engine/core/paths.h"
+#include "engine/measure/statistics.h"
+#include "engine/measure/true_onsets.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
 #include "engine/prediction/prediction.h"
@@ -31,7 +36,7 @@ bool sound_card_open = false;
 ORCHESTRA_SOURCE source;
 }  // namespace
 
-bool start_rehearsal(const AUDIO_DEVICE* device) {
+bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime) {
   if (score.num_solo == 0 || audio.orchestra.form == ORCHESTRA_NONE) return false;
   build_trees_in_range(take.range.start, take.range.end);
   apply_live_options();
@@ -42,6 +47,7 @@ bool start_rehearsal(const AUDIO_DEVICE* device) {
   request.start_pos = take.range.start;
   request.end_pos = take.range.end;
   request.device = device;
+  request.realtime = realtime;
   return begin_live_performance(request);
 }
 
@@ -112,4 +118,59 @@ void release_rehearsal_device() {
   file_device_open = false;
   if (sound_card_open) portaudio_device_close(&sound_card);
   sound_card_open = false;
+}
+
+bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepared, std::string* failure) {
+  PIECE_LOAD load = setup.piece;
+  load.listening = load.prediction = load.orchestra = true;
+  if (!load_piece(load, failure)) return false;
+  if (score.num_solo == 0) {
+    *failure = "the piece has no solo notes to follow";
+    return false;
+  }
+
+  // A soloist named by its take (in this player's folder) brings its truth.
+  std::string soloist = setup.soloist;
+  std::string truth_path = setup.truth;
+  if (!is_file(soloist) && is_safe_name(soloist) && is_file(take_file_of(soloist, "48k"))) {
+    if (truth_path.empty() && is_file(take_file_of(soloist, "truth"))) truth_path = take_file_of(soloist, "truth");
+    soloist = take_file_of(soloist, "48k");
+  }
+  if (!soloist.empty() && !is_file(soloist)) {
+    *failure = "no soloist recording " + soloist;
+    return false;
+  }
+  prepared->soloist = soloist;
+  prepared->truth = truth_path.empty() ? TRUE_ONSETS{} : read_true_onsets(truth_path);
+  prepared->start = score.solo[0].wholerat;
+  prepared->end = score.num_accomp > 0 ? score.accomp[score.num_accomp - 1].wholerat : prepared->start;
+  if (!setup.from.empty()) {
+    prepared->start = string2wholerat(setup.from.c_str());
+    prepared->end = string2wholerat(setup.to.c_str());
+  }
+  prepared->soloist_start_samples = soloist_start_samples(prepared->start, prepared->truth);
+  set_performance_range(prepared->start, prepared->end);
+  return true;
+}
+
+REHEARSAL_FIGURES rehearsal_figures() {
+  REHEARSAL_FIGURES f;
+  f.take = take.name;
+  f.largest_callback_ms = callback_device.max_callback_ns.load() * 1e-6;
+  f.largest_frame_ms = performance.max_frame_ns.load() * 1e-6;
+  f.io_overruns = static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load());
+  std::vector<double> onset_to_rate_ms;
+  const int32_t onsets = std::min(performance.onset_to_rate_count.load(), ONSET_TO_RATE_SLOTS);
+  for (int32_t i = 0; i < onsets; ++i) onset_to_rate_ms.push_back(performance.onset_to_rate_ns[i] * 1e-6);
+  if (!onset_to_rate_ms.empty()) {
+    f.onsets_to_rate = onsets;
+    f.onset_to_rate_median_ms = percentile(onset_to_rate_ms, 0.5);
+    f.onset_to_rate_p99_ms = percentile(onset_to_rate_ms, 0.99);
+  }
+  return f;
+}
+
+ENSEMBLE_REPORT rehearsal_ensemble(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS& clocks) {
+  return ensemble_report(truth, clocks, take.range.firstnote, take.range.lastnote, rate_control.first_accomp,
+                         rate_control.last_accomp);
 }

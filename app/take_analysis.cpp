@@ -2,11 +2,19 @@
 
 #include <chrono>
 
+#include "engine/audio/audio_state.h"
+#include "engine/audio/oracle_render.h"
+#include "engine/audio/orchestra_source.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/audio/rate_control.h"
+#include "engine/core/paths.h"
 #include "engine/core/settings.h"
+#include "engine/performance/background_worker.h"
 #include "engine/listening/alignment.h"
 #include "engine/listening/follower.h"
 #include "engine/listening/listening_take.h"
 #include "engine/measure/true_onsets.h"
+#include "engine/prediction/prediction.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
@@ -61,6 +69,18 @@ TIMED_PASS timed_follow() {
     follow_take();
     return true;
   });
+}
+
+// What the oracle's job on the background worker renders.
+struct ORACLE_JOB {
+  ORCHESTRA_SOURCE source;
+  float take_secs = 0;
+};
+
+ORACLE_JOB oracle_job;
+
+int render_oracle_job() {
+  return oracle_render_48o(take_file("48o"), take.range.start, take.range.end, oracle_job.take_secs) ? 0 : 1;
 }
 
 }  // namespace
@@ -131,3 +151,25 @@ bool evaluate_recorded_take(const TAKE_REQUEST& request, const std::string& trut
   report->range_notes = follower.last_note - follower.first_note + 1;
   return true;
 }
+
+bool render_oracle_of_take(const TAKE_REQUEST& request, void (*between)(), ORACLE_REPORT* report,
+                           std::string* failure) {
+  TAKE_REQUEST load = request;
+  load.piece.prediction = load.piece.orchestra = true;
+  if (!open_recorded_take(load, &report->take, failure)) return false;
+  if (!path_exists(take_file("atm")))
+    return fail(failure, "take " + report->take.name + " has no alignment; run tembrook-cli align first");
+  set_accomp_range(take.range.start, take.range.end);
+  oracle_targets(take_file("atm").c_str(), rate_control.first_accomp, rate_control.last_accomp);
+
+  vocoder_init();
+  oracle_job.source = orchestra_source_of(audio.orchestra);
+  vocoder_set_source(&oracle_job.source);
+  oracle_job.take_secs = static_cast<float>(report->take.secs);
+  report->written = take_file("48o");
+  if (!background_run(render_oracle_job) || background_wait(between) != 0)
+    return fail(failure, "couldn't write " + report->written);
+  return true;
+}
+
+double oracle_progress() { return rate_control.progress.load(); }

@@ -78,6 +78,22 @@ struct EVALUATE_REPORT {
   int range_notes = 0;  // solo notes in the range
 };
 
+struct ORACLE_REPORT {
+  OPENED_TAKE take;
+  std::string written;  // the take's ".48o"
+};
+
+// The take's accompaniment as it would have sounded had prediction known
+// the soloist's timing, from the take's alignment, into its ".48o" (see
+// oracle_render.h); the piece is loaded with its orchestra and network.
+// `between` runs every 100 ms while it renders (oracle_progress() says how
+// far it is). False with `failure` when the take has no alignment or the
+// file cannot be written.
+bool render_oracle_of_take(const TAKE_REQUEST& request, void (*between)(), ORACLE_REPORT* report,
+                           std::string* failure);
+// The share of the oracle rendering done, 0 to 1.
+double oracle_progress();
+
 // The take aligned and followed, both measured against the true onsets at
 // `truth_path` ("" for the take's own ".truth"; either form of
 // read_true_onsets, `column` naming a table's column).

@@ -1,7 +1,10 @@
 #include "engine/listening/piece_listening.h"
 
+#include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/length_examples.h"
+#include "engine/listening/signals.h"
+#include "engine/listening/snapshot_store.h"
 #include "engine/listening/templates.h"
 #include "engine/score/score_model.h"
 
@@ -14,4 +17,11 @@ void build_piece_graph(int first, int last) {
 void prepare_piece_listening() {
   build_templates();
   build_piece_graph(0, score.num_solo - 1);
+}
+
+void forget_piece_listening() {
+  graph_reset();
+  follower_reset();
+  clear_snapshots();
+  set_listening_signals(nullptr, nullptr, 0);
 }

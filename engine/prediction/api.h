@@ -11,6 +11,7 @@
 #include "engine/prediction/network_build.h"      // building the network and its trees
 #include "engine/prediction/piece_prediction.h"   // prediction's stage of a piece load
 #include "engine/prediction/prediction.h"         // observing onsets, predicting the next
+#include "engine/prediction/replay.h"             // observed onsets replayed into the model
 #include "engine/prediction/timing_ops.h"         // training the timing model
 #include "engine/prediction/trained_model.h"      // the trained laws and their files
 #include "engine/prediction/training_examples.h"  // the examples training reads

@@ -1,17 +1,68 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <type_traits>
 
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
 
 SCORE score;
 
+namespace {
+
+// The score's tables start as the program image's initial data: writing
+// all of them would copy every page of it (about 20 ms a load) when a
+// piece uses the front of each. So only what differs from a default is
+// written; reading the rest costs little.
+template <typename T>
+void reset(T& field) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  static const T empty{};
+  if (std::memcmp(&field, &empty, sizeof(T)) != 0) std::memcpy(&field, &empty, sizeof(T));
+}
+
+template <typename T, size_t N>
+void reset(T (&table)[N]) {
+  for (T& entry : table) reset(entry);
+}
+
+}  // namespace
+
 void score_reset() {
-  // In place: the model is megabytes and must not pass through the stack.
-  std::destroy_at(&score);
-  std::construct_at(&score);
+  // Every field of SCORE, in its order (score_test checks none is missed).
+  reset(score.full_path);
+  reset(score.score_folder);
+  reset(score.score_tag);
+  reset(score.piece_tag);
+  reset(score.meastime);
+  reset(score.num_solo);
+  reset(score.solo);
+  reset(score.num_accomp);
+  reset(score.accomp);
+  reset(score.num_voice_notes);
+  reset(score.voice_note);
+  reset(score.num_events);
+  reset(score.event);
+  reset(score.num_sevents);
+  reset(score.sevent);
+  reset(score.num_measures);
+  reset(score.measure);
+  reset(score.pickup);
+  reset(score.marks.num);
+  reset(score.marks.mark);
+  reset(score.waits.num);
+  reset(score.waits.mark);
+  reset(score.num_dirs);
+  reset(score.dir);
+  reset(score.num_cue_points);
+  reset(score.cue_point);
+  reset(score.num_tempo);
+  reset(score.tempo);
+  reset(score.num_hand_kept);
+  reset(score.hand_kept);
+  reset(score.player_folder);
+  reset(score.num_accomp_built);
+  reset(score.failure);
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include "engine/audio/audio_state.h"
 #include "engine/audio/ogg_decode.h"
 #include "engine/listening/graph.h"
+#include "engine/listening/signals.h"
+#include "engine/listening/snapshot_store.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/score/score_model.h"
 #include "tests/support/test_support.h"
@@ -61,10 +63,16 @@ TEST_F(PieceLoad, RunsTheStagesAskedForAndOnlyThose) {
   EXPECT_NEAR(score.accomp[0].orchestra_time, 0.5, 1e-6);
   EXPECT_GT(belief_network.num_components, 0);
 
+  // A take followed and aligned under it, as far as listening keeps one.
+  set_listening_signals(audio.recording.solo, nullptr, 8000);
+  snapshots.num_tokens = 30;
+
   // The score alone: nothing of the first load is left over.
   ASSERT_TRUE(load_piece(request(false), &failure)) << failure;
   EXPECT_GT(score.num_solo, 0);
   EXPECT_EQ(graph.num_states, 0);
+  EXPECT_EQ(listening_signals.num_samples, 0);
+  EXPECT_EQ(snapshots.num_tokens, 0);
   EXPECT_EQ(belief_network.num_components, 0);
   EXPECT_EQ(audio.orchestra.form, ORCHESTRA_NONE);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
 #include "tests/support/test_support.h"
@@ -27,4 +30,25 @@ TEST(Events, MarkListsHoldTwoHundred) {
   for (int i = 0; i < MAX_MARKS; ++i) add_float_list(i, 4, i / 4.0f, "cue", &score.marks);
   EXPECT_STREQ(score.marks.mark[199].name, "cue");
   EXPECT_EQ(stop_message([] { add_float_list(0, 1, 0, "wait", &score.marks); }), "out of room in add_float_list");
+}
+
+TEST(ScoreReset, LeavesNoByteOfTheLastPieceAnywhere) {
+  // Every byte scribbled over, as no piece could: a field the reset forgets
+  // (one added to SCORE later, say) keeps the scribble.
+  std::memset(static_cast<void*>(&score), 0x5A, sizeof(SCORE));
+  score_reset();
+  // A default SCORE built over zeros and over ones: the bytes where the two
+  // differ are padding, which no reset need touch.
+  std::unique_ptr<unsigned char[]> zeros(new unsigned char[sizeof(SCORE)]());
+  std::unique_ptr<unsigned char[]> ones(new unsigned char[sizeof(SCORE)]);
+  std::memset(ones.get(), 0xFF, sizeof(SCORE));
+  new (zeros.get()) SCORE;
+  new (ones.get()) SCORE;
+  const auto* kept = reinterpret_cast<const unsigned char*>(&score);
+  size_t first_difference = sizeof(SCORE);
+  for (size_t i = 0; i < sizeof(SCORE) && first_difference == sizeof(SCORE); ++i)
+    if (zeros[i] == ones[i] && kept[i] != zeros[i]) first_difference = i;
+  EXPECT_EQ(first_difference, sizeof(SCORE)) << "byte " << first_difference << " of SCORE kept";
+  EXPECT_EQ(score.event[MAX_EVENTS - 1].type, 2);
+  EXPECT_EQ(score.measure[1].pass, 1);
 }

@@ -4,50 +4,32 @@
 // the take is written and aligned; the report compares when the orchestra
 // sounded each note it shares with the soloist with when the soloist truly
 // played it.
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
-#include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/take_training.h"
 #include "app/rehearsal.h"
+#include "app/take_training.h"
 #include "engine/audio/audio_state.h"
-#include "engine/audio/orchestra_source.h"
-#include "engine/audio/phase_vocoder.h"
-#include "engine/audio/rate_control.h"
-#include "engine/core/names.h"
-#include "engine/core/paths.h"
 #include "engine/core/settings.h"
-#include "engine/measure/statistics.h"
-#include "engine/measure/true_onsets.h"
-#include "engine/performance/device_callback.h"
-#include "engine/performance/live_performance.h"
 #include "engine/performance/performance_state.h"
-#include "engine/prediction/belief_network.h"
-#include "engine/prediction/network_build.h"
-#include "engine/prediction/prediction.h"
-#include "engine/prediction/timing_ops.h"
-#include "engine/score/piece.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
-#include "engine/takes/accomp_files.h"
 #include "engine/takes/take_state.h"
 #include "platform/audio/file_device.h"
-#include "platform/audio/portaudio_device.h"
 #include "platform/audio/input_level.h"
+#include "platform/audio/portaudio_device.h"
 #include "tools/cli/args.h"
-#include "tools/cli/level_meter.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/ensemble_report.h"
+#include "tools/cli/level_meter.h"
 #include "tools/cli/piece_arg.h"
 #include "tools/cli/recording_offset.h"
 #include "tools/cli/sound_card.h"
@@ -144,55 +126,32 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   std::string device_name;
   if (live && !live_device("rehearse", args, &device_name)) return 1;
 
-  PIECE_LOAD load;
-  if (!resolve_piece("rehearse", args.positional()[0], &load.folder, &load.tag) ||
-      !resolve_player("rehearse", args, "default", &load.player) ||
-      !resolve_instrument("rehearse", args, &load.instrument))
+  REHEARSAL_SETUP setup;
+  if (!resolve_piece("rehearse", args.positional()[0], &setup.piece.folder, &setup.piece.tag) ||
+      !resolve_player("rehearse", args, "default", &setup.piece.player) ||
+      !resolve_instrument("rehearse", args, &setup.piece.instrument))
     return 1;
-  if (!stays_inside_data_root(player_piece_folder(load.player, load.tag))) {
-    std::fprintf(stderr, "rehearse: %s leads out of the data root %s; takes are not written there\n",
-                 player_piece_folder(load.player, load.tag).c_str(), data_root().c_str());
+  setup.soloist = soloist_word.value_or("");
+  setup.truth = args.option("truth").value_or("");
+  setup.from = args.option("from").value_or("");
+  setup.to = args.option("to").value_or("");
+  PREPARED_REHEARSAL prepared;
+  std::string failure;
+  if (!prepare_rehearsal(setup, &prepared, &failure)) {
+    std::fprintf(stderr, "rehearse: %s\n", failure.c_str());
     return 1;
   }
-  load.listening = load.prediction = load.orchestra = true;
-  if (!load_piece_saying_why("rehearse", load)) return 1;
-  const std::string& tag = load.tag;
-  const std::string& player = load.player;
+  const std::string& tag = setup.piece.tag;
+  const std::string& player = setup.piece.player;
   if (live) prepare_mixer(device_name, player);
 
-  // A soloist named by its take (in this player's folder) brings its truth.
-  std::string soloist = soloist_word.value_or("");
-  std::string truth_path = args.option("truth").value_or("");
-  if (!is_file(soloist) && is_safe_name(soloist) && is_file(take_file_of(soloist, "48k"))) {
-    if (truth_path.empty() && is_file(take_file_of(soloist, "truth"))) truth_path = take_file_of(soloist, "truth");
-    soloist = take_file_of(soloist, "48k");
-  }
-  if (!soloist.empty() && !is_file(soloist)) {
-    std::fprintf(stderr, "rehearse: no soloist recording %s\n", soloist.c_str());
-    return 1;
-  }
-  TRUE_ONSETS truth;
-  if (!truth_path.empty()) truth = read_true_onsets(truth_path);
-
-  RAT start = score.num_solo > 0 ? score.solo[0].wholerat : RAT{0, 1};
-  RAT end = score.num_accomp > 0 ? score.accomp[score.num_accomp - 1].wholerat : start;
-  if (args.option("from")) {
-    start = string2wholerat(args.option("from")->c_str());
-    end = string2wholerat(args.option("to")->c_str());
-  }
-
-  // The timing model of this player and piece, over the range.
-  build_trees_in_range(start, end);
-
   FILE_DEVICE_SETTINGS device_settings;
-  device_settings.soloist = soloist;
+  device_settings.soloist = prepared.soloist;
   device_settings.output = args.option("out").value_or("");
   device_settings.paced = args.flag("paced");
   device_settings.buffer_samples = static_cast<int>(buffer);
   device_settings.offset = static_cast<int32_t>(offset);
-  // A rehearsal from the middle starts the soloist's recording a second
-  // before the range's first note, as a player would come in.
-  device_settings.soloist_start = soloist_start_samples(start, truth);
+  device_settings.soloist_start = prepared.soloist_start_samples;
   static FILE_DEVICE device;
   file_device_init(&device, device_settings);
   static PORTAUDIO_DEVICE card;
@@ -201,35 +160,27 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   card_settings.frames_per_buffer = args.option("buffer") ? static_cast<int>(buffer) : 0;
   portaudio_device_init(&card, card_settings);
 
-  vocoder_init();
-  static ORCHESTRA_SOURCE source;
-  source = orchestra_source_of(audio.orchestra);
-  vocoder_set_source(&source);
-
   // The delay before a performance, as the settings ask.
   std::this_thread::sleep_for(std::chrono::seconds(settings.delay_secs));
-  PERFORMANCE_REQUEST request;
-  request.start_pos = start;
-  request.end_pos = end;
-  request.device = live ? &card.ops : &device.ops;
-  request.realtime = live || device_settings.paced;
   if (live) {
     interrupted = 0;
     std::signal(SIGINT, on_interrupt);
-    request.between = live_between;
   }
-  if (!begin_live_performance(request)) {
+  // A file device run as fast as the machine goes has no time to keep: its
+  // threads ask for no real-time scheduling.
+  if (!start_rehearsal(live ? &card.ops : &device.ops, live || device_settings.paced)) {
     std::fprintf(stderr, "rehearse: Couldn't access audio device.%s%s\n", live ? " " : "",
                  live ? card.stream.error.c_str() : "");
     file_device_close(&device);
     return 1;
   }
+  const std::string start = pos_string(prepared.start).c_str(), end = pos_string(prepared.end).c_str();
   if (live)
     std::printf("live rehearsal of %s by %s from %s to %s on %s (Ctrl+C stops; the take is kept)\n", tag.c_str(),
-                player.c_str(), pos_string(start).c_str(), pos_string(end).c_str(), device_name.c_str());
+                player.c_str(), start.c_str(), end.c_str(), device_name.c_str());
   else
     std::printf("rehearsal of %s by %s from %s to %s, soloist %s (%s, buffer %ld, offset %ld)\n", tag.c_str(),
-                player.c_str(), pos_string(start).c_str(), pos_string(end).c_str(), soloist.c_str(),
+                player.c_str(), start.c_str(), end.c_str(), prepared.soloist.c_str(),
                 device_settings.paced ? "paced" : "fast", buffer, offset);
   std::fflush(stdout);
   if (stop_after > 0) {
@@ -240,12 +191,13 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!performance.done_recording.load()) stop_performance();
   }
-  const PERFORMANCE_END ended = finish_performance(true);
+  const PERFORMANCE_END ended = finish_rehearsal(true, live ? live_between : nullptr);
   file_device_close(&device);
   if (live) std::signal(SIGINT, SIG_DFL);
   if (live && isatty(STDOUT_FILENO)) std::printf("\n");
 
-  std::printf("take %s: %d frames (%.2f s)%s\n", take.name, ended.frames, ended.frames * 0.032,
+  const REHEARSAL_FIGURES figures = rehearsal_figures();
+  std::printf("take %s: %d frames (%.2f s)%s\n", figures.take.c_str(), ended.frames, ended.frames * 0.032,
               ended.aligned && !ended.recovered ? ", aligned" : "");
   if (ended.interrupted == DEVICE_PROBLEM && std::strcmp(ended.status, IO_DISK_STATUS) == 0) {
     // No report: the orchestra's timing over a take the disk cut short
@@ -258,12 +210,12 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       std::fprintf(stderr,
                    "rehearse: %s: take %s keeps the %.2f s that reached the disk and is listed as "
                    "recovered\n",
-                   ended.status, take.name, ended.frames * 0.032);
+                   ended.status, figures.take.c_str(), ended.frames * 0.032);
     else
       std::fprintf(stderr,
                    "rehearse: %s: what reached the disk of take %s is kept and becomes a recovered "
                    "take at the next start, once there is room\n",
-                   ended.status, take.name);
+                   ended.status, figures.take.c_str());
     return 2;
   }
   if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
@@ -275,31 +227,26 @@ int cmd_rehearse(const std::vector<std::string>& words) {
                 static_cast<long long>(card.stream.underflows.load()),
                 static_cast<long long>(card.stream.overflows.load()), device_offset);
   std::printf("largest callback %.3f ms, largest frame %.3f ms, late buffers %ld, io overruns %ld\n",
-              callback_device.max_callback_ns.load() * 1e-6, performance.max_frame_ns.load() * 1e-6,
-              static_cast<long>(device.late_buffers.load()),
-              static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load()));
-  // From each solo onset entered into prediction to rate control acting on it.
-  std::vector<double> onset_to_rate_ms;
-  for (int32_t i = 0; i < performance.onset_to_rate_count.load(); ++i)
-    onset_to_rate_ms.push_back(performance.onset_to_rate_ns[i] * 1e-6);
-  if (!onset_to_rate_ms.empty())
-    std::printf("solo onset to new rate: median %.3f ms, p99 %.3f ms (%zu onsets)\n",
-                percentile(onset_to_rate_ms, 0.5), percentile(onset_to_rate_ms, 0.99), onset_to_rate_ms.size());
+              figures.largest_callback_ms, figures.largest_frame_ms, static_cast<long>(device.late_buffers.load()),
+              figures.io_overruns);
+  if (figures.onsets_to_rate > 0)
+    std::printf("solo onset to new rate: median %.3f ms, p99 %.3f ms (%d onsets)\n",
+                figures.onset_to_rate_median_ms, figures.onset_to_rate_p99_ms, figures.onsets_to_rate);
   // The orchestra is heard one regrouped block plus the device's offset
   // after the output time line says.
   ENSEMBLE_CLOCKS clocks;
   clocks.heard_after = (VOCODER_HOP + device_offset) / double(DEVICE_RATE);
-  clocks.soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
+  clocks.soloist_from = prepared.soloist_start_samples / double(DEVICE_RATE);
+  TRUE_ONSETS truth = prepared.truth;
   if (live) {
     // A known recording played into the microphone: the truth is its own.
-    if (!soloist.empty() && !live_soloist_from(soloist, &clocks.soloist_from)) {
+    if (!prepared.soloist.empty() && !live_soloist_from(prepared.soloist, &clocks.soloist_from)) {
       std::printf("the soloist's recording was not found in the take; the report uses the alignment\n");
       truth.clear();
     }
-    if (soloist.empty()) truth.clear();
+    if (prepared.soloist.empty()) truth.clear();
   }
-  print_ensemble_report(stdout, ensemble_report(truth, clocks, take.range.firstnote, take.range.lastnote,
-                                                rate_control.first_accomp, rate_control.last_accomp));
+  print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks));
   if (args.flag("train")) {
     // As saving the rehearsal with its alignment verified and marked as a
     // training example: the take joins the list and the model is retrained.
@@ -307,7 +254,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       std::fprintf(stderr, "rehearse: the take could not be aligned; it is not used for training\n");
       return 1;
     }
-    const TIMING_TRAINING_REPORT report = train_on_verified_take(take.name);
+    const TIMING_TRAINING_REPORT report = train_on_verified_take(figures.take);
     std::printf("trained the timing model of %s on %zu takes; wrote %s\n", player.c_str(),
                 report.examples.size(), report.written.c_str());
   }
