@@ -128,10 +128,18 @@ bool setup_test_start(SETUP_TEST test, const std::string& device, std::string* w
       set_mic_volume(run.mixer, 0.10f);
       run.length = LOUDNESS_FRAMES;
       break;
-    case SETUP_TEST::CALIBRATION:
+    case SETUP_TEST::CALIBRATION: {
+      // Steps the mixer cannot set would all measure alike, and the sound
+      // check would then choose nonsense.
+      std::vector<MIXER_CONTROL> controls;
+      if (!read_mixer_controls(run.mixer, &controls) || mic_volume_plan(controls, 1.0f).empty()) {
+        *why = NO_MIC_VOLUME;
+        return false;
+      }
       set_mic_volume(run.mixer, index2micvol(0) / 100.0f);
       run.length = MIC_STEPS * (CALIBRATION_SETTLE + CALIBRATION_MEASURED);
       break;
+    }
     case SETUP_TEST::ROOM:
       play = room_test_sound();
       run.length = ROOM_QUIET_FRAMES + ROOM_NOISE_FRAMES;

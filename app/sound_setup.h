@@ -26,10 +26,14 @@ constexpr int ROOM_NOISE_FRAMES = 94;   // then 3 s of noise from the speakers
 constexpr const char* NOT_STRONG_ENOUGH =
     "Audio input is not strong enough.  Either increase recording volume or move microphone closer to instrument";
 constexpr const char* SAMPLING_PROBLEM = "Problem accessing audio device for sampling";
+constexpr const char* NO_MIC_VOLUME =
+    "Tembrook cannot set this sound card's microphone volume (its mixer has none): set the microphone's "
+    "level in the desktop's sound settings, or with alsamixer.";
 
 // Starts `test` on `device` (a sound card's entry of the device list).
 // FEEDBACK plays the installation's "balance_check.48k"; SOUND_CHECK sets the
-// microphone to 10 % and needs the device's calibration (see below); ROOM
+// microphone to 10 % and needs the device's calibration (see below);
+// CALIBRATION needs a microphone volume on the device's mixer; ROOM
 // records the quiet room, then plays noise. False with the message to show.
 bool setup_test_start(SETUP_TEST test, const std::string& device, std::string* why);
 

@@ -63,14 +63,15 @@ bool begin_vocoder_test(const AUDIO_DEVICE* device, float rate) {
       hop_routing.mix = settings.mix[0];
       start_playback();
       vocoder.rate = rate;
-      performance.playback_running = true;
-      performance.playback_thread = std::thread(io_thread);
-      clock_thread = std::thread(clock_loop);
-      running = true;
-      if (begin_sampling()) return true;
-      end_vocoder_test();
-      log_line("Couldn't access audio device.");
-      return false;
+      // The device first: the io thread watches a stream once it exists,
+      // and one still starting would look lost to it.
+      if (begin_sampling()) {
+        performance.playback_running = true;
+        performance.playback_thread = std::thread(io_thread);
+        clock_thread = std::thread(clock_loop);
+        running = true;
+        return true;
+      }
     }
   } catch (const Stop&) {
     // logged; the device is released below

@@ -223,6 +223,17 @@ bool JackPlayer::play_into_tembrook(const std::vector<int16_t>& solo, int timeou
   return true;
 }
 
+bool JackPlayer::listen_to_tembrook(int timeout_ms) {
+  if (!client_) return false;
+  for (int waited = 0; waited < timeout_ms; waited += 5) {
+    if (jack_port_by_name(client_, "tembrook:out_1"))
+      return jack_connect(client_, "tembrook:out_0", "harness:left") == 0 &&
+             jack_connect(client_, "tembrook:out_1", "harness:right") == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 bool JackPlayer::loop_tembrook(int timeout_ms) {
   if (!client_) return false;
   for (int waited = 0; waited < timeout_ms; waited += 5) {

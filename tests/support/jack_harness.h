@@ -53,6 +53,9 @@ class JackPlayer {
   // Tembrook's first output into its own input (a cable from output to
   // input), once its ports exist.
   bool loop_tembrook(int timeout_ms);
+  // Records Tembrook's outputs once they exist (a stream that only plays
+  // has no input port).
+  bool listen_to_tembrook(int timeout_ms);
   // Waits for Tembrook's stream to close (its ports gone).
   bool wait_for_tembrook_gone(int timeout_ms);
   void close();
