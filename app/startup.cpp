@@ -33,6 +33,6 @@ bool new_audio_devices_exist() { return audio_device_choice_due(); }
 bool headphones_notice_due() {
   const std::string marker = data_root() + "mic_check";
   if (path_exists(marker)) return false;
-  if (FILE* f = std::fopen(marker.c_str(), "w")) std::fclose(f);
+  if (FILE* f = open_to_append(marker)) std::fclose(f);
   return true;
 }

@@ -6,7 +6,10 @@
 // give the same output bit for bit; only the width differs.
 #pragma once
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The thread sanitizer's build keeps one copy: the clones' resolver runs
+// while the program is being loaded, before the sanitizer's runtime is up,
+// and the instrumented resolver crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define VECTOR_LOOPS __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VECTOR_LOOPS

@@ -1,5 +1,6 @@
 #include "engine/core/paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,4 +111,12 @@ bool stays_inside_data_root(const std::string& path) {
   std::string r = root.string(), p = resolved.string();
   if (r.back() != '/') r += '/';
   return p + "/" == r || p.compare(0, r.size(), r) == 0;
+}
+
+FILE* open_to_append(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, "a");
+  if (!f) ::close(fd);
+  return f;
 }

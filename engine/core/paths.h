@@ -11,6 +11,7 @@
 // source tree's data folder for a build-tree executable.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Both end with "/".
@@ -36,3 +37,8 @@ bool is_folder(const std::string& path);
 // the data root that is a link out of it must not receive what Tembrook
 // writes there. Check before creating folders along the path.
 bool stays_inside_data_root(const std::string& path);
+
+// Opens `path` for appending, creating it when missing, never through a
+// link (a link planted in the data root must not carry what Tembrook
+// writes elsewhere). nullptr with errno set when it cannot.
+FILE* open_to_append(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include "engine/audio/rate_control.h"
 #include "engine/core/clock.h"
+#include "engine/core/paths.h"
 #include "engine/listening/follower.h"
 #include "engine/performance/performance_state.h"
 #include "engine/score/score_model.h"
@@ -30,7 +31,7 @@ void print(FILE* f, const char* title, const int* bins) {
 }  // namespace
 
 bool write_performance_histograms(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "a");
+  FILE* f = open_to_append(path);
   if (!f) return false;
   std::fprintf(f, "\ntake %s\n", take.name);
 

@@ -165,6 +165,8 @@ TEST_F(TakeSafety, LinksInTheDataRootAreNeverWrittenThrough) {
        "rehearse demo --soloist demo.000 --stop-after 1", 0},
       {"the log", root_->root() + "output.txt", victim, "rehearse demo --soloist demo.000 --stop-after 1",
        0},
+      {"the performance's diagnostics", root_->root() + "log.txt", victim,
+       "rehearse demo --soloist demo.000 --stop-after 1", 0},
       {"a player's folder", root_->root() + "audio/linked", outside.path(),
        "rehearse demo --player linked --soloist " + take("demo.000", "48k") + " --stop-after 1", 1},
       {"a player's folder, for an import", root_->root() + "audio/linked", outside.path(),

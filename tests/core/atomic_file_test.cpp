@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/paths.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -40,4 +42,26 @@ TEST(AtomicFile, CannotOpenInAMissingFolder) {
   AtomicFile out;
   EXPECT_FALSE(out.open("/nonexistent-folder/x"));
   EXPECT_FALSE(out.commit());
+}
+
+TEST(OpenToAppend, AppendsToAFileButNeverThroughALink) {
+  TempDir dir, outside;
+  const std::string log = dir.file("log.txt");
+  for (const char* line : {"one\n", "two\n"}) {
+    FILE* f = open_to_append(log);
+    ASSERT_NE(f, nullptr);
+    std::fputs(line, f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(read_text(log), "one\ntwo\n");
+  // A link to a file elsewhere, and one to where a file would be made.
+  write_text(outside.file("victim"), "not Tembrook's\n");
+  std::filesystem::create_symlink(outside.file("victim"), dir.file("to-file"));
+  std::filesystem::create_symlink(outside.file("missing"), dir.file("dangling"));
+  for (const char* name : {"to-file", "dangling"}) {
+    EXPECT_EQ(open_to_append(dir.file(name)), nullptr) << name;
+    EXPECT_EQ(errno, ELOOP) << name;
+  }
+  EXPECT_EQ(read_text(outside.file("victim")), "not Tembrook's\n");
+  EXPECT_FALSE(std::filesystem::exists(outside.file("missing")));
 }

@@ -2,6 +2,7 @@
 // driver), Tembrook's stream on it through PortAudio, a small client
 // playing the soloist into its input and recording its outputs.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <cmath>
 #include <cstdlib>
@@ -80,12 +81,17 @@ class WindowJackTest : public QObject {
   void takePlaysOnTheSoundCard() {
     spect->view.current = spect->view.first + 2;
     const int from = score.solo[spect->view.current].frame;
+    QElapsedTimer clock;
+    clock.start();
     spect->PlayClick();
     QVERIFY2(spect->view.playing, qPrintable(recorded_messages().join("; ")));
     QTest::qWait(1500);
     const int reached = window_playback_frame();
-    QVERIFY2(reached > from + 20 && reached < from + 100,
-             qPrintable(QString("from frame %1 to %2 in 1.5 s").arg(from).arg(reached)));
+    // The card's pace: one 32 ms frame per 32 ms, give or take a period or
+    // two of the server and a late wake-up of this thread.
+    const double due = clock.elapsed() / 32.0;
+    QVERIFY2(reached - from > 0.7 * due - 5 && reached - from < due + 5,
+             qPrintable(QString("from frame %1 to %2 in %3 ms").arg(from).arg(reached).arg(clock.elapsed())));
     QTest::keyClick(spect, 'w');
     QVERIFY(!spect->view.playing);
     QVERIFY(spect->view.current > spect->view.first + 2);

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -45,6 +46,7 @@ TChooseAudio::TChooseAudio(QWidget* parent) : QDialog(parent) {
   row->addWidget(DetailGrid, 1, Qt::AlignTop);
   layout->addLayout(row);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  buttons->button(QDialogButtonBox::Ok)->setText("Ok");  // the program's own word
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &TChooseAudio::OkClick);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -16,6 +16,7 @@ Tmessage::Tmessage(QWidget* parent) : QDialog(parent) {
   Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(Label1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+  buttons->button(QDialogButtonBox::Ok)->setText("Ok");  // the program's own word
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);
 }
