@@ -242,7 +242,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     const auto played = [&] { return live ? card.stream.frames.load() : device.device_samples.load(); };
     while (played() < stop_after * DEVICE_RATE && !performance.done_recording.load() &&
            !performance.performance_interrupted.load()) {
-      if (!live) file_between();
+      live ? live_between() : file_between();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!performance.done_recording.load()) stop_performance();

@@ -77,7 +77,8 @@ SetupRunner::SetupRunner(QObject* parent, QProgressBar* meter, std::function<voi
 
 bool SetupRunner::start(SETUP_TEST test) {
   std::string device, why;
-  if (running() || !setup_sound_card(&device)) return false;
+  // A take playing or a rehearsal holds the sound card.
+  if (running() || forms.Spect->busy || !setup_sound_card(&device)) return false;
   if (!setup_test_start(test, device, &why)) {
     show_message(QString::fromStdString(why));
     return false;
