@@ -17,7 +17,6 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -32,7 +31,6 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
-#include "engine/performance/background_worker.h"
 #include "engine/performance/performance_state.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
@@ -700,15 +698,7 @@ bool TSpect::runJob(int (*job)(), const QString& text, const std::atomic<float>*
   if (progress) return run_with_progress(job, text, progress);
   busy = true;
   forms.Patience->Begin(text, progress);
-  int result = 0;
-  if (background_run(job)) {
-    // The window keeps drawing while the worker runs.
-    while (performance.background_running.load()) {
-      QApplication::processEvents(QEventLoop::AllEvents, 100);
-      QThread::msleep(20);
-    }
-    result = background_wait(nullptr);
-  }
+  const int result = run_background_job(job);
   forms.Patience->End();
   busy = false;
   return result == 1;
