@@ -2,6 +2,7 @@
 
 #include "engine/core/stop.h"
 #include "engine/listening/graph.h"
+#include "engine/score/note_times.h"
 #include "engine/takes/accomp_files.h"
 
 FOLLOWER follower;
@@ -79,7 +80,7 @@ void init_follower(FOLLOW_MODE mode) {
 }
 
 bool load_take_accomp(int* first_named, int* last_named) {
-  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = 0;
+  forget_played_times(0);
   *first_named = 0;
   *last_named = -1;
   bool found = read_accomp_times(first_named, last_named) == 1;
