@@ -18,6 +18,7 @@
 #include "engine/listening/listening_take.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/take_spectrum.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_files.h"

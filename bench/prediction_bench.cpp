@@ -146,12 +146,12 @@ void BM_observe_solo_and_recalc(benchmark::State& state) {
     const float secs = 1.0f + 2.2f * score.solo[s].time;
     while (a < score.num_accomp && rat_cmp(score.accomp[a].wholerat, score.solo[s].wholerat) < 0) ++a;
     double start = thread_cpu_micros();
-    enter_and_recalc(score.solo[s].obs_node, secs, a, score.num_accomp - 1);
+    enter_and_recalc(belief_network.solo_node[s].obs, secs, a, score.num_accomp - 1);
     micros.push_back(thread_cpu_micros() - start);
     if (a < score.num_accomp && rat_cmp(score.accomp[a].wholerat, score.solo[s].wholerat) == 0) {
       ++a;
       start = thread_cpu_micros();
-      enter_and_recalc(score.accomp[a - 1].obs_node, secs + 0.01f, a, score.num_accomp - 1);
+      enter_and_recalc(belief_network.accomp_node[a - 1].obs, secs + 0.01f, a, score.num_accomp - 1);
       micros.push_back(thread_cpu_micros() - start);
     }
     ++s;

@@ -9,6 +9,7 @@
 #include "engine/audio/rate_control.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/log_ring.h"
 #include "engine/core/stop.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 #include "engine/score/tempo.h"
 
@@ -48,18 +49,17 @@ void apply_hold_rule(const PLAY_POSITION& at) {
 void detect_played_note(int accomp, TICK* tick) {
   const float rate = vocoder.rate.load(std::memory_order_relaxed);
   if (accomp > rate_control.last_accomp || rate == 0) return;
-  ACCOMP_NOTE& note = score.accomp[accomp];
+  const ACCOMP_NOTE& note = score.accomp[accomp];
   const float past = vocoder.orchestra_time.load(std::memory_order_relaxed) - note.orchestra_time;
   if (past < 0) return;
   const float played = output_time() - past / rate + vocoder_delay_secs(rate);
-  // Atomic: prediction, on whichever thread processes its queue, writes it.
-  const float target = std::atomic_ref<float>(note.target_time).load(std::memory_order_relaxed);
+  const float target = target_time_now(accomp);
   rt_log_line("detected %s at %f late by %f", note.name, played, played - target);
   if (accomp == rate_control.last_accomp) {
     rt_log_line("just played last note (%s)", note.name);
     vocoder.rate.store(1, std::memory_order_relaxed);
   }
-  note.played_time = played;
+  record_played_time(accomp, played);
   tick->played_accomp = accomp;
   tick->played_time = played;
 }

@@ -4,6 +4,7 @@
 #include "engine/listening/signals.h"
 #include "engine/listening/snapshot_store.h"
 #include "engine/listening/tokens.h"
+#include "engine/score/note_times.h"
 #include "engine/takes/parse_files.h"
 
 namespace {

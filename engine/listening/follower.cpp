@@ -2,6 +2,7 @@
 
 #include "engine/core/stop.h"
 #include "engine/listening/graph.h"
+#include "engine/score/note_times.h"
 #include "engine/takes/accomp_files.h"
 
 FOLLOWER follower;
@@ -89,7 +90,7 @@ void set_follower_input_latency(int32_t samples_48k) { follower.input_latency_48
 void set_follower_cues_only(bool on) { follower.dont_follow_soloist.store(on, std::memory_order_relaxed); }
 
 bool load_take_accomp(int* first_named, int* last_named) {
-  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = 0;
+  forget_played_times(0);
   *first_named = 0;
   *last_named = -1;
   bool found = read_accomp_times(first_named, last_named) == 1;

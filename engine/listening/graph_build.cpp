@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 #include "engine/listening/graph.h"
+#include "engine/listening/length_model.h"
 #include "engine/listening/note_models.h"
 #include "engine/listening/state_kinds.h"
 
@@ -57,8 +58,8 @@ bool create_cum_dist(double m, double v, int minl, double* cum) {
 }
 
 bool short_prefix_fits(int note, double* cum, double* tail_leave) {
-  double M = score.solo[note].length_mean;
-  double D = score.solo[note].length_dev;
+  double M = note_lengths.mean[note];
+  double D = note_lengths.dev[note];
   // The tails are geometric with variance e = 0.2 D^2.
   double e = 0.2 * D * D;
   double f = 2 / (1 + std::sqrt(1 + 4 * e));
@@ -73,9 +74,9 @@ bool short_prefix_fits(int note, double* cum, double* tail_leave) {
 }
 
 void moments2parms(int note, int prefix_len, int* n, double* p) {
-  double m = score.solo[note].length_mean - prefix_len;
+  double m = note_lengths.mean[note] - prefix_len;
   if (m < 1) m = 1;
-  double D = score.solo[note].length_dev;
+  double D = note_lengths.dev[note];
   double v = D * D;
   // n stages of a geometric wait with leave probability p: mean n/p,
   // variance n(1-p)/p^2.

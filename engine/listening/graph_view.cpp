@@ -1,6 +1,7 @@
 #include "engine/listening/graph_view.h"
 
 #include "engine/listening/graph.h"
+#include "engine/listening/length_model.h"
 #include "engine/listening/state_kinds.h"
 #include "engine/score/positions.h"
 
@@ -62,7 +63,7 @@ void print_graph(FILE* out, int first, int last) {
       else
         std::fprintf(out, "note %d %s class %d length %.2f +- %.2f tokens\n", s.note,
                      score.solo[s.note].name, graph.note_class[s.note],
-                     score.solo[s.note].length_mean, score.solo[s.note].length_dev);
+                     note_lengths.mean[s.note], note_lengths.dev[s.note]);
     }
     print_state(out, id);
   }

@@ -7,6 +7,10 @@
 #include "engine/listening/tokens.h"
 #include "engine/score/score_model.h"
 
+NOTE_LENGTHS note_lengths;
+
+void note_lengths_reset() { note_lengths = NOTE_LENGTHS{}; }
+
 double nominal_length_tokens(int note) {
   const SOLO_NOTE& n = score.solo[note];
   return secs_to_tokens(static_cast<double>(n.length) * n.meastime);
@@ -36,7 +40,7 @@ void compute_length_model(const LENGTH_EXAMPLE* examples, int num_examples) {
     // Rounding can take an exact zero a hair below it.
     if (var < 0 && var > -1e-9 * (1 + mean * mean)) var = 0;
     if (var < 0) stop_program("i = %d ss = %f count = %f m = %f\n", i, squares, weight, mean);
-    score.solo[i].length_mean = static_cast<float>(mean);
-    score.solo[i].length_dev = static_cast<float>(std::sqrt(var));
+    note_lengths.mean[i] = static_cast<float>(mean);
+    note_lengths.dev[i] = static_cast<float>(std::sqrt(var));
   }
 }

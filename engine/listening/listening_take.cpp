@@ -6,6 +6,7 @@
 #include "engine/listening/graph.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/tokens.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_files.h"

@@ -3,6 +3,7 @@
 #include "engine/listening/follower.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/length_examples.h"
+#include "engine/listening/length_model.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/snapshot_store.h"
 #include "engine/listening/templates.h"
@@ -21,6 +22,7 @@ void prepare_piece_listening() {
 
 void forget_piece_listening() {
   graph_reset();
+  note_lengths_reset();
   follower_reset();
   clear_snapshots();
   set_listening_signals(nullptr, nullptr, 0);

@@ -10,21 +10,22 @@
 #include "engine/audio/rate_control.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
-#include "engine/core/realtime.h"
 #include "engine/core/log_ring.h"
 #include "engine/core/paths.h"
+#include "engine/core/realtime.h"
 #include "engine/core/settings.h"
 #include "engine/core/stop.h"
+#include "engine/listening/follower.h"
+#include "engine/listening/graph.h"
+#include "engine/listening/signals.h"
 #include "engine/performance/background_worker.h"
 #include "engine/performance/performance_io.h"
 #include "engine/performance/performance_state.h"
 #include "engine/performance/performance_threads.h"
-#include "engine/listening/follower.h"
-#include "engine/listening/graph.h"
-#include "engine/listening/signals.h"
 #include "engine/performance/take_after.h"
 #include "engine/prediction/belief_queue.h"
 #include "engine/prediction/belief_state.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_files.h"
 #include "engine/takes/take_recovery.h"
@@ -56,7 +57,7 @@ void prepare_playback(const PERFORMANCE_REQUEST& request, FOLLOW_MODE mode) {
   }
   performance.cur_note = first;
   performance.cur_accomp = rate_control.first_accomp;
-  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = NAN;  // not yet played
+  forget_played_times(NAN);  // not yet played
   // The callback routes each hop itself, into its own buffers.
   vocoder_set_sink(HOP_SINK{});
   set_performance_mix(settings.mix[0]);

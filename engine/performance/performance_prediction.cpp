@@ -5,6 +5,7 @@
 
 #include "engine/audio/rate_control.h"
 #include "engine/performance/performance_state.h"
+#include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_queue.h"
 #include "engine/prediction/prediction.h"
 #include "engine/score/score_model.h"
@@ -37,10 +38,10 @@ void observe(BELIEF_SOURCE source, BELIEF_NODE* node, float time) {
 
 }  // namespace
 
-void observe_solo(int solo_index, float time) { observe(HEARD_SOLO, score.solo[solo_index].obs_node, time); }
+void observe_solo(int solo_index, float time) { observe(HEARD_SOLO, belief_network.solo_node[solo_index].obs, time); }
 
 void observe_accomp(int accomp_index, float time) {
-  observe(PLAYED_ACCOMP, score.accomp[accomp_index].obs_node, time);
+  observe(PLAYED_ACCOMP, belief_network.accomp_node[accomp_index].obs, time);
 }
 
 namespace {

@@ -6,15 +6,16 @@
 
 #include "engine/audio/audio_state.h"
 #include "engine/core/clock.h"
-#include "engine/listening/alignment.h"
-#include "engine/listening/signals.h"
-#include "engine/score/piece.h"
-#include "engine/score/score_model.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/listening/alignment.h"
+#include "engine/listening/signals.h"
 #include "engine/performance/performance_log.h"
 #include "engine/performance/performance_state.h"
+#include "engine/score/note_times.h"
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
@@ -26,12 +27,13 @@ namespace {
 // fixed, they would pin its alignment.
 void place_online_detections() {
   for (int k = take.range.firstnote; k <= take.range.lastnote; ++k) {
-    SOLO_NOTE& note = score.solo[k];
-    note.fixed = 0;
-    const bool placed = note.heard && std::isfinite(note.online_onset_tokens);
-    note.onset_frame = placed ? note.online_onset_tokens : 0;
-    note.frame = placed ? static_cast<int32_t>(std::lround(note.online_onset_tokens)) : 0;
-    note.onset_secs = placed ? note.online_onset_secs : 0;
+    const SOLO_NOTE& note = score.solo[k];
+    fix_solo_note(k, 0);
+    if (note.heard && std::isfinite(note.online_onset_tokens))
+      place_solo_note(k, static_cast<int32_t>(std::lround(note.online_onset_tokens)),
+                      note.online_onset_tokens, note.online_onset_secs);
+    else
+      place_solo_note(k, 0, 0, 0);
   }
 }
 
@@ -44,11 +46,11 @@ bool align_with_played_accompaniment() {
   const float offset_secs = io_offset() / static_cast<float>(DEVICE_RATE);
   for (int a = 0; a < score.num_accomp; ++a) {
     played[a] = score.accomp[a].played_time;
-    score.accomp[a].played_time = std::isfinite(played[a]) ? played[a] + offset_secs : 0;
+    record_played_time(a, std::isfinite(played[a]) ? played[a] + offset_secs : 0);
   }
   write_accomp_times();
   const bool aligned = align_take();
-  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = played[a];
+  for (int a = 0; a < score.num_accomp; ++a) record_played_time(a, played[a]);
   return aligned;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/prediction/belief_network.h"
 
+#include <algorithm>
+
 BELIEF_NETWORK belief_network;
 
 namespace {
@@ -34,10 +36,14 @@ void belief_network_clear_build() {
   bn.node_store.clear();
   bn.backbone.num = 0;
   bn.messages_sent = 0;
+  std::fill(std::begin(bn.solo_node), std::end(bn.solo_node), NOTE_NODES{});
+  std::fill(std::begin(bn.accomp_node), std::end(bn.accomp_node), NOTE_NODES{});
 }
 
 void belief_network_reset() {
   belief_network_clear_build();
   belief_network.trained = TRAINED_MODEL{};
   belief_network.next_state_number = 0;
+  belief_network.num_cue_points = 0;
+  std::fill(std::begin(belief_network.cue_point), std::end(belief_network.cue_point), CUE_POINT{});
 }

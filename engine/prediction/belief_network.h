@@ -10,8 +10,10 @@
 #include "engine/prediction/belief_net.h"
 #include "engine/prediction/clique_tree.h"
 #include "engine/prediction/trained_model.h"
+#include "engine/score/score_model.h"
 
 constexpr int MAX_COMPONENTS = 99;
+constexpr int MAX_CUE_POINTS = 100;
 constexpr int MAX_SCOPE_DIM = 2 * MAX_POTENTIAL_NODES;
 
 struct COMPONENT {
@@ -19,6 +21,18 @@ struct COMPONENT {
   std::vector<CLIQUE*> cliques;  // in creation order
   CLIQUE* root = nullptr;        // null until the tree is built
   std::vector<CLIQUE_SCOPE*> separators;
+};
+
+// A note's nodes in the network: its observed onset and the backbone state
+// at its position; null when the network has none for it.
+struct NOTE_NODES {
+  BELIEF_NODE* obs = nullptr;
+  BELIEF_NODE* bbone = nullptr;
+};
+
+// A solo note whose `cue` is set: a phrase of the network starts there.
+struct CUE_POINT {
+  int32_t solo_index = -1;
 };
 
 struct BELIEF_NETWORK {
@@ -35,6 +49,14 @@ struct BELIEF_NETWORK {
   BBONE_LIST backbone;
   TRAINED_MODEL trained;
 
+  // The score's notes' nodes, by note index; a build empties them.
+  NOTE_NODES solo_node[MAX_SOLO_NOTES];
+  NOTE_NODES accomp_node[MAX_ACCOMP_NOTES];
+
+  // Set by the piece load, before the network is built.
+  int32_t num_cue_points = 0;
+  CUE_POINT cue_point[MAX_CUE_POINTS];
+
   // Heap forms of the previous build's cliques and separators, by
   // dimension: heap storage is never freed, so a rebuild reuses it.
   std::vector<QF> spare_forms[MAX_SCOPE_DIM + 1];
@@ -45,10 +67,12 @@ struct BELIEF_NETWORK {
 
 extern BELIEF_NETWORK belief_network;
 
-// Forgets the network, its trees and the trained laws, as before a load.
+// Forgets the network, its trees, the cue points and the trained laws, as
+// before a load.
 void belief_network_reset();
-// Empties the stores and components for a new build; keeps the trained laws,
-// the state numbers and the trees' heap forms for reuse.
+// Empties the stores, components and notes' nodes for a new build; keeps
+// the trained laws, the cue points, the state numbers and the trees' heap
+// forms for reuse.
 void belief_network_clear_build();
 
 // Heap storage for a form of `dim` coordinates: a spare one, else new.

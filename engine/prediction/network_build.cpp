@@ -96,17 +96,16 @@ struct BUILD {
     MATRIX time_only = Mzeros(1, 2);
     time_only.el[0][0] = 1;
     if (e.solo_note >= 0) {
-      SOLO_NOTE& note = score.solo[e.solo_note];
+      const SOLO_NOTE& note = score.solo[e.solo_note];
       BELIEF_NODE* s = alloc_belief_node_pot(1, SOLO_OBS_NODE, e.solo_note, net);
       s->position = e.position;
       s->place = rat_to_float(e.position);
       s->note_name = note.name;
       add(make_conditional_potential(x, s, time_only, solo_observation_variance(e.solo_note, e)));
-      note.bbone_node = x;
-      note.obs_node = s;
+      belief_network.solo_node[e.solo_note] = {s, x};
     }
     if (e.accomp_note >= 0) {
-      ACCOMP_NOTE& note = score.accomp[e.accomp_note];
+      const ACCOMP_NOTE& note = score.accomp[e.accomp_note];
       BELIEF_NODE* a = alloc_belief_node_pot(1, ACCOMP_OBS_NODE, e.accomp_note, net);
       a->position = e.position;
       a->place = rat_to_float(e.position);
@@ -116,8 +115,7 @@ struct BUILD {
                        ? performed_accomp_variance()
                        : accomp_observation_variance(e.accomp_note, e);
       add(make_conditional_potential(x, a, time_only, QFmv(Mzeros(1, 1), v)));
-      note.bbone_node = x;
-      note.obs_node = a;
+      belief_network.accomp_node[e.accomp_note] = {a, x};
     }
   }
 };
@@ -125,18 +123,14 @@ struct BUILD {
 // Several notes can share an entry only through merging, which keeps the
 // first of each list; later notes at the same position find their node here.
 void link_unmerged_notes() {
-  for (int s = 0; s < score.num_solo; ++s)
-    if (!score.solo[s].obs_node && s > 0 &&
-        rat_cmp(score.solo[s].wholerat, score.solo[s - 1].wholerat) == 0) {
-      score.solo[s].obs_node = score.solo[s - 1].obs_node;
-      score.solo[s].bbone_node = score.solo[s - 1].bbone_node;
-    }
-  for (int a = 0; a < score.num_accomp; ++a)
-    if (!score.accomp[a].obs_node && a > 0 &&
-        rat_cmp(score.accomp[a].wholerat, score.accomp[a - 1].wholerat) == 0) {
-      score.accomp[a].obs_node = score.accomp[a - 1].obs_node;
-      score.accomp[a].bbone_node = score.accomp[a - 1].bbone_node;
-    }
+  NOTE_NODES* solo = belief_network.solo_node;
+  for (int s = 1; s < score.num_solo; ++s)
+    if (!solo[s].obs && rat_cmp(score.solo[s].wholerat, score.solo[s - 1].wholerat) == 0)
+      solo[s] = solo[s - 1];
+  NOTE_NODES* accomp = belief_network.accomp_node;
+  for (int a = 1; a < score.num_accomp; ++a)
+    if (!accomp[a].obs && rat_cmp(score.accomp[a].wholerat, score.accomp[a - 1].wholerat) == 0)
+      accomp[a] = accomp[a - 1];
 }
 
 }  // namespace
@@ -144,10 +138,6 @@ void link_unmerged_notes() {
 int add_composite_graph_xchg(const TRAINED_MODEL& trained, ACCOMP_EVIDENCE accomp) {
   reset_perm_matrix_buff();
   belief_network_clear_build();
-  for (int s = 0; s < score.num_solo; ++s)
-    score.solo[s].obs_node = score.solo[s].bbone_node = nullptr;
-  for (int a = 0; a < score.num_accomp; ++a)
-    score.accomp[a].obs_node = score.accomp[a].bbone_node = nullptr;
 
   BBONE_LIST& list = belief_network.backbone;
   build_backbone(&list);

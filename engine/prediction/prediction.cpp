@@ -12,6 +12,7 @@
 #include "engine/prediction/matrix_pools.h"
 #include "engine/prediction/propagation.h"
 #include "engine/prediction/qf_ops.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 
 namespace {
@@ -32,11 +33,11 @@ bool in_range(RAT p, RAT from, RAT to) { return rat_cmp(p, from) >= 0 && rat_cmp
 }  // namespace
 
 void get_accom_mean(int accomp_index, double* mean, double* variance) {
-  one_coordinate_law(score.accomp[accomp_index].obs_node, mean, variance);
+  one_coordinate_law(belief_network.accomp_node[accomp_index].obs, mean, variance);
 }
 
 void get_solo_mean(int solo_index, double* mean, double* variance) {
-  one_coordinate_law(score.solo[solo_index].obs_node, mean, variance);
+  one_coordinate_law(belief_network.solo_node[solo_index].obs, mean, variance);
 }
 
 void node_time(BELIEF_NODE* node, double* mean, double* variance) {
@@ -52,7 +53,7 @@ void node_time(BELIEF_NODE* node, double* mean, double* variance) {
 }
 
 void accomp_onset(int accomp_index, double* mean, double* variance) {
-  BELIEF_NODE* x = score.accomp[accomp_index].bbone_node;
+  BELIEF_NODE* x = belief_network.accomp_node[accomp_index].bbone;
   if (!x) stop_program("trying to compute with null belief_node\n");
   *mean = 0;
   *variance = UNKNOWN;
@@ -68,12 +69,13 @@ RECALC recalc(int32_t cur, int32_t last_accomp) {
   RECALC result;
   if (cur > last_accomp || cur >= score.num_accomp) return result;
   ACCOMP_NOTE& note = score.accomp[cur];
-  if (!note.obs_node || !note.obs_node->clique) return result;
+  const NOTE_NODES& nodes = belief_network.accomp_node[cur];
+  if (!nodes.obs || !nodes.obs->clique) return result;
   double mean = 0, variance = 0;
-  collect(note.obs_node->clique, nullptr);
+  collect(nodes.obs->clique, nullptr);
   get_accom_mean(cur, &mean, &variance);
-  collect(note.bbone_node->clique, nullptr);
-  QF state = QFcomplete(node_marginal(note.bbone_node));
+  collect(nodes.bbone->clique, nullptr);
+  QF state = QFcomplete(node_marginal(nodes.bbone));
   double tempo = state.m.el[1][0];
   log_line("recalc: cur_accomp = %s mean = %f  var = %f tempo = %f\n", note.name, mean, variance, tempo);
   if (std::isfinite(variance) && tempo < 0) {
@@ -84,9 +86,7 @@ RECALC recalc(int32_t cur, int32_t last_accomp) {
   reset_matrix_buff();
   result.accomp = cur;
   result.target_secs = std::isinf(variance) ? std::numeric_limits<float>::infinity() : static_cast<float>(mean);
-  // Atomic: the thread that renders reads it for its log while this thread
-  // (whichever processes the queue) may write it.
-  std::atomic_ref<float>(note.target_time).store(result.target_secs, std::memory_order_relaxed);
+  set_target_time(cur, result.target_secs);
   return result;
 }
 
@@ -134,8 +134,8 @@ void oracle_targets(const char* parse_path, int32_t first_accomp, int32_t last) 
     COMPONENT& comp = bn.component[c];
     if (!comp.root) continue;
     recall_belief_state(&comp);
-    if (first && orchestra_opens && score.accomp[0].obs_node && score.accomp[0].obs_node->clique)
-      enter_observation(score.accomp[0].obs_node, 0.1);
+    if (first && orchestra_opens && belief_network.accomp_node[0].obs && belief_network.accomp_node[0].obs->clique)
+      enter_observation(belief_network.accomp_node[0].obs, 0.1);
     first = false;
     for (BELIEF_NODE* n : comp.net.node) {
       if (!n->note_name) continue;
@@ -148,9 +148,9 @@ void oracle_targets(const char* parse_path, int32_t first_accomp, int32_t last) 
   }
   for (int a = first_accomp; a <= last && a < score.num_accomp; ++a) {
     double mean = 0, variance = 0;
-    node_time(score.accomp[a].obs_node, &mean, &variance);
+    node_time(belief_network.accomp_node[a].obs, &mean, &variance);
     log_line("cur_accomp = %s, time = %f\n", score.accomp[a].name, mean);
-    score.accomp[a].played_time = static_cast<float>(mean);
-    score.accomp[a].target_time = static_cast<float>(mean);
+    record_played_time(a, static_cast<float>(mean));
+    set_target_time(a, static_cast<float>(mean));
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/prediction.h"
 #include "engine/score/score_model.h"
@@ -80,7 +81,7 @@ REPLAY replay_onsets(const EXAMPLE& parse, RAT from, RAT to) {
       const int a = coincident_accomp(o.solo);
       if (a >= 0 && a <= r.last_accomp) {
         double mean = 0, variance = 0;
-        node_time(score.accomp[a].obs_node, &mean, &variance);
+        node_time(belief_network.accomp_node[a].obs, &mean, &variance);
         if (std::isfinite(variance)) {
           step.coincident = a;
           step.coincident_predicted = mean;
@@ -89,7 +90,7 @@ REPLAY replay_onsets(const EXAMPLE& parse, RAT from, RAT to) {
     }
     // Everything at or before the observed note has sounded by now.
     while (cur <= r.last_accomp && rat_cmp(score.accomp[cur].wholerat, at) <= 0) ++cur;
-    enter_and_recalc(o.solo >= 0 ? score.solo[o.solo].obs_node : score.accomp[o.accomp].obs_node, o.time, cur,
+    enter_and_recalc(o.solo >= 0 ? belief_network.solo_node[o.solo].obs : belief_network.accomp_node[o.accomp].obs, o.time, cur,
                      r.last_accomp);
     if (o.solo >= 0) {
       const RAT next_solo = o.solo + 1 < score.num_solo ? score.solo[o.solo + 1].wholerat : to;

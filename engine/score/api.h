@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/score/note_lookup.h"  // the notes at or near a position
+#include "engine/score/note_times.h"   // the times a take or performance gives the notes
 #include "engine/score/piece.h"        // read_piece: a piece's files into `score`
 #include "engine/score/positions.h"    // positions in the score as text and back
 #include "engine/score/rat.h"          // exact positions (whole notes as fractions)

@@ -54,8 +54,6 @@ void score_reset() {
   reset(score.waits.mark);
   reset(score.num_dirs);
   reset(score.dir);
-  reset(score.num_cue_points);
-  reset(score.cue_point);
   reset(score.num_tempo);
   reset(score.tempo);
   reset(score.num_hand_kept);

@@ -3,15 +3,13 @@
 //
 // Fixed-capacity tables, filled by the piece loader in a fixed order
 // (measures, events, notes, marks) and emptied by score_reset() before each
-// load. Listening, prediction and playback add their own fields to
-// SOLO_NOTE and ACCOMP_NOTE; between loads only those fields change.
+// load. Listening and playback add their own fields to SOLO_NOTE and
+// ACCOMP_NOTE; between loads only those fields change.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/score/rat.h"
-
-struct BELIEF_NODE;
 
 constexpr int MAX_MEASURES = 2000;        // including index 0 and the closing entry
 constexpr int MAX_EVENTS = 40000;         // each of the event and sevent lists
@@ -20,7 +18,6 @@ constexpr int MAX_ACCOMP_NOTES = 15000;
 constexpr int MAX_ACCOMP_VOICE_NOTES = 15000;
 constexpr int MAX_MARKS = 200;
 constexpr int MAX_ACCOMP_DIRS = 500;
-constexpr int MAX_CUE_POINTS = 100;
 constexpr int MAX_SOUNDING_NOTES = 15;
 constexpr int SCORE_TEXT = 500;           // paths and tags
 constexpr int TEMPLATE_BINS = 512;        // bins of a listening spectrum
@@ -79,15 +76,13 @@ struct SOLO_NOTE {
   SOUNDING sounding;
   int32_t gate = -1;         // accompaniment note that must sound first, or -1
 
-  // The take's parse places them (takes: place_solo_note, unfix_solo_notes).
+  // The take's parse places them (note_times.h).
   float onset_frame = 0;     // analysis frames of the take (32 ms each)
   int32_t frame = 0;         // onset_frame rounded; 0 means not parsed
   float onset_secs = 0;
   int32_t fixed = 0;         // 1 when placed by hand; alignment keeps it
 
-  // --- Listening: the note-length model and the spectral templates ---
-  float length_mean = 0;     // tokens from this onset to the next
-  float length_dev = 0;      // tokens
+  // --- Listening: the spectral templates ---
   float solo_template[TEMPLATE_BINS] = {};   // the note's predicted spectrum
   float trans_template[TEMPLATE_BINS] = {};  // half the previous note's, half its own
 
@@ -99,10 +94,6 @@ struct SOLO_NOTE {
   float detect_clock = 0;         // the performance clock then, seconds
   float onset_std_secs = 0;       // 10.05 when given up
   int32_t heard = 0;              // reported to prediction as heard
-
-  // Prediction: the belief network's nodes for this note.
-  BELIEF_NODE* obs_node = nullptr;    // its observed onset
-  BELIEF_NODE* bbone_node = nullptr;  // the backbone state at its position
 };
 
 struct ACCOMP_NOTE {
@@ -128,10 +119,7 @@ struct ACCOMP_NOTE {
   float target_time = 0;
   float played_time = 0;
 
-  // Prediction: the belief network's nodes for this note. (Its target_time,
-  // above, is +infinity while prediction has no finite time for it.)
-  BELIEF_NODE* obs_node = nullptr;
-  BELIEF_NODE* bbone_node = nullptr;
+  // (Its target_time is +infinity while prediction has no finite time.)
 };
 
 struct ACCOMP_VOICE_NOTE {
@@ -185,11 +173,6 @@ struct HAND_MARK {
   float bpm = 0;      // set_tempo only
 };
 
-// A solo note whose `cue` is set; prediction adds its own data.
-struct CUE_POINT {
-  int32_t solo_index = -1;
-};
-
 struct SCORE {
   char full_path[SCORE_TEXT] = {};
   char score_folder[SCORE_TEXT] = {};
@@ -221,9 +204,6 @@ struct SCORE {
 
   int32_t num_dirs = 0;
   ACCOMP_DIR dir[MAX_ACCOMP_DIRS];
-
-  int32_t num_cue_points = 0;
-  CUE_POINT cue_point[MAX_CUE_POINTS];
 
   int32_t num_tempo = 0;
   TEMPO_CHANGE tempo[MAX_TEMPO_CHANGES];

@@ -8,14 +8,16 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_text.h"
 #include "engine/takes/take_state.h"
 
 namespace {
 
-// Applies each "name value [flag]" line to the accompaniment note of that
-// name, searching forward from the last one found; others are skipped.
+// Applies each "name value [flag]" line to the index of the accompaniment
+// note of that name, searching forward from the last one found; others are
+// skipped.
 template <typename Apply>
 void apply_by_name(const std::vector<std::string>& lines, size_t first_line, Apply apply) {
   int next = 0;
@@ -24,7 +26,7 @@ void apply_by_name(const std::vector<std::string>& lines, size_t first_line, App
     if (!parse_text::note_line(lines[i], 3, &note)) continue;
     for (int k = next; k < score.num_accomp; ++k) {
       if (note.name != score.accomp[k].name) continue;
-      apply(score.accomp[k], note);
+      apply(k, note);
       next = k + 1;
       break;
     }
@@ -71,9 +73,8 @@ int read_accomp_times(int* first_named, int* last_named) {
     return 0;
   }
   int first = -1, last = -2;
-  apply_by_name(lines, 0, [&](ACCOMP_NOTE& a, const parse_text::NoteLine& n) {
-    a.played_time = n.value;
-    int k = static_cast<int>(&a - score.accomp);
+  apply_by_name(lines, 0, [&](int k, const parse_text::NoteLine& n) {
+    record_played_time(k, n.value);
     if (first < 0) first = k;
     last = k;
   });
@@ -107,9 +108,8 @@ int read_orchestra_parse(const std::string& piece_path) {
     log_line("couldn't find %s", path.c_str());
     return 0;
   }
-  apply_by_name(lines, 4, [](ACCOMP_NOTE& a, const parse_text::NoteLine& n) {
-    a.orchestra_time = static_cast<float>(frames_to_secs(n.value));
-    a.orchestra_flag = n.flag;
+  apply_by_name(lines, 4, [](int k, const parse_text::NoteLine& n) {
+    place_accomp_note(k, static_cast<float>(frames_to_secs(n.value)), n.flag);
   });
   return 1;
 }

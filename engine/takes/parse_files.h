@@ -14,14 +14,7 @@
 #include <vector>
 
 // The parse's fields of the score's solo notes (frame, onset_frame,
-// onset_secs, fixed) are written only here and through these two, by
-// whoever places notes: the alignment, a finished performance.
-//
-// Solo note k placed at analysis frame `frame` (onset_frame, the same with
-// its fraction) and `onset_secs` into the take.
-void place_solo_note(int k, int32_t frame, float onset_frame, float onset_secs);
-// No solo note held where the hand placed it.
-void unfix_solo_notes();
+// onset_secs, fixed) change through the score's note_times.h.
 
 // Writes the current take's ".times" and ".atm" from the solo notes of the
 // range. A file that cannot be written stops the program ("couldn't open %s").

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/stop.h"
+#include "engine/score/note_times.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
@@ -73,7 +74,7 @@ int read_parse() {
   }
   int columns = note_columns(path, lines);
   unfix_solo_notes();
-  for (int k = 0; k < score.num_solo; ++k) score.solo[k].frame = 0;
+  unplace_solo_notes();
   log_line("opening %s", path.c_str());
   std::string start_text, end_text;
   if (!read_range_lines(path, lines, &start_text, &end_text)) return 0;
@@ -92,7 +93,7 @@ int read_parse() {
     for (int k = next; k <= r.lastnote; ++k) {
       if (note.name != score.solo[k].name) continue;
       set_onset(k, note.value);
-      if (columns == 3) score.solo[k].fixed = note.flag;
+      if (columns == 3) fix_solo_note(k, note.flag);
       next = k + 1;
       break;
     }
@@ -188,13 +189,3 @@ int read_parse_by_position(const std::string& take_name, PARSE_VALUES* out) {
   return 1;
 }
 
-void place_solo_note(int k, int32_t frame, float onset_frame, float onset_secs) {
-  SOLO_NOTE& note = score.solo[k];
-  note.frame = frame;
-  note.onset_frame = onset_frame;
-  note.onset_secs = onset_secs;
-}
-
-void unfix_solo_notes() {
-  for (int k = 0; k < score.num_solo; ++k) score.solo[k].fixed = 0;
-}

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/core/log.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 

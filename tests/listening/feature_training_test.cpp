@@ -302,16 +302,16 @@ TEST_F(RenderedTraining, VerifiedTakesShapeTheNoteLengths) {
   // The prior counts as 0.3 of a performance with deviation a quarter of the nominal length.
   const double mean = (0.3 * nominal + played) / 1.3;
   const double var = (0.3 * 1.0625 * nominal * nominal + played * played) / 1.3 - mean * mean;
-  EXPECT_NEAR(score.solo[note].length_mean, mean, 1e-4);
-  EXPECT_NEAR(score.solo[note].length_dev, std::sqrt(var), 1e-3);
+  EXPECT_NEAR(note_lengths.mean[note], mean, 1e-4);
+  EXPECT_NEAR(note_lengths.dev[note], std::sqrt(var), 1e-3);
 
   // The next load of the piece for this player reads them again.
   ASSERT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), take_folder().c_str()), 1);
   prepare_piece_listening();
-  EXPECT_NEAR(score.solo[note].length_mean, mean, 1e-4);
+  EXPECT_NEAR(note_lengths.mean[note], mean, 1e-4);
   ASSERT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), ""), 1);
   prepare_piece_listening();
-  EXPECT_NEAR(score.solo[note].length_mean, nominal, 1e-4) << "no player: nominal lengths";
+  EXPECT_NEAR(note_lengths.mean[note], nominal, 1e-4) << "no player: nominal lengths";
 }
 
 }  // namespace

@@ -282,8 +282,8 @@ TEST_F(Graph, ArcAndPoolLimitsStop) {
 TEST_F(Graph, LengthModelBlendsTheNominalLengthWithThePlayersExamples) {
   for (int i = 0; i < 3; ++i) add_test_note({60 + i});  // 1/4 at 2 s per whole: 15.625 tokens
   compute_length_model(nullptr, 0);
-  EXPECT_FLOAT_EQ(score.solo[0].length_mean, 15.625f);
-  EXPECT_NEAR(score.solo[0].length_dev, 0.25 * 15.625, 1e-4);
+  EXPECT_FLOAT_EQ(note_lengths.mean[0], 15.625f);
+  EXPECT_NEAR(note_lengths.dev[0], 0.25 * 15.625, 1e-4);
 
   // Twelve examples, oldest first: the two oldest say 100 tokens, the ten
   // newest 20. Only the newest ten count (weight 0.3 + 10).
@@ -294,13 +294,13 @@ TEST_F(Graph, LengthModelBlendsTheNominalLengthWithThePlayersExamples) {
   for (auto& o : onsets) examples.push_back({0, 2, o.data()});
   compute_length_model(examples.data(), static_cast<int>(examples.size()));
   double weight = 10.3, mean = (0.3 * 15.625 + 10 * 20) / weight;
-  EXPECT_NEAR(score.solo[0].length_mean, mean, 1e-4);
+  EXPECT_NEAR(note_lengths.mean[0], mean, 1e-4);
   double squares = (0.3 * 1.0625 * 15.625 * 15.625 + 10 * 400) / weight;
-  EXPECT_NEAR(score.solo[0].length_dev, std::sqrt(squares - mean * mean), 1e-3);
+  EXPECT_NEAR(note_lengths.dev[0], std::sqrt(squares - mean * mean), 1e-3);
   // Note 1: only the newest example knows its next onset; note 2 none does.
   double m1 = (0.3 * 15.625 + 20) / 1.3;
-  EXPECT_NEAR(score.solo[1].length_mean, m1, 1e-4);
-  EXPECT_FLOAT_EQ(score.solo[2].length_mean, 15.625f);
+  EXPECT_NEAR(note_lengths.mean[1], m1, 1e-4);
+  EXPECT_FLOAT_EQ(note_lengths.mean[2], 15.625f);
 }
 
 TEST_F(Graph, ViewShowsTheRangeBetweenTwoPositions) {

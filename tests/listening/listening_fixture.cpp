@@ -8,6 +8,7 @@
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/front_end.h"
 #include "engine/listening/graph.h"
+#include "engine/listening/length_model.h"
 #include "engine/listening/likelihood.h"
 #include "engine/listening/listening_init.h"
 #include "engine/listening/pitch_table.h"
@@ -40,8 +41,8 @@ int add_test_note(std::initializer_list<int> pitches, float mean_tokens, float d
     n.sounding.attacked[n.sounding.num] = 1;
     ++n.sounding.num;
   }
-  n.length_mean = mean_tokens;
-  n.length_dev = dev_tokens;
+  note_lengths.mean[i] = mean_tokens;
+  note_lengths.dev[i] = dev_tokens;
   return i;
 }
 

@@ -42,7 +42,7 @@ TEST(PerformancePrediction, ObservationsFromBothThreadsAreEnteredInArrivalOrderW
 
   // The recording thread found the queue idle and is about to enter its onset;
   // the callback's played note finds it busy, appends and returns at once.
-  ASSERT_TRUE(add_belief_queue(HEARD_SOLO, score.solo[1].obs_node, 10.25f));
+  ASSERT_TRUE(add_belief_queue(HEARD_SOLO, belief_network.solo_node[1].obs, 10.25f));
   std::thread callback([] { observe_accomp(1, 10.6f); });
   callback.join();
   EXPECT_EQ(belief_queue.collisions.load(), 1);
@@ -52,9 +52,9 @@ TEST(PerformancePrediction, ObservationsFromBothThreadsAreEnteredInArrivalOrderW
   // The same two entered by hand, with the target after each.
   const std::vector<NEW_TARGET> targets = posted_targets();
   recall_all_belief_states();
-  enter_observation(score.solo[1].obs_node, 10.25);
+  enter_observation(belief_network.solo_node[1].obs, 10.25);
   const RECALC after_solo = recalc(2, score.num_accomp - 1);
-  enter_observation(score.accomp[1].obs_node, 10.6);
+  enter_observation(belief_network.accomp_node[1].obs, 10.6);
   const RECALC after_both = recalc(2, score.num_accomp - 1);
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(targets[0].target_secs, after_solo.target_secs);

@@ -93,7 +93,7 @@ TEST(RealtimeCallback, AHopAndATickWithObservationsTakeNoLockAndAllocateNothing)
   EXPECT_GE(entered_by_callback, 2);
 
   // The recording thread is entering a solo onset: the callback appends.
-  ASSERT_TRUE(add_belief_queue(HEARD_SOLO, score.solo[20].obs_node, 6.0f));
+  ASSERT_TRUE(add_belief_queue(HEARD_SOLO, belief_network.solo_node[20].obs, 6.0f));
   watch.run([&] { callbacks(40); });
   EXPECT_GE(belief_queue.collisions.load(), 1);
   enter_pending_observations();

@@ -161,9 +161,9 @@ TEST(CliqueTree, LazyQueriesSendEachMessageOnceAndAgreeWithEquilibrium) {
   load_small_piece(dir, piece);
   COMPONENT& comp = belief_network.component[0];
 
-  enter_observation(score.solo[2].obs_node, 10.0);
-  enter_observation(score.solo[9].obs_node, 12.1);
-  BELIEF_NODE* far = score.accomp[score.num_accomp - 1].obs_node;
+  enter_observation(belief_network.solo_node[2].obs, 10.0);
+  enter_observation(belief_network.solo_node[9].obs, 12.1);
+  BELIEF_NODE* far = belief_network.accomp_node[score.num_accomp - 1].obs;
   collect(far->clique, nullptr);
   int sent = 0;
   for (const CLIQUE* c : comp.cliques)
@@ -176,15 +176,15 @@ TEST(CliqueTree, LazyQueriesSendEachMessageOnceAndAgreeWithEquilibrium) {
   double lazy_mean = lazy.m.el[0][0], lazy_variance = lazy.cov.el[0][0];
 
   // Querying where the last observation went costs nothing more.
-  enter_observation(score.solo[20].obs_node, 15.0);
+  enter_observation(belief_network.solo_node[20].obs, 15.0);
   int64_t before = belief_network.messages_sent;
-  collect(score.solo[20].obs_node->clique, nullptr);
+  collect(belief_network.solo_node[20].obs->clique, nullptr);
   EXPECT_EQ(belief_network.messages_sent, before);
 
   // The same evidence brought to full equilibrium gives the same answer.
   recall_belief_state(&comp);
-  enter_observation(score.solo[2].obs_node, 10.0);
-  enter_observation(score.solo[9].obs_node, 12.1);
+  enter_observation(belief_network.solo_node[2].obs, 10.0);
+  enter_observation(belief_network.solo_node[9].obs, 12.1);
   equilibrium(comp.root);
   QF full = QFcomplete(node_marginal(far));
   EXPECT_NEAR(full.m.el[0][0], lazy_mean, 1e-9);
@@ -217,16 +217,16 @@ TEST(CliqueTree, InterleavedObservationsAndQueriesAgreeWithEquilibrium) {
   std::vector<std::pair<double, double>> expected;
   for (size_t n = 1; n <= std::size(steps); ++n) {
     recall_belief_state(&comp);
-    for (size_t i = 0; i < n; ++i) enter_observation(score.solo[steps[i].solo].obs_node, steps[i].secs);
+    for (size_t i = 0; i < n; ++i) enter_observation(belief_network.solo_node[steps[i].solo].obs, steps[i].secs);
     equilibrium(comp.root);
-    QF law = QFcomplete(node_marginal(score.accomp[steps[n - 1].query].obs_node));
+    QF law = QFcomplete(node_marginal(belief_network.accomp_node[steps[n - 1].query].obs));
     expected.emplace_back(law.m.el[0][0], law.cov.el[0][0]);
     reset_matrix_buff();
   }
   recall_belief_state(&comp);
   for (size_t n = 0; n < std::size(steps); ++n) {
-    enter_observation(score.solo[steps[n].solo].obs_node, steps[n].secs);
-    BELIEF_NODE* asked = score.accomp[steps[n].query].obs_node;
+    enter_observation(belief_network.solo_node[steps[n].solo].obs, steps[n].secs);
+    BELIEF_NODE* asked = belief_network.accomp_node[steps[n].query].obs;
     collect(asked->clique, nullptr);
     QF law = QFcomplete(node_marginal(asked));
     EXPECT_NEAR(law.m.el[0][0], expected[n].first, 1e-9) << "step " << n;

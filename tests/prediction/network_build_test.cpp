@@ -41,7 +41,7 @@ TEST(BeliefNetwork, TwoEventChainPredictsTheNextOnsetInClosedForm) {
   EXPECT_NEAR(score.accomp[0].target_time, 10.5, 1e-5);
   EXPECT_EQ(heard.target_secs, score.accomp[0].target_time);
 
-  QF state = QFcomplete(node_marginal(score.accomp[0].bbone_node));
+  QF state = QFcomplete(node_marginal(belief_network.accomp_node[0].bbone));
   EXPECT_NEAR(state.m.el[1][0], T, 1e-9);  // the written tempo, never 0
   EXPECT_NEAR(state.cov.el[0][0], onset_variance, 1e-6);
   EXPECT_NEAR(state.cov.el[1][1], std::pow(T / 4, 4) + 0.01 * T * l, 1e-6);
@@ -118,8 +118,8 @@ TEST(BeliefNetwork, WhileTheAccompanimentLeadsOnlyItsNotesMoveThePrediction) {
   // A played accompaniment note is nearly exact (variance 0.001) and pins
   // its onset, where an unheard one would hardly count.
   hear_accomp(2, 11.3f);
-  collect(score.accomp[2].bbone_node->clique, nullptr);
-  QF onset = QFcomplete(node_marginal(score.accomp[2].bbone_node));
+  collect(belief_network.accomp_node[2].bbone->clique, nullptr);
+  QF onset = QFcomplete(node_marginal(belief_network.accomp_node[2].bbone));
   EXPECT_NEAR(onset.m.el[0][0], 11.3, 0.01);
   EXPECT_LT(onset.cov.el[0][0], 0.001);
   EXPECT_GT(accomp_law(3).mean, before + 0.2);
@@ -292,8 +292,33 @@ TEST(BeliefNetwork, EveryPhraseStartOpensAComponent) {
   // An accompaniment that starts before the soloist opens the first phrase.
   TempDir dir;
   load_small_piece(dir, {{"1/4", "1/2"}, {"0/1", "1/2"}});
-  EXPECT_EQ(score.accomp[0].bbone_node->kind, BBONE_PHRASE_START_NODE);
+  EXPECT_EQ(belief_network.accomp_node[0].bbone->kind, BBONE_PHRASE_START_NODE);
   EXPECT_EQ(belief_network.num_components, 1);
+}
+
+// A load builds over the last piece's network: none of its nodes or cue
+// points may outlive it, where a note index of the new piece could find them.
+TEST(BeliefNetwork, ANewPieceKeepsNoNodeOrCuePointOfTheLastOne) {
+  belief_network_reset();
+  load_network(fixture_piece("sonatina"));
+  const int last_solo = score.num_solo, last_accomp = score.num_accomp;
+  ASSERT_GT(belief_network.num_cue_points, 0);
+  ASSERT_NE(belief_network.solo_node[last_solo - 1].obs, nullptr);
+
+  TempDir dir;
+  load_small_piece(dir, {{"1/4", "1/2"}, {"0/1", "1/2"}});
+  ASSERT_LT(score.num_solo, last_solo);
+  int cues = 0;
+  for (int s = 0; s < score.num_solo; ++s) cues += score.solo[s].cue ? 1 : 0;
+  EXPECT_EQ(belief_network.num_cue_points, cues);
+  for (int s = 0; s < last_solo; ++s)
+    EXPECT_EQ(belief_network.solo_node[s].obs != nullptr, s < score.num_solo) << "solo " << s;
+  for (int a = 0; a < last_accomp; ++a)
+    EXPECT_EQ(belief_network.accomp_node[a].bbone != nullptr, a < score.num_accomp) << "accomp " << a;
+
+  belief_network_reset();
+  EXPECT_EQ(belief_network.solo_node[0].obs, nullptr);
+  EXPECT_EQ(belief_network.accomp_node[0].bbone, nullptr);
 }
 
 }  // namespace

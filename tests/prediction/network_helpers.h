@@ -71,10 +71,10 @@ inline int32_t next_accomp = 0;
 // An onset entered at once and the next accompaniment note recalculated, as
 // the thread that processes the prediction queue does with each entry.
 inline RECALC hear_solo(int s, float time) {
-  return enter_and_recalc(score.solo[s].obs_node, time, next_accomp, score.num_accomp - 1);
+  return enter_and_recalc(belief_network.solo_node[s].obs, time, next_accomp, score.num_accomp - 1);
 }
 inline RECALC hear_accomp(int a, float time) {
-  return enter_and_recalc(score.accomp[a].obs_node, time, next_accomp, score.num_accomp - 1);
+  return enter_and_recalc(belief_network.accomp_node[a].obs, time, next_accomp, score.num_accomp - 1);
 }
 
 // A piece read with prediction's stage of a load (cue points, the trained
@@ -108,13 +108,13 @@ struct TIME_LAW {
 
 inline TIME_LAW accomp_law(int a) {
   TIME_LAW law{};
-  node_time(score.accomp[a].obs_node, &law.mean, &law.variance);
+  node_time(belief_network.accomp_node[a].obs, &law.mean, &law.variance);
   return law;
 }
 
 inline TIME_LAW solo_law(int s) {
   TIME_LAW law{};
-  node_time(score.solo[s].obs_node, &law.mean, &law.variance);
+  node_time(belief_network.solo_node[s].obs, &law.mean, &law.variance);
   return law;
 }
 

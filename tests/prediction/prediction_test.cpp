@@ -36,7 +36,7 @@ TEST(Prediction, TargetsStayUnknownUntilTheirPhraseIsHeard) {
 
   // Past the range's last note observations still go in; nothing changes.
   const float target = score.accomp[1].target_time;
-  found = enter_and_recalc(score.solo[3].obs_node, 7.4f, 1, 0);
+  found = enter_and_recalc(belief_network.solo_node[3].obs, 7.4f, 1, 0);
   EXPECT_EQ(found.accomp, -1);
   EXPECT_EQ(score.accomp[1].target_time, target);
   EXPECT_LT(accomp_law(1).variance, 0.01 + 5.0);

@@ -14,6 +14,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
 #include "engine/prediction/timing_ops.h"
+#include "engine/score/note_times.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/accomp_files.h"
@@ -74,11 +75,9 @@ std::string default_title(const MIDI_FILE& midi, const std::string& tag) {
 void place_orchestra_onsets(const MIDI_IMPORT& request, MIDI_IMPORT_RESULT& result) {
   std::vector<NOTE_TIME> times = read_note_times(request.orchestra_times);
   for (int k = 0; k < score.num_accomp; ++k) {
-    ACCOMP_NOTE& a = score.accomp[k];
-    double secs = midi_tick_seconds(result.midi, position_tick(result.layout, a.wholerat));
+    double secs = midi_tick_seconds(result.midi, position_tick(result.layout, score.accomp[k].wholerat));
     PLACED_ONSET placed = place_onset(times, secs);
-    a.orchestra_time = static_cast<float>(placed.audio_secs);
-    a.orchestra_flag = 0;
+    place_accomp_note(k, static_cast<float>(placed.audio_secs), 0);
     ++(placed.from_file ? result.onsets_from_file : result.onsets_interpolated);
   }
 }

@@ -1,0 +1,27 @@
+#include "engine/score/note_times.h"
+
+void place_solo_note(int k, int32_t frame, float onset_frame, float onset_secs) {
+  SOLO_NOTE& note = score.solo[k];
+  note.frame = frame;
+  note.onset_frame = onset_frame;
+  note.onset_secs = onset_secs;
+}
+
+void unplace_solo_notes() {
+  for (int k = 0; k < score.num_solo; ++k) score.solo[k].frame = 0;
+}
+
+void fix_solo_note(int k, int32_t fixed) { score.solo[k].fixed = fixed; }
+
+void unfix_solo_notes() {
+  for (int k = 0; k < score.num_solo; ++k) score.solo[k].fixed = 0;
+}
+
+void place_accomp_note(int a, float orchestra_secs, int32_t flag) {
+  score.accomp[a].orchestra_time = orchestra_secs;
+  score.accomp[a].orchestra_flag = flag;
+}
+
+void forget_played_times(float unset) {
+  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].played_time = unset;
+}
