@@ -1,7 +1,8 @@
 // The settings the engine reads while it works: sample rates, the output
 // mix, tuning and audio options. The app reads and writes their files
 // ("sound_info.dat", "parms.mix", "preferences"); the engine only reads
-// these values.
+// these values, except that a take under analysis is heard as it was
+// recorded (HeardAsRecorded, engine/takes/take_files.h).
 #pragma once
 
 constexpr int NUM_MIX_MODES = 4;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
-#include "engine/core/settings.h"
 #include "engine/core/stop.h"
 #include "engine/listening/alignment.h"
 #include "engine/listening/feature_quanta.h"
@@ -35,23 +35,16 @@ std::string trimmed(const char* text) {
   return end == std::string::npos ? "" : s.substr(0, end + 1);
 }
 
-// Puts back, however training ends, what it changes of the models in use
-// and the settings.
+// Puts back, however training ends, what it changes of the models in use.
 class ModelsInUse {
  public:
-  ModelsInUse()
-      : registry_(std::make_unique<FEATURE_REGISTRY>(features)),
-        accomp_on_speakers_(settings.accomp_on_speakers) {}
-  ~ModelsInUse() {
-    features = *registry_;
-    settings.accomp_on_speakers = accomp_on_speakers_;
-  }
+  ModelsInUse() : registry_(std::make_unique<FEATURE_REGISTRY>(features)) {}
+  ~ModelsInUse() { features = *registry_; }
   ModelsInUse(const ModelsInUse&) = delete;
   ModelsInUse& operator=(const ModelsInUse&) = delete;
 
  private:
   std::unique_ptr<FEATURE_REGISTRY> registry_;
-  int accomp_on_speakers_;
 };
 
 struct TRAINER {
@@ -60,6 +53,9 @@ struct TRAINER {
   std::string loaded_piece, loaded_player;  // the piece in the score, read for that player
   int steps = 0;
   int steps_done = 0;
+  // The take in hand is heard as it was recorded; the player's setting comes
+  // back before the next take is prepared and when training ends.
+  std::optional<HeardAsRecorded> heard;
 
   // A take's line is one step of the whole; an iteration's line is none.
   void report(TRAINING_PROGRESS p) {
@@ -92,7 +88,8 @@ struct TRAINER {
     RAT start, end;
     recorded_range(&start, &end);
     if (!prepare_range(start, end)) return false;
-    settings.accomp_on_speakers = accomp_on_speakers_of_take();
+    heard.reset();
+    heard.emplace();
     return true;
   }
 
@@ -292,7 +289,7 @@ void train_observation_model(const TRAINING_REQUEST& request) {
   if (!scratch && request.option != "initialize")
     stop_program("undefined training option: %s\n", request.option.c_str());
   ModelsInUse restore;
-  TRAINER trainer{request, read_training_list(request.list_path, request.player), "", "", 0, 0};
+  TRAINER trainer{request, read_training_list(request.list_path, request.player), "", "", 0, 0, std::nullopt};
   trainer.steps = static_cast<int>(trainer.takes.size()) * (request.iterations + (scratch ? 1 : 0));
 
   if (scratch) {

@@ -217,7 +217,9 @@ TEST_F(RenderedTraining, RaisesTheLikelihoodAndPlacesMoreOnsetsAndWritesReadable
     if (p.step == TRAINING_PROGRESS::ITERATION) likelihood.push_back(p.log_likelihood);
     if (p.step == TRAINING_PROGRESS::TAKE) takes_seen.push_back(p.ok ? p.iteration : -1);
   };
+  settings.accomp_on_speakers = 1;  // the player's; the rendered take had no orchestra to leak
   train_observation_model(request);
+  EXPECT_EQ(settings.accomp_on_speakers, 1) << "the player's setting is put back";
 
   EXPECT_EQ(takes_seen, (std::vector<int>{1, 2, 3, 4, 5}));
   ASSERT_EQ(likelihood.size(), 5u);
