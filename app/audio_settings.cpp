@@ -5,9 +5,7 @@
 #include <cstdio>
 
 #include "app/settings_files.h"
-#include "engine/audio/phase_vocoder.h"
 #include "engine/core/settings.h"
-#include "engine/performance/performance_state.h"
 
 double tuning_cents(float a) { return 1200.0 * std::log2(a / 440.0); }
 
@@ -36,12 +34,10 @@ std::string tuning_label_at(int position, int min, int max) {
   return text;
 }
 
-void set_tuning(float a) {
-  settings.tuning = a;
-  // The render thread reads the vocoder's tuning; between performances
-  // nothing renders, and each performance takes it from the settings.
-  if (!performance.live_lock.load()) vocoder.tuning = a;
-}
+// Every rendering (a performance, an oracle, a stretch) takes the tuning
+// from the settings when it begins; the vocoder's own copy belongs to the
+// thread that renders.
+void set_tuning(float a) { settings.tuning = a; }
 
 void set_marker_sound(int pluck) { settings.pluck_marker = pluck ? 1 : 0; }
 
