@@ -69,6 +69,8 @@ int read_take_orchestra(const std::string& path) {
   return read_signal(path, audio.recording.orchestra);
 }
 
+void set_recording_length(int32_t frames) { audio.recording.frames = frames; }
+
 bool write_take_audio(const std::string& path) {
   return write_signal(path, audio.recording.solo, audio.recording.frames);
 }

@@ -28,6 +28,11 @@ int read_take_audio(const std::string& path);
 // is left alone.
 int read_take_orchestra(const std::string& path);
 
+// The take in the buffers is `frames` long (a performance's count, or a
+// recovered take cut to what reached the disk); samples past it no longer
+// count.
+void set_recording_length(int32_t frames);
+
 // The first `frames` x 256 samples of each buffer, whole or not at all.
 bool write_take_audio(const std::string& path);
 bool write_take_orchestra(const std::string& path);

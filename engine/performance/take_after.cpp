@@ -57,7 +57,7 @@ bool align_with_played_accompaniment() {
 }  // namespace
 
 int align_after_take() {
-  audio.recording.frames = performance.take_frames;
+  set_recording_length(performance.take_frames);
   log_line("take %s: %d frames", take.name, performance.take_frames);
   // The audio first: whatever the alignment does, the take is kept.
   if (!write_take_audio(take_file("raw")) || !write_take_orchestra(take_file("ork"))) {

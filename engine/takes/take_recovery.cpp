@@ -130,7 +130,7 @@ bool complete_recovered_take(int frames, bool orchestra_in_buffer, const std::st
   };
   if (!cut_to(take_file("48k"), int64_t{frames} * FRAME_BYTES_48K)) return fail(take_file("48k"));
   if (!cut_to(take_file("48o"), int64_t{frames} * FRAME_BYTES_48K)) return fail(take_file("48o"));
-  audio.recording.frames = frames;
+  set_recording_length(frames);
   if (!write_take_audio(take_file("raw"))) return fail(take_file("raw"));
   if (!orchestra_in_buffer && size_of(take_file("48o")) >= 0)
     orchestra_in_buffer = reduce_48o_to_8k(take_file("48o"), frames) >= 0;
@@ -243,7 +243,7 @@ std::vector<TAKE_RECOVERY> recover_cut_off_takes() {
       if (is_safe_name(name)) done.push_back(recover_one(name));
   }
   take = kept;
-  audio.recording.frames = kept_frames;
+  set_recording_length(kept_frames);
   return done;
 }
 
