@@ -17,6 +17,17 @@ void unfix_solo_notes() {
   for (int k = 0; k < score.num_solo; ++k) score.solo[k].fixed = 0;
 }
 
+void record_solo_detection(int n, const SOLO_DETECTION& d) {
+  SOLO_NOTE& note = score.solo[n];
+  note.heard = d.heard;
+  note.online_onset_tokens = d.onset_tokens;
+  note.online_onset_secs = d.onset_secs;
+  note.detect_lag = d.lag;
+  note.detect_token = d.token;
+  note.detect_clock = d.clock;
+  note.onset_std_secs = d.std_secs;
+}
+
 void place_accomp_note(int a, float orchestra_secs, int32_t flag) {
   score.accomp[a].orchestra_time = orchestra_secs;
   score.accomp[a].orchestra_flag = flag;

@@ -19,6 +19,22 @@ void fix_solo_note(int k, int32_t fixed);
 // No solo note held where the hand placed it.
 void unfix_solo_notes();
 
+// --- The live follower's detection of a solo note ---
+
+struct SOLO_DETECTION {
+  int32_t heard = 0;          // reported to prediction as heard
+  float onset_tokens = 0;     // +inf when given up after the lookback
+  float onset_secs = 0;
+  int32_t lag = 0;            // tokens from the onset to its detection
+  int32_t token = 0;          // the token whose step detected it
+  float clock = 0;            // the performance clock then, seconds
+  float std_secs = 0;         // 10.05 when given up
+};
+
+// Solo note n's online_onset_tokens, online_onset_secs, detect_*,
+// onset_std_secs and heard; SOLO_DETECTION{} forgets them.
+void record_solo_detection(int n, const SOLO_DETECTION& d);
+
 // --- Orchestra times, in seconds ---
 
 // Accompaniment note a found at `orchestra_secs` into the orchestra
