@@ -11,6 +11,7 @@
 #include "engine/listening/graph.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/snapshot_store.h"
+#include "engine/listening/templates.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/score/score_model.h"
 #include "tests/support/test_support.h"
@@ -54,7 +55,7 @@ TEST_F(PieceLoad, RunsTheStagesAskedForAndOnlyThose) {
   int sounding = 0;
   while (score.solo[sounding].sounding.num == 0) ++sounding;
   double total = 0;
-  for (float v : score.solo[sounding].solo_template) total += v;
+  for (int k = 0; k < NUM_BINS; ++k) total += solo_template(sounding)[k];
   EXPECT_NEAR(total, 1.0, 1e-4);
   EXPECT_EQ(graph.last_note, score.num_solo - 1);
   // The orchestra recording and where its notes lie in it (frame 15.625 of
