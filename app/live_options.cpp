@@ -71,7 +71,7 @@ bool cues_only = false;
 
 void set_follow_cues_only(bool on) {
   cues_only = on;
-  follower.dont_follow_soloist = on;
+  set_follower_cues_only(on);
 }
 bool follow_cues_only() { return cues_only; }
-void apply_live_options() { follower.dont_follow_soloist = cues_only; }
+void apply_live_options() { set_follower_cues_only(cues_only); }

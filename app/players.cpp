@@ -127,9 +127,10 @@ std::string add_player_checked(const std::string& typed_name, const std::string&
   return "";
 }
 
-int init_player() {
+namespace {
+
+int prepare_player(const std::string& name) {
   if (!read_player_list()) return 0;
-  const std::string& name = selection.player;
   if (!player_name_is_plain(name)) {
     log_line("coulnd't match player %s", name.c_str());
     return 0;
@@ -144,6 +145,15 @@ int init_player() {
   selection.instrument = found->instrument;
   if (!use_player_listening_models(name, found->instrument)) return 0;
   return 1;
+}
+
+}  // namespace
+
+int init_player(const std::string& name) {
+  selection.player = name;
+  if (prepare_player(name)) return 1;
+  selection.player.clear();
+  return 0;
 }
 
 std::string listed_instrument(const std::string& player) {
@@ -217,6 +227,8 @@ int decompress_orchestra() {
   if (!is_safe_name(selection.tag)) return 0;
   return decode_orchestra(piece_stem(selection.tag)) ? 1 : 0;
 }
+
+void choose_piece(const std::string& tag) { selection.tag = tag; }
 
 int load_selected_piece() {
   find_pieces();

@@ -66,9 +66,10 @@ std::string add_player_checked(const std::string& typed_name, const std::string&
 // name the player.
 std::string listed_instrument(const std::string& player);
 
-// Prepares `selection.player`: reads the list, makes its folders, selects
-// its instrument's listening models. 1, or 0 (logged) on failure.
-int init_player();
+// Selects `name` as the player: reads the list, makes the player's folders,
+// selects their instrument's listening models. 1, or 0 (logged, and no
+// player selected) on failure.
+int init_player(const std::string& name);
 
 struct PIECE {
   std::string title;
@@ -97,6 +98,9 @@ bool orchestra_present();
 // The current piece's solo part as a PDF: in its folder, else in the data
 // root's or the installation's "pdf/"; "" when there is none.
 std::string solo_part_pdf();
+
+// The piece the next load_selected_piece() loads, by its score tag.
+void choose_piece(const std::string& tag);
 
 // The piece of `selection.tag` for `selection.player`, as the piece dialog
 // and "Recall Last" load it: the title from the piece list, the whole

@@ -57,8 +57,7 @@ bool rehearsal_ending() {
 }
 
 PERFORMANCE_END finish_rehearsal(bool keep_partial, void (*between)()) {
-  performance.between = between;
-  return finish_performance(keep_partial);
+  return finish_performance(keep_partial, between);
 }
 
 bool waiting_for_cue() {

@@ -9,7 +9,6 @@
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
 #include "engine/core/paths.h"
-#include "engine/core/settings.h"
 #include "engine/performance/background_worker.h"
 #include "engine/listening/alignment.h"
 #include "engine/listening/follower.h"
@@ -86,22 +85,6 @@ void end_within_take(RAT end, double skipped_secs) {
     set_listening_signals(listening_signals.solo, listening_signals.reference, samples);
 }
 
-// The take is heard with the accompaniment as it was recorded (on the
-// speakers or not) while it is followed or aligned; the setting comes back
-// afterwards, however the pass ends.
-class TakeSetting {
- public:
-  TakeSetting() : saved_(settings.accomp_on_speakers) {
-    settings.accomp_on_speakers = accomp_on_speakers_of_take();
-  }
-  ~TakeSetting() { settings.accomp_on_speakers = saved_; }
-  TakeSetting(const TakeSetting&) = delete;
-  TakeSetting& operator=(const TakeSetting&) = delete;
-
- private:
-  int saved_;
-};
-
 template <class Pass>
 TIMED_PASS timed(Pass pass) {
   const auto start = std::chrono::steady_clock::now();
@@ -167,7 +150,7 @@ bool open_recorded_take(const TAKE_REQUEST& request, OPENED_TAKE* opened, std::s
 bool follow_recorded_take(const TAKE_REQUEST& request, FOLLOW_REPORT* report, std::string* failure) {
   if (!open_recorded_take(request, &report->take, failure)) return false;
   {
-    TakeSetting heard_as_recorded;
+    HeardAsRecorded heard_as_recorded;
     report->alignment = timed_alignment();
     report->follow = timed_follow();
   }
@@ -189,7 +172,7 @@ bool align_recorded_take(const TAKE_REQUEST& request, ALIGN_REPORT* report, std:
   if (report->take.starts_later)
     return fail(failure, "a take's alignment begins where its audio begins; align the take whole (no --from)");
   {
-    TakeSetting heard_as_recorded;
+    HeardAsRecorded heard_as_recorded;
     report->alignment = timed_alignment();
     if (report->alignment.done) write_parse();
   }
@@ -211,7 +194,7 @@ bool evaluate_recorded_take(const TAKE_REQUEST& request, const std::string& trut
   for (int n = follower.first_note; n <= follower.last_note; ++n) with_truth += truth.count(score.solo[n].name);
   if (with_truth == 0) return fail(failure, "no solo note of the range has a true onset in " + path);
   {
-    TakeSetting heard_as_recorded;
+    HeardAsRecorded heard_as_recorded;
     report->alignment = timed_alignment();
     timed_follow();
   }

@@ -92,6 +92,6 @@ TAKE_DELETION delete_take(const std::string& name) {
                         path.string() + ": " + error.message();
   }
   for (const std::string& path : result.deleted) log_line("deleted %s", path.c_str());
-  if (name == take.name) take.name[0] = '\0';
+  if (name == take.name) unselect_take();
   return result;
 }

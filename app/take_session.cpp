@@ -84,11 +84,8 @@ void save_take_parse() {
 const std::atomic<float>* alignment_progress() { return &alignment.progress; }
 
 int realign_job() {
-  const int saved = settings.accomp_on_speakers;
-  settings.accomp_on_speakers = accomp_on_speakers_of_take();
-  const bool ok = align_take();
-  settings.accomp_on_speakers = saved;
-  return ok ? 1 : 0;
+  HeardAsRecorded heard_as_recorded;
+  return align_take() ? 1 : 0;
 }
 
 int output_wave_job() {

@@ -97,7 +97,7 @@ void BM_PacedRehearsal(benchmark::State& state) {
       state.SkipWithError("the file device could not be prepared");
       break;
     }
-    finish_performance(false);
+    finish_performance(false, nullptr);
     file_device_close(&device);
     slowest_ms.push_back(callback_device.max_callback_ns.load() * 1e-6);
     for (int32_t i = 0; i < performance.onset_to_rate_count.load(); ++i)

@@ -62,14 +62,13 @@ void set_up_performance(PERFORMANCE_MODE mode) {
   score.num_solo = 1;
   score.solo[0].sounding.num = 1;
   rate_control_reset();
-  rate_control.mode = mode;
   tempo_list_set(rat_make(0, 1), 2.0f, rat_make(1, 4), 120, 0);
   plan_transforms_as_a_run_does();
   vocoder_init();
   vocoder_reset();
   vocoder_set_source(&material().source);
   set_accomp_range(rat_make(0, 1), rat_make(notes, 4));
-  start_playback();
+  start_playback(mode, 0);
   at = PLAY_POSITION{rate_control.first_accomp, 1};  // the soloist has begun
 }
 

@@ -211,14 +211,13 @@ int main(int argc, char** argv) {
   shot(forms.Player, "player");
   forms.Player->hide();
 
-  selection.player = "Clara";
-  if (!init_player()) return fail("no player Clara (add her first)");
+  if (!init_player("Clara")) return fail("no player Clara (add her first)");
   forms.Scorex->show();
   forms.Scorex->ListBox1->setCurrentRow(0);
   shot(forms.Scorex, "piece");
   forms.Scorex->hide();
 
-  selection.tag = "demo";
+  choose_piece("demo");
   if (!load_selected_piece()) return fail("the demo piece does not load");
   spect->FinishPieceLoad();
   shot(spect, "piece-loaded");

@@ -20,6 +20,18 @@ void take_soloist(int32_t hop_index) {
 
 }  // namespace
 
+void set_performance_mix(const MIX_MODE& mix) { hop_routing.mix = mix; }
+
+bool open_hop_soloist(const std::string& path) { return solo_readahead_open(&hop_routing.solo_48k, path); }
+
+void refill_hop_soloist() {
+  if (hop_routing.solo_48k.file) solo_readahead_refill(&hop_routing.solo_48k);
+}
+
+void close_hop_soloist() {
+  if (hop_routing.solo_48k.file) solo_readahead_close(&hop_routing.solo_48k);
+}
+
 void route_hop(const int16_t* hop, int32_t hop_index, float* left, float* right) {
   const PERFORMANCE_MODE mode = rate_control.mode;
   if (mode == LIVE_MODE)

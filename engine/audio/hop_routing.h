@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/audio/audio_format.h"
 #include "engine/audio/solo_readahead.h"
@@ -21,6 +22,16 @@ struct HOP_ROUTING {
 };
 
 extern HOP_ROUTING hop_routing;
+
+// The output mix for the performance about to start.
+void set_performance_mix(const MIX_MODE& mix);
+
+// The synthetic performance's soloist from a take's ".48k": the io thread
+// keeps it read ahead (refill), the callback takes from it. Without it the
+// take's 8 kHz recording plays instead. Not real-time.
+bool open_hop_soloist(const std::string& path);
+void refill_hop_soloist();
+void close_hop_soloist();
 
 // One hop by rate_control.mode: `hop_index` counts the hops of the
 // performance from 0; `left` and `right` take VOCODER_HOP samples each.

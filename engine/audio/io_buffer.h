@@ -21,8 +21,11 @@
 
 constexpr int IO_BLOCKS = 200;
 
-constexpr const char* IO_OVERRUN_STATUS = "computer can't keep up with audio processing";
-constexpr const char* IO_DISK_STATUS = "disk output failure";
+// A stream's status is one of these pointers, compared by address: each is
+// one object for the whole program (a string literal in a header is not,
+// and under the address sanitizer every file had its own).
+inline constexpr char IO_OVERRUN_STATUS[] = "computer can't keep up with audio processing";
+inline constexpr char IO_DISK_STATUS[] = "disk output failure";
 
 struct IO_BUFF {
   FILE* file = nullptr;

@@ -136,7 +136,9 @@ float starting_position() {
   return f * b.orchestra_time + (1 - f) * a.orchestra_time;
 }
 
-void start_playback() {
+void start_playback(PERFORMANCE_MODE mode, int32_t first_solo_note) {
+  rate_control.mode = mode;
+  rate_control.first_solo_note = first_solo_note;
   vocoder.gain = 0;
   orchestra_copy_reset(&audio.orchestra_copy);
   vocoder_clear_output();

@@ -64,10 +64,11 @@ bool orchestra_plays_first();
 // begins, in seconds.
 float starting_position();
 
-// Before a performance: gain 0, cleared output and 8 kHz copy; the orchestra
-// either starts 0.1 s before the range's first note at rate 1 or waits at
-// the start, rate 0.
-void start_playback();
+// Before a performance of `mode` whose soloist begins with `first_solo_note`
+// (after set_accomp_range): gain 0, cleared output and 8 kHz copy; the
+// orchestra either starts 0.1 s before the range's first note at rate 1 or
+// waits at the start, rate 0.
+void start_playback(PERFORMANCE_MODE mode, int32_t first_solo_note);
 
 // The output gain for the next hop: unchanged until the soloist has begun (when
 // the soloist leads), a fade-out after the range's last note, else a fade-in,

@@ -45,7 +45,8 @@ void readtoken() {
   if (t < MAX_CLOCK_TOKENS) follower.read_clock[t] = now();
 }
 
-void dp_step() {
+void dp_step(int32_t accomp_next) {
+  follower.accomp_next = accomp_next;
   if (follower.mode != FOLLOW_MODE::SYNTH && follower.mode != FOLLOW_MODE::LIVE) {
     readtoken();  // says why nothing happens
     return;

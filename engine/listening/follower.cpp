@@ -71,6 +71,16 @@ void init_follower(FOLLOW_MODE mode) {
   add_hyp(&forward_list(0), graph.start, graph.start, 1.0f);
 }
 
+void init_performance_follower(FOLLOW_MODE mode, int64_t last_token) {
+  init_follower(mode);
+  follower.accomp_plays = true;
+  follower.last_token = last_token;
+}
+
+void set_follower_input_latency(int32_t samples_48k) { follower.input_latency_48k = samples_48k; }
+
+void set_follower_cues_only(bool on) { follower.dont_follow_soloist.store(on, std::memory_order_relaxed); }
+
 bool load_take_accomp(int* first_named, int* last_named) {
   forget_played_times(0);
   *first_named = 0;

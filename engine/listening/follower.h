@@ -49,14 +49,16 @@ struct FOLLOWER {
   std::atomic<bool> stop{false};     // read by the recording thread and the loops
   bool end = false;                  // the take is read, or the last note was heard live
   bool lost = false;                 // probability vanished (alignment)
-  int32_t input_latency_48k = 0;     // samples, set by the device layer
+  int32_t input_latency_48k = 0;     // samples, as the device layer last measured
   int64_t last_token = -1;           // the take's last token (synthetic, test)
   int64_t live_tokens = 0;           // the take's length when live following ended
-  bool dont_follow_soloist = false;  // only cues reach prediction
+  // Only cues reach prediction. The window sets it while the recording
+  // thread reads it, so it is atomic (relaxed: it orders nothing else).
+  std::atomic<bool> dont_follow_soloist{false};
 
   // The accompaniment: its range, when each note was played in the take
   // (test mode and alignment), and in live and synthetic following the
-  // player's next note not yet sounded. A performance sets that note before
+  // player's next note not yet sounded. A performance hands that note to
   // every step (and so publishes the played times of the notes before it).
   int first_accomp = 0;
   int last_accomp = -1;
@@ -103,6 +105,16 @@ void set_dp_range(RAT start, RAT end);
 // Starts a performance or a test: the graph of the range must be built.
 void init_follower(FOLLOW_MODE mode);
 
+// Starts a performance's following (LIVE or SYNTH): the orchestra plays, so
+// the follower waits for it; a synthetic soloist ends at `last_token`.
+void init_performance_follower(FOLLOW_MODE mode, int64_t last_token);
+
+// What the device layer measured between the soloist's sound and its samples.
+void set_follower_input_latency(int32_t samples_48k);
+
+// Only cues reach prediction; any thread, at any time.
+void set_follower_cues_only(bool on);
+
 // The accompaniment as the take recorded it: every played time from the
 // take's ".acc", 0 where it names none (or has none). False when the take
 // has no ".acc"; the notes it names go to first_named ... last_named.
@@ -110,7 +122,9 @@ void init_follower(FOLLOW_MODE mode);
 bool load_take_accomp(int* first_named, int* last_named);
 
 // One token in SYNTH or LIVE mode; the caller then reads `follower.stop`.
-void dp_step();
+// `accomp_next`: the orchestra's next note not yet sounded (its acquire load
+// published the played times of the notes before it).
+void dp_step(int32_t accomp_next);
 // t = t + 1 and, in SYNTH mode, wait for the clock to reach the token's end.
 void readtoken();
 

@@ -71,7 +71,7 @@ void report_note(int lag, bool accurate, float std_secs) {
              note.name, onset_secs, static_cast<int>(samples / TOKEN_LEN), clock, lag,
              clock - onset_secs);
     if (follower.mode == FOLLOW_MODE::DETECT_TEST || accompaniment_finished()) return;
-    if (follower.dont_follow_soloist && note.cue == 0) return;
+    if (follower.dont_follow_soloist.load(std::memory_order_relaxed) && note.cue == 0) return;
     heard_for_prediction(n, onset_secs);
   } else {
     log_line("missed note %d (%s) at %f (now = %f) lag = %d frames  std_err = %f\n", n, note.name,

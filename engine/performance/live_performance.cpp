@@ -38,8 +38,8 @@ namespace {
 void prepare_follower(const PERFORMANCE_REQUEST& request, FOLLOW_MODE mode) {
   set_dp_range(request.start_pos, request.end_pos);
   build_graph(follower.first_note, follower.last_note);
-  init_follower(mode);
-  follower.accomp_plays = true;
+  // The synthetic soloist is an earlier take, over at its last token.
+  init_performance_follower(mode, mode == FOLLOW_MODE::SYNTH ? audio.recording.frames - 1 : -1);
 }
 
 // The range, the first solo note, the starting accompaniment note, the
@@ -55,14 +55,13 @@ void prepare_playback(const PERFORMANCE_REQUEST& request, FOLLOW_MODE mode) {
     prepare_follower(request, mode);
     first = follower.first_note;
   }
-  rate_control.first_solo_note = first;
   performance.cur_note = first;
   performance.cur_accomp = rate_control.first_accomp;
   forget_played_times(NAN);  // not yet played
   // The callback routes each hop itself, into its own buffers.
   vocoder_set_sink(HOP_SINK{});
-  hop_routing.mix = settings.mix[0];
-  start_playback();
+  set_performance_mix(settings.mix[0]);
+  start_playback(mode == FOLLOW_MODE::LIVE ? LIVE_MODE : SYNTH_MODE, first);
 }
 
 void set_up() {
@@ -75,7 +74,6 @@ void set_up() {
 }
 
 void start_threads(const PERFORMANCE_REQUEST& request) {
-  performance.between = request.between;
   performance.playback_running = true;
   const bool realtime = request.realtime;
   performance.playback_thread = std::thread([realtime] {
@@ -125,7 +123,6 @@ bool begin_live_performance(const PERFORMANCE_REQUEST& request) {
     if (!new_take_name()) stop_program("couldn't choose a take name in %s", take_folder().c_str());
     log_line("set cur_examp to %s", take.name);
     set_up();
-    rate_control.mode = LIVE_MODE;
     use_audio_device(request.device);
     // An entry of the data root that links out of it receives nothing.
     if (!stays_inside_data_root(take_folder()))
@@ -162,7 +159,6 @@ bool begin_synthetic_performance(const PERFORMANCE_REQUEST& request) {
   if (!take_lock()) return false;
   try {
     set_up();
-    rate_control.mode = SYNTH_MODE;
     use_audio_device(request.device);
     // The follower hears the take's 8 kHz recording; the room hears its ".48k".
     if (audio.recording.frames <= 0 && read_take_audio(take_file("raw")) < 0 &&
@@ -173,7 +169,6 @@ bool begin_synthetic_performance(const PERFORMANCE_REQUEST& request) {
       set_listening_signals(audio.recording.solo, nullptr,
                             static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES_8K);
       prepare_playback(request, FOLLOW_MODE::SYNTH);
-      follower.last_token = audio.recording.frames - 1;
       if (begin_sampling()) {
         start_threads(request);
         return true;
@@ -188,13 +183,13 @@ bool begin_synthetic_performance(const PERFORMANCE_REQUEST& request) {
   return false;
 }
 
-PERFORMANCE_END finish_performance(bool keep_partial) {
+PERFORMANCE_END finish_performance(bool keep_partial, void (*between)()) {
   PERFORMANCE_END end;
   // The recording thread ends the performance; this thread keeps its own
   // work going meanwhile.
   while (performance.recording_thread.joinable() && !performance.done_recording.load() &&
          !performance.performance_interrupted.load()) {
-    if (performance.between) performance.between();
+    if (between) between();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (performance.recording_thread.joinable()) performance.recording_thread.join();
@@ -208,7 +203,7 @@ PERFORMANCE_END finish_performance(bool keep_partial) {
   const bool live = rate_control.mode == LIVE_MODE;
   if (live && (end.interrupted == NOT_INTERRUPTED || keep_partial)) {
     background_run(align_after_take);
-    end.aligned = background_wait(performance.between) == 1;
+    end.aligned = background_wait(between) == 1;
     end.kept = true;
     if (!end.aligned) log_line("Couldn't match audio to score");
     finish_take_files(&end);

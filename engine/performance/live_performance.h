@@ -16,7 +16,6 @@ struct PERFORMANCE_REQUEST {
   RAT end_pos{0, 1};
   const AUDIO_DEVICE* device = nullptr;
   bool follow = true;  // false: no solo part to listen for
-  void (*between)() = nullptr;  // the waiting thread's own work (window messages)
   // The decoder and io threads ask for real-time scheduling; a file device
   // run as fast as the machine goes has no time to keep and asks not.
   bool realtime = true;
@@ -44,5 +43,7 @@ struct PERFORMANCE_END {
 
 // Waits for the end; then, for a live take, writes the take's files behind
 // the background worker (an interrupted take only when `keep_partial`, the
-// answer to "Save Partial Rehearsal?"). Releases the lock.
-PERFORMANCE_END finish_performance(bool keep_partial);
+// answer to "Save Partial Rehearsal?"). `between` is the waiting thread's
+// own work (window messages), run while it waits; may be null. Releases the
+// lock.
+PERFORMANCE_END finish_performance(bool keep_partial, void (*between)());

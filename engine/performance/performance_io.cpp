@@ -24,10 +24,10 @@ bool open_take_streams(bool keep_48k) {
   return false;
 }
 
-bool open_synthetic_soloist() { return solo_readahead_open(&hop_routing.solo_48k, take_file("48k")); }
+bool open_synthetic_soloist() { return open_hop_soloist(take_file("48k")); }
 
 void write_take_streams() {
-  if (hop_routing.solo_48k.file) solo_readahead_refill(&hop_routing.solo_48k);
+  refill_hop_soloist();
   for (IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
     if (io->file && !io_flush(io)) interrupt_for_device(IO_DISK_STATUS);
 }
@@ -35,7 +35,7 @@ void write_take_streams() {
 void close_take_streams() {
   for (IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
     if (io->file && !io_close(io)) interrupt_for_device(IO_DISK_STATUS);
-  if (hop_routing.solo_48k.file) solo_readahead_close(&hop_routing.solo_48k);
+  close_hop_soloist();
 }
 
 void io_thread() {

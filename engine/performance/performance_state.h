@@ -100,7 +100,6 @@ struct PERFORMANCE {
 
   // Set while no performance thread runs; only read while they do.
   const AUDIO_DEVICE* device = nullptr;
-  void (*between)() = nullptr;      // the waiting thread's own work
   int32_t start_delay_secs = 0;
 
   std::thread recording_thread;

@@ -34,8 +34,7 @@ void follower_step(bool live, int* heard_entered) {
   }
   // What the orchestra has played. Acquire: the played times of the notes
   // before it, which the follower reads.
-  follower.accomp_next = performance.cur_accomp.load(std::memory_order_acquire);
-  dp_step();
+  dp_step(performance.cur_accomp.load(std::memory_order_acquire));
   // Before the step's new expected note is published: a target carries the
   // one expected when it was made.
   for (; *heard_entered < follower.num_heard; ++*heard_entered)
@@ -53,7 +52,7 @@ void one_frame(bool follow, bool live, int* heard_entered) {
   const int64_t took = (std::chrono::steady_clock::now() - began).count();
   if (took > performance.max_frame_ns.load(std::memory_order_relaxed))
     performance.max_frame_ns.store(took, std::memory_order_relaxed);
-  if (live && frame % 100 == 20) follower.input_latency_48k = refresh_offset();
+  if (live && frame % 100 == 20) set_follower_input_latency(refresh_offset());
   // A microphone plays on; a soloist from a file is over when it ends.
   if (input_ended()) performance.done_recording = true;
   // The synthetic soloist is an earlier take: over at its last frame.

@@ -50,18 +50,16 @@ bool begin_vocoder_test(const AUDIO_DEVICE* device, float rate) {
     performance_reset();
     set_io_offset(0);
     rt_log_reset();
-    rate_control.mode = PHASE_VOCODER_MODE;
     use_audio_device(device);
     if (score.num_accomp > 0 && open_output(DEVICE_RATE)) {
       vocoder_reset();
       set_accomp_range(RAT{0, 1}, score.accomp[score.num_accomp - 1].wholerat);
-      rate_control.first_solo_note = 0;
       performance.cur_note = 0;
       performance.cur_accomp = rate_control.first_accomp;
       // The callback routes each hop itself, into its own buffers.
       vocoder_set_sink(HOP_SINK{});
-      hop_routing.mix = settings.mix[0];
-      start_playback();
+      set_performance_mix(settings.mix[0]);
+      start_playback(PHASE_VOCODER_MODE, 0);
       vocoder.rate = rate;
       // The device first: the io thread watches a stream once it exists,
       // and one still starting would look lost to it.

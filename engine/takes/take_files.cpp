@@ -10,6 +10,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/settings.h"
 #include "engine/score/positions.h"
 #include "engine/takes/take_state.h"
 
@@ -96,3 +97,9 @@ int accomp_on_speakers_of_take() {
   std::fclose(f);
   return value;
 }
+
+HeardAsRecorded::HeardAsRecorded() : saved_(settings.accomp_on_speakers) {
+  settings.accomp_on_speakers = accomp_on_speakers_of_take();
+}
+
+HeardAsRecorded::~HeardAsRecorded() { settings.accomp_on_speakers = saved_; }

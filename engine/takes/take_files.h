@@ -23,3 +23,17 @@ int save_aborted_take(bool live);
 // The current take's "accomp_on_speakers" value: 0 when it has no ".ork"
 // or its ".times" cannot be read, 1 when the value is not recorded.
 int accomp_on_speakers_of_take();
+
+// While it lives, the current take is heard with the accompaniment as it was
+// recorded (on the speakers or not); the player's setting comes back
+// afterwards, however the work ends.
+class HeardAsRecorded {
+ public:
+  HeardAsRecorded();
+  ~HeardAsRecorded();
+  HeardAsRecorded(const HeardAsRecorded&) = delete;
+  HeardAsRecorded& operator=(const HeardAsRecorded&) = delete;
+
+ private:
+  int saved_;
+};

@@ -18,6 +18,8 @@ bool fits(const std::string& name) {
 
 }  // namespace
 
+void unselect_take() { take.name[0] = '\0'; }
+
 bool select_player_piece(const std::string& player, const std::string& tag) {
   if (!is_player_name(player) || !fits(tag)) return false;
   std::snprintf(take.player, sizeof take.player, "%s", player.c_str());

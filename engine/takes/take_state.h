@@ -38,6 +38,8 @@ void take_reset();
 bool select_player_piece(const std::string& player, const std::string& tag);
 // False, with nothing changed, unless it is a plain name.
 bool select_take(const std::string& name);
+// No take is current (the current one was deleted).
+void unselect_take();
 
 // Sets the range and finds its first and last solo notes in the score.
 void set_performance_range(RAT start, RAT end);

@@ -9,7 +9,6 @@
 #include "engine/core/log.h"
 #include "engine/core/realtime.h"
 #include "engine/performance/device_callback.h"
-#include "engine/performance/performance_state.h"
 
 namespace {
 
@@ -123,7 +122,6 @@ void end_thread(FILE_DEVICE* d) {
 
 void fd_stop_sampling(void* context) {
   FILE_DEVICE* d = self(context);
-  performance.done_recording = true;
   if (!d->output_open) end_thread(d);
   d->input_open = false;
   log_line("closing sampling");

@@ -73,17 +73,18 @@ TEST(Players, ReadsAHandWrittenListLeniently) {
 TEST(Players, InitPlayerNeedsTheListAndTheName) {
   TempDataRoot data;
   selection = {};
-  selection.player = "Nadia";
   log_capture_begin();
-  EXPECT_EQ(init_player(), 0);  // no "player" file yet
+  EXPECT_EQ(init_player("Nadia"), 0);  // no "player" file yet
   EXPECT_NE(std::string(log_capture_text()).find("couldn't find"), std::string::npos);
   write_text(data.root() + "player", "Other, violin,\n");
-  EXPECT_EQ(init_player(), 0);
+  EXPECT_EQ(init_player("Nadia"), 0);
+  EXPECT_EQ(selection.player, "");  // no player half chosen
   EXPECT_NE(std::string(log_capture_text()).find("coulnd't match player Nadia"), std::string::npos);
   log_capture_end();
 
   write_text(data.root() + "player", "Nadia, violin,\n");
-  EXPECT_EQ(init_player(), 1);
+  EXPECT_EQ(init_player("Nadia"), 1);
+  EXPECT_EQ(selection.player, "Nadia");
   EXPECT_EQ(selection.instrument, "violin");
   EXPECT_TRUE(is_folder(data.root() + "audio/Nadia"));
 }

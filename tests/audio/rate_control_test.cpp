@@ -106,7 +106,7 @@ TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
     solo_at(c.solo_quarters);
     range(c.start, rat_make(NOTES, 4));
     audio.orchestra_copy.stored = 1234;  // left from an earlier take
-    start_playback();
+    start_playback(LIVE_MODE, 0);
     EXPECT_EQ(audio.orchestra_copy.stored, 0);
     EXPECT_EQ(rate_control.orchestra_first, c.orchestra_first);
     EXPECT_NEAR(vocoder.orchestra_time, c.time, 1e-4);
@@ -135,7 +135,7 @@ TEST_F(RateControl, WaitsSilentlyForTheSoloistThenComesIn) {
     vocoder_set_source(&chord.source);
     solo_at({0, 1, 2});
     range(c.start, rat_make(NOTES, 4));
-    start_playback();
+    start_playback(LIVE_MODE, 0);
     const float start = vocoder.orchestra_time;
     ticks(20);
     EXPECT_EQ(vocoder.gain, 0.0f);
@@ -180,7 +180,7 @@ TEST_F(RateControl, TheFirstChordSoundsWholeWhoeverBegins) {
     } else {
       solo_at({3, 4});
       range(rat_make(0, 1), rat_make(NOTES, 4));
-      start_playback();
+      start_playback(LIVE_MODE, 0);
       ticks(30);
       ASSERT_FALSE(played_.empty());
       heard = played_[0].second;
@@ -231,10 +231,9 @@ TEST_F(RateControl, NoticesEachNoteWhenTheOrchestraPlaysIt) {
   for (PERFORMANCE_MODE mode : {LIVE_MODE, PHASE_VOCODER_MODE}) {
     SCOPED_TRACE(mode);
     SetUp();
-    rate_control.mode = mode;
     solo_at({6});
     range(rat_make(0, 1), rat_make(NOTES, 4));
-    start_playback();  // orchestra first: from 1.9 s at rate 1
+    start_playback(mode, 0);  // orchestra first: from 1.9 s at rate 1
     vocoder.rate = 1.5f;
     ticks(60);  // 1.28 s at 1.5: past notes 0 (2 s) and 1 (3 s)
     ASSERT_EQ(played_.size(), 2u);
@@ -266,7 +265,7 @@ TEST_F(RateControl, EachNoteIsReportedWhenItIsHeard) {
     vocoder.gain = 1;
     solo_at({NOTES * 2});  // the orchestra plays first
     range(rat_make(0, 1), rat_make(NOTES, 4));
-    start_playback();
+    start_playback(LIVE_MODE, 0);
     vocoder.gain = 1;
     vocoder.rate = rate;
     std::vector<float> heard;
@@ -298,7 +297,7 @@ TEST_F(RateControl, HoldsBeforeANoteThatWaitsForTheSoloist) {
   solo_at({0, 1, 2, 3});
   score.accomp[1].gate = 3;
   range(rat_make(0, 1), rat_make(NOTES, 4));
-  start_playback();
+  start_playback(LIVE_MODE, 0);
   at_.cur_note = 1;
   vocoder.rate = 1;
   ticks(300);  // about 6 s
@@ -320,7 +319,7 @@ TEST_F(RateControl, HoldsBeforeANoteThatWaitsForTheSoloist) {
 TEST_F(RateControl, FadesOutAfterTheLastNote) {
   solo_at({6});
   range(rat_make(0, 1), rat_make(1, 4));  // notes 0 and 1
-  start_playback();
+  start_playback(LIVE_MODE, 0);
   vocoder.gain = 1;
   vocoder.rate = 2.0f;
   int hops = 0;

@@ -71,7 +71,7 @@ TEST(VocoderRealTime, TicksWithoutAllocating) {
   vocoder_set_sink(HOP_SINK{});
   hop_routing.mix = settings.mix[0];
   set_accomp_range(rat_make(0, 1), rat_make(99, 8));
-  start_playback();
+  start_playback(LIVE_MODE, 0);
   PLAY_POSITION at{rate_control.first_accomp, 1};
   vocoder.rate = 1.3f;
   float left[VOCODER_HOP], right[VOCODER_HOP];

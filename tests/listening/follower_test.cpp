@@ -44,7 +44,7 @@ class Follower : public ::testing::Test {
   }
   void TearDown() override {
     follower.accomp_plays = false;
-    follower.dont_follow_soloist = false;
+    set_follower_cues_only(false);
   }
 
   // A state of note n (its first one: position 0).
@@ -172,8 +172,8 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
     SCOPED_TRACE(::testing::Message()
                  << "mode " << static_cast<int>(c.mode) << " cue " << c.cue << " lag " << c.lag);
     init_follower(c.mode);
-    follower.input_latency_48k = 2048;
-    follower.dont_follow_soloist = c.dont_follow;
+    set_follower_input_latency(2048);
+    set_follower_cues_only(c.dont_follow);
     follower.t = 100;
     follower.awaited = 1;
     score.solo[1].cue = c.cue;
@@ -202,8 +202,7 @@ TEST_F(Follower, AGateHoldsItsNoteUntilItsAccompanimentNoteHasSounded) {
   // Live: the soloist has played note 1 early, before accompaniment note 3.
   score.num_accomp = 4;
   score.solo[1].gate = 3;
-  init_follower(FOLLOW_MODE::LIVE);
-  follower.accomp_plays = true;
+  init_performance_follower(FOLLOW_MODE::LIVE, -1);
   follower.accomp_next = 2;
   follower.t = 40;
   HYP_LIST& previous = forward_list(0);
@@ -254,7 +253,7 @@ TEST_F(Follower, StepsReadTokensOnlyWhenFollowingAndLiveFollowingEndsInTime) {
     init_follower(c.mode);
     follower.t = c.t_before;
     log_capture_begin();
-    dp_step();
+    dp_step(0);
     std::string log = log_capture_text();
     log_capture_end();
     EXPECT_EQ(follower.t, c.t_after);

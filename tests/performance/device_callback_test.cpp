@@ -256,7 +256,7 @@ TEST_F(FileDevicePerformance, ASecondStartWhileOneRunsOnlyLogsLiveIsLocked) {
   log_capture_end();
   EXPECT_EQ(take.name, first_take);
 
-  const PERFORMANCE_END end = finish_performance(true);
+  const PERFORMANCE_END end = finish_performance(true, nullptr);
   file_device_close(&device);
   EXPECT_EQ(end.interrupted, NOT_INTERRUPTED);
   EXPECT_TRUE(end.kept);
@@ -276,7 +276,7 @@ TEST_F(FileDevicePerformance, TheUsersStopKeepsTheTakeSoFar) {
   ASSERT_TRUE(begin_live_performance(request(&device)));
   while (device.device_samples.load() < 3 * DEVICE_RATE) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop_performance();
-  const PERFORMANCE_END end = finish_performance(true);
+  const PERFORMANCE_END end = finish_performance(true, nullptr);
   file_device_close(&device);
   EXPECT_EQ(end.interrupted, STOPPED_BY_USER);
   EXPECT_TRUE(end.kept);
@@ -293,7 +293,7 @@ TEST_F(FileDevicePerformance, ALoudOrchestraEndsTheRehearsalWithTheStatusText) {
   settings.tail_secs = 20;
   file_device_init(&device, settings);
   ASSERT_TRUE(begin_live_performance(request(&device)));
-  const PERFORMANCE_END end = finish_performance(true);
+  const PERFORMANCE_END end = finish_performance(true, nullptr);
   file_device_close(&device);
   EXPECT_EQ(end.interrupted, DEVICE_PROBLEM);
   EXPECT_STREQ(end.status, LEVEL_TOO_HIGH);
@@ -317,7 +317,7 @@ TEST_F(FileDevicePerformance, ASyntheticPerformancePlaysAnEarlierTakeToItsEnd) {
   file_device_init(&device, settings);
   ASSERT_TRUE(begin_synthetic_performance(request(&device)));
   EXPECT_FALSE(begin_synthetic_performance(request(&device)));  // locked
-  const PERFORMANCE_END end = finish_performance(false);
+  const PERFORMANCE_END end = finish_performance(false, nullptr);
   file_device_close(&device);
   EXPECT_EQ(end.interrupted, NOT_INTERRUPTED);
   EXPECT_FALSE(end.kept);  // an earlier take is not written again
@@ -354,7 +354,7 @@ TEST_F(FileDevicePerformance, TheTakesTwoPartsPlayTogetherAsTheRoomHeardThem) {
     settings.offset = offset;
     file_device_init(&device, settings);
     ASSERT_TRUE(begin_live_performance(request(&device)));
-    const PERFORMANCE_END end = finish_performance(true);
+    const PERFORMANCE_END end = finish_performance(true, nullptr);
     file_device_close(&device);
     ASSERT_TRUE(end.kept);
     const std::string exported = root.root() + "take.wav";

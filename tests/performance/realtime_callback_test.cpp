@@ -69,11 +69,10 @@ TEST(RealtimeCallback, AHopAndATickWithObservationsTakeNoLockAndAllocateNothing)
   performance_reset();
   callback_device_reset(true);
   rate_control_reset();
-  rate_control.mode = LIVE_MODE;
   set_accomp_range(rat_make(0, 1), rat_make(4, 1));
   performance.cur_accomp = rate_control.first_accomp;
   performance.cur_note = 1;  // the soloist has begun
-  start_playback();
+  start_playback(LIVE_MODE, 0);
   vocoder.rate = 1.5f;
   rt_log_reset();
   log_capture_begin();

@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,8 +67,13 @@ bool JackServer::start(int period, std::string* why) {
 bool JackServer::start_named(int period, std::string* why) {
   const std::string frames = std::to_string(period);
   log_ = (std::filesystem::temp_directory_path() / (name_ + "-" + std::to_string(getpid()) + ".log")).string();
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    // A test that crashes or is killed takes its server along: a server left
+    // running holds its name, and eight such names starve every later test.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(log, STDOUT_FILENO);
     dup2(log, STDERR_FILENO);

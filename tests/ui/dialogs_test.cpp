@@ -118,9 +118,8 @@ class DialogsTest : public QObject {
     spect = forms.Spect;
     spect->show();
     QVERIFY(QTest::qWaitForWindowExposed(spect));
-    selection.player = "Clara";
-    selection.tag = "demo";
-    QVERIFY(init_player() && load_selected_piece());
+    choose_piece("demo");
+    QVERIFY(init_player("Clara") && load_selected_piece());
     spect->FinishPieceLoad();
   }
 

@@ -64,9 +64,8 @@ class WindowJackTest : public QObject {
     spect = forms.Spect;
     spect->show();
     set_window_device(JACK_DEVICE);
-    selection.player = "Clara";
-    selection.tag = "demo";
-    QVERIFY(init_player() && load_selected_piece());
+    choose_piece("demo");
+    QVERIFY(init_player("Clara") && load_selected_piece());
     spect->FinishPieceLoad();
     QVERIFY(spect->LoadTake("demo.000"));
   }

@@ -71,9 +71,8 @@ class WindowTest : public QObject {
   // The range's notes from the first, the take open, before the first note.
   void reopen_take() {
     if (selection.tag != "demo") {
-      selection.player = "Clara";
-      selection.tag = "demo";
-      QVERIFY(init_player() && load_selected_piece());
+      choose_piece("demo");
+      QVERIFY(init_player("Clara") && load_selected_piece());
       spect->FinishPieceLoad();
     }
     QVERIFY(spect->LoadTake("demo.000"));

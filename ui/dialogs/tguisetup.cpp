@@ -91,9 +91,8 @@ void Tguisetup::RecallButtonClick() {
   SetStatus("reading score ...");
   std::string player, tag, title;
   if (!read_last_choice(&player, &tag, &title)) return;
-  selection.player = player;
-  selection.tag = tag;
-  if (init_player() && load_selected_piece()) {
+  choose_piece(tag);
+  if (init_player(player) && load_selected_piece()) {
     forms.Spect->FinishPieceLoad();
     accept();
     forms.Spect->RefreshView();

@@ -80,14 +80,12 @@ void TPlayer::OkClick() {
     show_message(NO_PLAYER_SELECTED);
     return;
   }
-  selection.player = item->text().toStdString();
   accept();
-  if (init_player()) {
+  if (init_player(item->text().toStdString())) {
     forms.guisetup->SetStatus(QString::fromStdString(selection.player));
     forms.guisetup->ScoreButton->setEnabled(true);
     forms.guisetup->Label2->clear();
   } else {
     show_message(PLAYER_INIT_FAILED);
-    selection.player.clear();
   }
 }

@@ -50,7 +50,7 @@ void TScorex::OkClick() {
   const std::string title = ListBox1->item(row)->text().toStdString();
   for (const PIECE& p : piece_list)
     if (p.title == title) {
-      selection.tag = p.tag;
+      choose_piece(p.tag);
       break;
     }
   if (!piece_has_raw(selection.tag)) {
