@@ -2,7 +2,6 @@
 // score keeps them; other libraries change them only through these.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "engine/score/score_model.h"
@@ -49,14 +48,10 @@ void forget_played_times(float unset);
 
 // When accompaniment note a was heard. Called on the real-time thread; the
 // release store of the performance's current note publishes it.
-inline void record_played_time(int a, float secs) { score.accomp[a].played_time = secs; }
+void record_played_time(int a, float secs);
 
 // When prediction wants accompaniment note a to sound (+infinity while it
 // has no finite time). Atomic: the thread that renders reads it while
 // whichever thread processes prediction's queue writes it.
-inline void set_target_time(int a, float secs) {
-  std::atomic_ref<float>(score.accomp[a].target_time).store(secs, std::memory_order_relaxed);
-}
-inline float target_time_now(int a) {
-  return std::atomic_ref<float>(score.accomp[a].target_time).load(std::memory_order_relaxed);
-}
+void set_target_time(int a, float secs);
+float target_time_now(int a);

@@ -216,8 +216,9 @@ struct SCORE {
   char failure[SCORE_TEXT] = {};
 };
 
-// The one score of the loaded piece.
-extern SCORE score;
+// The one score of the loaded piece, to read: only the score library's
+// functions change it.
+extern const SCORE& score;
 
 // Empties the model, as before a piece load.
 void score_reset();

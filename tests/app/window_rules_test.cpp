@@ -9,6 +9,7 @@
 #include "engine/takes/take_state.h"
 #include "app/window_rules.h"
 #include "engine/score/rat.h"
+#include "engine/score/writable_score.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -17,11 +18,11 @@ namespace {
 // every one sounding except the rest at index 5, marked every 10 frames
 // from frame 10; a take of 200 frames; the range is the whole list.
 struct Notes {
-  SOLO_NOTE* notes = score.solo;
+  SOLO_NOTE* notes = writable_score.solo;
   TAKE_VIEW view;
   Notes() {
     score_reset();
-    score.num_solo = 12;
+    writable_score.num_solo = 12;
     for (int i = 0; i < 12; ++i) {
       notes[i].wholerat = rat_make(i, 8);
       notes[i].sounding.num = i == 5 ? 0 : 1;
