@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/score/note_times.h"
 #include "engine/score/positions.h"
 #include "engine/score/rat.h"
 
@@ -24,22 +25,19 @@ bool place_marker(TAKE_VIEW* v, int frame, int* old_frame) {
     if (j < v->current && v->notes[j].frame >= frame) return false;
     if (j > v->current && v->notes[j].frame <= frame) return false;
   }
-  SOLO_NOTE& note = v->notes[v->current];
-  if (old_frame) *old_frame = note.frame;
-  note.frame = frame;
-  note.onset_frame = static_cast<float>(frame);
-  note.fixed = 1;
+  if (old_frame) *old_frame = v->notes[v->current].frame;
+  place_solo_note(v->current, frame, static_cast<float>(frame), v->notes[v->current].onset_secs);
+  fix_solo_note(v->current, 1);
   return true;
 }
 
 }  // namespace
 
-void view_reset_for_take(TAKE_VIEW* v, SOLO_NOTE* notes, int num_notes, int first, int last,
-                         int frames) {
-  v->notes = notes;
-  v->num_notes = num_notes;
+void view_reset_for_take(TAKE_VIEW* v, int first, int last, int frames) {
+  v->notes = score.solo;
+  v->num_notes = score.num_solo;
   v->first = std::max(0, first);
-  v->last = std::min(last, num_notes - 1);
+  v->last = std::min(last, score.num_solo - 1);
   v->num_frames = std::max(0, frames);
   v->take_loaded = frames > 0;
   v->ensemble = false;
@@ -113,7 +111,7 @@ bool estimate_marker(TAKE_VIEW* v, int* old_frame) {
 
 bool undo_mark(TAKE_VIEW* v) {
   if (!in_range(*v, v->current) || v->current >= v->num_notes) return false;
-  v->notes[v->current].fixed = 0;
+  fix_solo_note(v->current, 0);
   return true;
 }
 

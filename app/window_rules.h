@@ -22,7 +22,7 @@ constexpr int LISTEN_WINDOW_MAX = 100;
 constexpr int MIX_SCALE = 100;
 
 struct TAKE_VIEW {
-  SOLO_NOTE* notes = nullptr;  // the score's solo notes: their frames and confirmed flags
+  const SOLO_NOTE* notes = nullptr;  // the score's solo notes: their frames and confirmed flags
   int num_notes = 0;
   int num_frames = 0;  // of the loaded take; 0 without one
   bool take_loaded = false;
@@ -44,8 +44,7 @@ struct TAKE_VIEW {
 // with `frames` frames (0 for none) and every view setting reset as after
 // a take is loaded: accompaniment out, markers in, rests unmarked,
 // increment 0/1, not playing, before the range's first note.
-void view_reset_for_take(TAKE_VIEW* v, SOLO_NOTE* notes, int num_notes, int first, int last,
-                         int frames);
+void view_reset_for_take(TAKE_VIEW* v, int first, int last, int frames);
 
 bool note_is_rest(const SOLO_NOTE& note);
 // Whether stepping stops at `note`: not a rest (unless rests are marked),

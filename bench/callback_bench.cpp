@@ -16,6 +16,7 @@
 #include "engine/performance/device_callback.h"
 #include "engine/performance/performance_state.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void BM_DeviceBuffer(benchmark::State& state) {
   rate_control_reset();
   rate_control.mode = PHASE_VOCODER_MODE;  // plays freely, at a rate that stretches
   rate_control.last_accomp = 0;
-  score.accomp[0].orchestra_time = 1e6f;
+  writable_score.accomp[0].orchestra_time = 1e6f;
   vocoder_reset();
   vocoder.rate = 0.9f;
   vocoder_set_source(&source);

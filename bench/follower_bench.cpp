@@ -29,6 +29,7 @@
 #include "engine/listening/templates.h"
 #include "engine/listening/tokens.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -61,7 +62,7 @@ Take& prepared_take() {
     settings.accomp_on_speakers = 0;
     score_reset();
     for (size_t i = 0; i < pitches.size(); ++i) {
-      SOLO_NOTE& n = score.solo[score.num_solo++];
+      SOLO_NOTE& n = writable_score.solo[writable_score.num_solo++];
       n.sounding.num = 1;
       n.sounding.pitch[0] = pitches[i];
       n.sounding.attacked[0] = 1;

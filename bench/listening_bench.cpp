@@ -25,6 +25,7 @@
 #include "engine/listening/templates.h"
 #include "engine/listening/tokens.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -77,7 +78,7 @@ void BM_ListeningToken(benchmark::State& state) {
     init_listening();
     score_reset();
     for (size_t i = 0; i < piece.pitches.size(); ++i) {
-      SOLO_NOTE& n = score.solo[score.num_solo++];
+      SOLO_NOTE& n = writable_score.solo[writable_score.num_solo++];
       n.sounding.num = 1;
       n.sounding.pitch[0] = piece.pitches[i];
       n.sounding.attacked[0] = 1;

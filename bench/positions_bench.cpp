@@ -4,6 +4,7 @@
 
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -11,13 +12,13 @@ void setup_measures(int count) {
   score_reset();
   RAT start{0, 1};
   for (int i = 1; i <= count + 1; ++i) {
-    score.measure[i].start = start;
-    score.measure[i].start_time = rat_to_float(start);
-    score.measure[i].length = RAT{3, 4};
-    score.measure[i].number = i;
+    writable_score.measure[i].start = start;
+    writable_score.measure[i].start_time = rat_to_float(start);
+    writable_score.measure[i].length = RAT{3, 4};
+    writable_score.measure[i].number = i;
     start = rat_add(start, RAT{3, 4});
   }
-  score.num_measures = count;
+  writable_score.num_measures = count;
 }
 
 void BM_pos_string_late_in_piece(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
 #include "engine/score/tempo.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -53,14 +54,14 @@ void set_up_performance(PERFORMANCE_MODE mode) {
   rt_log_drain();  // as the playback thread would, between hops
   score_reset();
   const int notes = static_cast<int>(material().samples.size() / 48000.0 * 2) - 2;
-  score.num_accomp = notes;
+  writable_score.num_accomp = notes;
   for (int i = 0; i < notes; ++i) {
-    score.accomp[i].wholerat = rat_make(i, 4);
-    score.accomp[i].orchestra_time = 0.5f * (i + 1);
-    std::snprintf(score.accomp[i].name, sizeof score.accomp[i].name, "atm_%d", i);
+    writable_score.accomp[i].wholerat = rat_make(i, 4);
+    writable_score.accomp[i].orchestra_time = 0.5f * (i + 1);
+    std::snprintf(writable_score.accomp[i].name, sizeof writable_score.accomp[i].name, "atm_%d", i);
   }
-  score.num_solo = 1;
-  score.solo[0].sounding.num = 1;
+  writable_score.num_solo = 1;
+  writable_score.solo[0].sounding.num = 1;
   rate_control_reset();
   tempo_list_set(rat_make(0, 1), 2.0f, rat_make(1, 4), 120, 0);
   plan_transforms_as_a_run_does();

@@ -394,7 +394,7 @@ void TSpect::updateMenusForPiece(bool loaded) {
 }
 
 void TSpect::ShowNoTake() {
-  view_reset_for_take(&view, score.solo, score.num_solo, take.range.firstnote, take.range.lastnote, 0);
+  view_reset_for_take(&view, take.range.firstnote, take.range.lastnote, 0);
   spectrogram = SPECTROGRAM{};
   SpectBox->clear();
   SpectBox->setEnabled(false);
@@ -418,7 +418,7 @@ void TSpect::FinishPieceLoad() {
   SpeedButton8->setEnabled(false);
   updateMenusForPiece(true);
   // A new piece: no take yet, the whole piece as the range.
-  view_reset_for_take(&view, score.solo, score.num_solo, take.range.firstnote, take.range.lastnote, 0);
+  view_reset_for_take(&view, take.range.firstnote, take.range.lastnote, 0);
   view.live_mode = false;
   spectrogram = SPECTROGRAM{};
   SpectBox->clear();
@@ -453,8 +453,7 @@ bool TSpect::LoadTake(const QString& name) {
 }
 
 void TSpect::rebuildDisplay() {
-  view_reset_for_take(&view, score.solo, score.num_solo, take.range.firstnote, take.range.lastnote,
-                      take_frames());
+  view_reset_for_take(&view, take.range.firstnote, take.range.lastnote, take_frames());
   accomp_group->button(1)->setChecked(true);
   markers_group->button(MARKERS_IN)->setChecked(true);
   take_spectrogram(&spectrogram);

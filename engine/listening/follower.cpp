@@ -59,16 +59,8 @@ void init_follower(FOLLOW_MODE mode) {
   follower.awaited = follower.first_note;
   follower.t = -1;
   follower.live_tokens = 0;
-  for (int n = follower.first_note; n <= follower.last_note; ++n) {
-    SOLO_NOTE& note = score.solo[n];
-    note.heard = 0;
-    note.online_onset_tokens = 0;
-    note.online_onset_secs = 0;
-    note.detect_lag = 0;
-    note.detect_token = 0;
-    note.detect_clock = 0;
-    note.onset_std_secs = 0;
-  }
+  for (int n = follower.first_note; n <= follower.last_note; ++n)
+    record_solo_detection(n, SOLO_DETECTION{});
   follower.num_heard = 0;
   ACCOMP_ONSETS& o = follower.onsets;
   o.onset_secs = follower.accomp_secs;

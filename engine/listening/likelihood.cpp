@@ -92,10 +92,10 @@ double spectral_likelihood(int position, int note, int kind) {
     tmpl = rest_template();
     cache = &caches.rest;
   } else if (position >= 2 || kind == KIND_ATTACK || kind == KIND_FALL) {
-    tmpl = score.solo[note].solo_template;
+    tmpl = solo_template(note);
     cache = &caches.solo[note];
   } else {
-    tmpl = score.solo[note].trans_template;
+    tmpl = transition_template(note);
     cache = &caches.transition[note];
   }
   if (cache->generation == caches.generation) return cache->value;

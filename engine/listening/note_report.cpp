@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/listening/follower.h"
 #include "engine/listening/tokens.h"
+#include "engine/score/note_times.h"
 
 double onset_samples(int64_t t, int lag, bool live, int32_t latency_48k) {
   double samples = static_cast<double>(t - lag) * TOKEN_LEN;
@@ -38,7 +39,7 @@ void heard_for_prediction(int solo_index, float onset_secs) {
 void report_note(int lag, bool accurate, float std_secs) {
   const int64_t t = follower.t;
   const int n = follower.awaited;
-  SOLO_NOTE& note = score.solo[n];
+  const SOLO_NOTE& note = score.solo[n];
   const bool live = follower.mode == FOLLOW_MODE::LIVE;
   double samples = onset_samples(t, lag, live, follower.input_latency_48k);
   // The note began somewhere in the token where it was decided: its middle is
@@ -48,14 +49,16 @@ void report_note(int lag, bool accurate, float std_secs) {
   float clock = detection_clock(t);
 
   bool heard = accurate || note.cue == 1 || note.cue == 2;
-  note.heard = heard ? 1 : 0;
-  note.online_onset_tokens = lag == LOOKBACK_TOKENS ? std::numeric_limits<float>::infinity()
-                                                    : static_cast<float>(samples / TOKEN_LEN);
-  note.online_onset_secs = onset_secs;
-  note.detect_lag = lag;
-  note.detect_token = static_cast<int32_t>(t);
-  note.detect_clock = clock;
-  note.onset_std_secs = std_secs;
+  SOLO_DETECTION d;
+  d.heard = heard ? 1 : 0;
+  d.onset_tokens = lag == LOOKBACK_TOKENS ? std::numeric_limits<float>::infinity()
+                                          : static_cast<float>(samples / TOKEN_LEN);
+  d.onset_secs = onset_secs;
+  d.lag = lag;
+  d.token = static_cast<int32_t>(t);
+  d.clock = clock;
+  d.std_secs = std_secs;
+  record_solo_detection(n, d);
 
   follower.awaited = n + 1;
   if (live && follower.awaited > follower.last_note) {

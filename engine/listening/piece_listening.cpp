@@ -23,6 +23,7 @@ void prepare_piece_listening() {
 void forget_piece_listening() {
   graph_reset();
   note_lengths_reset();
+  forget_templates();
   follower_reset();
   clear_snapshots();
   set_listening_signals(nullptr, nullptr, 0);

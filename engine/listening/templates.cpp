@@ -7,8 +7,6 @@
 #include "engine/listening/pitch_table.h"
 #include "engine/score/score_model.h"
 
-static_assert(TEMPLATE_BINS == NUM_BINS, "templates are listening spectra");
-
 namespace {
 
 struct TEMPLATE_STATE {
@@ -17,6 +15,16 @@ struct TEMPLATE_STATE {
 };
 
 TEMPLATE_STATE templates;
+
+// Of the loaded piece's solo notes, the first num_notes built. All zeros to
+// begin with, so the program image carries none of its 20 MB.
+struct NOTE_TEMPLATES {
+  int num_notes = 0;
+  float solo[MAX_SOLO_NOTES][NUM_BINS] = {};
+  float transition[MAX_SOLO_NOTES][NUM_BINS] = {};
+};
+
+NOTE_TEMPLATES note_templates;
 
 void normalise(float* spectrum) {
   double total = 0;
@@ -35,6 +43,18 @@ void set_template_instrument(const char* instrument) {
 void build_rest_template() { std::fill(templates.rest, templates.rest + NUM_BINS, 0.0f); }
 
 const float* rest_template() { return templates.rest; }
+
+const float* solo_template(int note) { return note_templates.solo[note]; }
+
+const float* transition_template(int note) { return note_templates.transition[note]; }
+
+void forget_templates() {
+  for (int n = 0; n < note_templates.num_notes; ++n) {
+    std::fill(note_templates.solo[n], note_templates.solo[n] + NUM_BINS, 0.0f);
+    std::fill(note_templates.transition[n], note_templates.transition[n] + NUM_BINS, 0.0f);
+  }
+  note_templates.num_notes = 0;
+}
 
 void build_solo_template(int note, float* out) {
   std::fill(out, out + NUM_BINS, 0.0f);
@@ -58,12 +78,14 @@ void build_solo_template(int note, float* out) {
 }
 
 void build_templates() {
-  for (int n = 0; n < score.num_solo; ++n) build_solo_template(n, score.solo[n].solo_template);
+  forget_templates();
+  for (int n = 0; n < score.num_solo; ++n) build_solo_template(n, note_templates.solo[n]);
   for (int n = 0; n < score.num_solo; ++n) {
-    const float* previous = n == 0 ? templates.rest : score.solo[n - 1].solo_template;
-    float* trans = score.solo[n].trans_template;
-    for (int k = 0; k < NUM_BINS; ++k)
-      trans[k] = 0.5f * previous[k] + 0.5f * score.solo[n].solo_template[k];
+    const float* previous = n == 0 ? templates.rest : note_templates.solo[n - 1];
+    float* trans = note_templates.transition[n];
+    const float* own = note_templates.solo[n];
+    for (int k = 0; k < NUM_BINS; ++k) trans[k] = 0.5f * previous[k] + 0.5f * own[k];
     normalise(trans);
   }
+  note_templates.num_notes = score.num_solo;
 }

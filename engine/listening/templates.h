@@ -10,6 +10,11 @@ void set_template_instrument(const char* instrument);
 
 // Every solo note of the score; after each score load.
 void build_templates();
+// No solo note's templates, as before a load.
+void forget_templates();
+// Solo note `note`'s templates, NUM_BINS each.
+const float* solo_template(int note);
+const float* transition_template(int note);
 
 // Once at start-up.
 void build_rest_template();

@@ -68,7 +68,7 @@ void accomp_onset(int accomp_index, double* mean, double* variance) {
 RECALC recalc(int32_t cur, int32_t last_accomp) {
   RECALC result;
   if (cur > last_accomp || cur >= score.num_accomp) return result;
-  ACCOMP_NOTE& note = score.accomp[cur];
+  const ACCOMP_NOTE& note = score.accomp[cur];
   const NOTE_NODES& nodes = belief_network.accomp_node[cur];
   if (!nodes.obs || !nodes.obs->clique) return result;
   double mean = 0, variance = 0;

@@ -6,6 +6,7 @@
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
 #include "engine/score/positions.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -20,15 +21,15 @@ bool cue_mark_at(RAT r) {
 }  // namespace
 
 int build_accomp_notes() {
-  sort_events(score.event, score.num_events);
-  score.num_accomp = 0;
+  sort_events(writable_score.event, writable_score.num_events);
+  writable_score.num_accomp = 0;
   for (int i = 0; i < score.num_events; ++i) {
     const EVENT& e = score.event[i];
     if (i > 0 && rat_cmp(e.wholerat, score.event[i - 1].wholerat) == 0) {
-      ++score.accomp[score.num_accomp - 1].num_events;
+      ++writable_score.accomp[writable_score.num_accomp - 1].num_events;
       continue;
     }
-    ACCOMP_NOTE& note = score.accomp[score.num_accomp++];
+    ACCOMP_NOTE& note = writable_score.accomp[writable_score.num_accomp++];
     note = ACCOMP_NOTE{};
     note.wholerat = e.wholerat;
     note.time = e.time;
@@ -39,13 +40,13 @@ int build_accomp_notes() {
       return load_failed("out of room for MIDI notes (%d) at %d/%d", score.num_accomp,
                          e.wholerat.num, e.wholerat.den);
   }
-  score.num_accomp_built = score.num_accomp;
+  writable_score.num_accomp_built = writable_score.num_accomp;
   return 1;
 }
 
 void name_accomp_notes() {
   for (int i = 0; i < score.num_accomp; ++i) {
-    ACCOMP_NOTE& note = score.accomp[i];
+    ACCOMP_NOTE& note = writable_score.accomp[i];
     note.length = i + 1 < score.num_accomp ? score.accomp[i + 1].time - note.time : 0;
     PosText position = pos_string(note.wholerat);
     std::snprintf(note.name, sizeof note.name, "atm_%s", position.c_str());
@@ -57,7 +58,7 @@ void name_accomp_notes() {
 void mark_coincidences() {
   int s = 0;
   for (int a = 0; a < score.num_accomp; ++a) {
-    ACCOMP_NOTE& note = score.accomp[a];
+    ACCOMP_NOTE& note = writable_score.accomp[a];
     note.on_solo = 0;
     while (s < score.num_solo && rat_cmp(score.solo[s].wholerat, note.wholerat) < 0) ++s;
     if (s < score.num_solo && rat_cmp(score.solo[s].wholerat, note.wholerat) == 0) note.on_solo = 1;

@@ -6,6 +6,7 @@
 #include "engine/core/stop.h"
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -16,14 +17,14 @@ constexpr int MAX_PRINTED_NUMBER = 2 * MAX_MEASURES;
 int read_pickup_value(PieceFile& file, const char* word) {
   int num = 0, den = 0;
   if (!read_ratio(word, &num, &den) || num < 0) return file.bad_line("bad pickup length");
-  score.pickup = rat_make(num, den);
+  writable_score.pickup = rat_make(num, den);
   return 1;
 }
 
 }  // namespace
 
 int read_info_pickup(const char* stem) {
-  score.pickup = RAT{0, 1};
+  writable_score.pickup = RAT{0, 1};
   PiecePath path = piece_file(stem, ".info");
   PieceFile file;
   if (!file.open(path.c_str())) {
@@ -81,7 +82,7 @@ int read_bar_data(const char* stem, const REPEAT_LIST& repeats) {
     if (next_repeat < repeats.num && repeats.repeat[next_repeat].at == printed)
       printed = repeats.repeat[next_repeat++].target;
     if (printed > MAX_PRINTED_NUMBER) return load_failed("too many bars in %s", path.c_str());
-    MEASURE& m = score.measure[index];
+    MEASURE& m = writable_score.measure[index];
     m.number = printed;
     m.pass = ++passes[printed];
     m.start = running;
@@ -101,7 +102,7 @@ int read_bar_data(const char* stem, const REPEAT_LIST& repeats) {
     have_line = file.next();
   }
   if (file.failed()) return 0;
-  score.num_measures = index - 1;
+  writable_score.num_measures = index - 1;
   if (score.num_measures == 0) return load_failed("%s has no measures", path.c_str());
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "engine/score/piece_steps.h"
 #include "engine/score/positions.h"
 #include "engine/score/tempo.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int divisor(int b) {
 void set_measure_beats() {
   RAT previous{0, 0};
   for (int m = 1; m <= score.num_measures; ++m) {
-    MEASURE& measure = score.measure[m];
+    MEASURE& measure = writable_score.measure[m];
     float secs_per_whole = tempo_at(measure.start);
     if (m < score.num_measures)
       secs_per_whole = std::max(secs_per_whole, tempo_at(score.measure[m + 1].start));

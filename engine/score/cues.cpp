@@ -10,6 +10,7 @@
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
 #include "engine/score/positions.h"
+#include "engine/score/writable_score.h"
 
 PlayerPath player_file(const char* extension) {
   PlayerPath out{};
@@ -26,13 +27,13 @@ int read_player_cues() {
   // The file holds all of the soloist's cues; accompaniment cues (2) come
   // from the hand marks and stay.
   for (int s = 0; s < score.num_solo; ++s)
-    if (score.solo[s].cue == 1) score.solo[s].cue = 0;
+    if (writable_score.solo[s].cue == 1) writable_score.solo[s].cue = 0;
   while (file.next()) {
     if (std::strcmp(file.word(0), "cue") != 0) continue;
     if (file.num_words() != 3) return file.bad_line("expected cue = POSITION");
     int s = solo_at(pos_from_string(file.word(2)));
     if (s < 0) stop_program("bad cue");
-    score.solo[s].cue = 1;
+    writable_score.solo[s].cue = 1;
   }
   return !file.failed();
 }

@@ -8,7 +8,7 @@
 #include "engine/score/piece_text.h"
 
 int attach_directives() {
-  std::stable_sort(score.dir, score.dir + score.num_dirs,
+  std::stable_sort(writable_score.dir, writable_score.dir + score.num_dirs,
                    [](const ACCOMP_DIR& a, const ACCOMP_DIR& b) { return a.time < b.time; });
   int a = 0;
   for (int d = 0; d < score.num_dirs; ++d) {

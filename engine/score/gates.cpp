@@ -7,6 +7,7 @@
 #include "engine/score/piece_steps.h"
 #include "engine/score/positions.h"
 #include "engine/score/tempo.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool indistinct(int q) {
 
 void automatic_accomp_gates() {
   for (int a = 0; a < score.num_accomp; ++a) {
-    ACCOMP_NOTE& note = score.accomp[a];
+    ACCOMP_NOTE& note = writable_score.accomp[a];
     if (note.gate != -1) continue;
     int c = last_solo_before(note.wholerat);
     for (int q = c; q >= 0; --q) {
@@ -49,7 +50,7 @@ void automatic_accomp_gates() {
 
 void automatic_solo_gates() {
   for (int p = 1; p < score.num_solo; ++p) {
-    SOLO_NOTE& note = score.solo[p];
+    SOLO_NOTE& note = writable_score.solo[p];
     const SOLO_NOTE& previous = score.solo[p - 1];
     float gap_secs = (note.time - previous.time) * tempo_at(previous.wholerat);
     if (gap_secs <= SOLO_GATE_SECS) continue;

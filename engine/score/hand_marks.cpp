@@ -18,6 +18,7 @@
 #include "engine/score/piece_text.h"
 #include "engine/score/positions.h"
 #include "engine/score/tempo.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int solo_gate(RAT position, const char* text) {
   }
   int a = last_accomp_at_or_before(position);
   if (a < 0) return load_failed("cheosd");
-  score.solo[s].gate = a;
+  writable_score.solo[s].gate = a;
   return 1;
 }
 
@@ -41,13 +42,13 @@ int accomp_gate(RAT position) {
   if (a < 0) return load_failed("no matching midi time");
   int s = last_solo_before(position);
   if (s < 0) return load_failed("couldn't find preceding solo note");
-  score.accomp[a].gate = s;
+  writable_score.accomp[a].gate = s;
   log_line("accomp %s is gated by solo %s", score.accomp[a].name, score.solo[s].name);
   return 1;
 }
 
 void no_accomp_xchg_at(RAT position) {
-  if (int a = accomp_at(position); a >= 0) score.accomp[a].xchg = 0;
+  if (int a = accomp_at(position); a >= 0) writable_score.accomp[a].xchg = 0;
 }
 
 int xchg_to_accomp(RAT position, const char* text) {
@@ -59,8 +60,8 @@ int xchg_to_accomp(RAT position, const char* text) {
              accomp_name(first_accomp_at_or_after(position)));
     return load_failed("failed in set_accomp_xchg");
   }
-  score.accomp[a].xchg = 1;
-  if (int s = solo_at(position); s >= 0) score.solo[s].xchg = 0;
+  writable_score.accomp[a].xchg = 1;
+  if (int s = solo_at(position); s >= 0) writable_score.solo[s].xchg = 0;
   return 1;
 }
 
@@ -72,8 +73,8 @@ int xchg_to_solo(RAT position, const char* text) {
              solo_name(first_solo_at_or_after(position)));
     return load_failed("failed with %s", text);
   }
-  score.solo[s].xchg = 1;
-  score.solo[s].cue = 0;
+  writable_score.solo[s].xchg = 1;
+  writable_score.solo[s].cue = 0;
   no_accomp_xchg_at(position);
   return 1;
 }
@@ -81,17 +82,17 @@ int xchg_to_solo(RAT position, const char* text) {
 int cue(RAT position, const char* text) {
   int s = solo_at(position);
   if (s < 0) return load_failed("couldn't find cue pos %s", text);
-  score.solo[s].cue = 1;
-  score.solo[s].xchg = 0;
+  writable_score.solo[s].cue = 1;
+  writable_score.solo[s].xchg = 0;
   no_accomp_xchg_at(position);
-  if (int a = first_accomp_at_or_after(position); a >= 0) score.accomp[a].gate = s;
+  if (int a = first_accomp_at_or_after(position); a >= 0) writable_score.accomp[a].gate = s;
   return 1;
 }
 
 // A kept mark: the file's own action and position, written back as read.
 void keep_mark(const char* name, RAT position) {
   if (score.num_hand_kept == MAX_HAND_MARKS) stop_program("out of room in hand mark list");
-  HAND_MARK& m = score.hand_kept[score.num_hand_kept++];
+  HAND_MARK& m = writable_score.hand_kept[writable_score.num_hand_kept++];
   m = HAND_MARK{};
   std::snprintf(m.name, sizeof m.name, "%s", name);
   m.wholerat = position;
@@ -120,21 +121,21 @@ void rhythmic_rest(RAT position, const char* text) {
     log_line("can't add rhythmic rest at %s", text);
     return;
   }
-  score.solo[s].rhythmic_rest = 1;
+  writable_score.solo[s].rhythmic_rest = 1;
   keep_mark("rhythmic_rest", position);
 }
 
 int accomp_cue(RAT position, const char* text) {
   int s = solo_at(position);
   if (s < 0) return load_failed("couldn't find match for %s in set_accomp_cue", text);
-  score.solo[s].cue = 2;
+  writable_score.solo[s].cue = 2;
   log_line("accomp cue at %s (%d/%d)", text, position.num, position.den);
   return 1;
 }
 
 // Undoes an exchange point of the piece's ".xchg" for this player.
 void remove_xchg(RAT position) {
-  if (int s = solo_at(position); s >= 0) score.solo[s].xchg = 0;
+  if (int s = solo_at(position); s >= 0) writable_score.solo[s].xchg = 0;
   no_accomp_xchg_at(position);
 }
 
@@ -204,9 +205,9 @@ bool open_hand_marks(const char* stem, PieceFile* file, bool say_which) {
 }
 
 int read_hand_marks(const char* stem) {
-  for (int s = 0; s < score.num_solo; ++s) score.solo[s].gate = -1;
-  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].gate = -1;
-  score.num_hand_kept = 0;
+  for (int s = 0; s < writable_score.num_solo; ++s) writable_score.solo[s].gate = -1;
+  for (int a = 0; a < writable_score.num_accomp; ++a) writable_score.accomp[a].gate = -1;
+  writable_score.num_hand_kept = 0;
 
   PieceFile file;
   if (!open_hand_marks(stem, &file, true)) return 1;

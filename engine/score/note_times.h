@@ -2,7 +2,6 @@
 // score keeps them; other libraries change them only through these.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "engine/score/score_model.h"
@@ -19,6 +18,22 @@ void fix_solo_note(int k, int32_t fixed);
 // No solo note held where the hand placed it.
 void unfix_solo_notes();
 
+// --- The live follower's detection of a solo note ---
+
+struct SOLO_DETECTION {
+  int32_t heard = 0;          // reported to prediction as heard
+  float onset_tokens = 0;     // +inf when given up after the lookback
+  float onset_secs = 0;
+  int32_t lag = 0;            // tokens from the onset to its detection
+  int32_t token = 0;          // the token whose step detected it
+  float clock = 0;            // the performance clock then, seconds
+  float std_secs = 0;         // 10.05 when given up
+};
+
+// Solo note n's online_onset_tokens, online_onset_secs, detect_*,
+// onset_std_secs and heard; SOLO_DETECTION{} forgets them.
+void record_solo_detection(int n, const SOLO_DETECTION& d);
+
 // --- Orchestra times, in seconds ---
 
 // Accompaniment note a found at `orchestra_secs` into the orchestra
@@ -33,14 +48,10 @@ void forget_played_times(float unset);
 
 // When accompaniment note a was heard. Called on the real-time thread; the
 // release store of the performance's current note publishes it.
-inline void record_played_time(int a, float secs) { score.accomp[a].played_time = secs; }
+void record_played_time(int a, float secs);
 
 // When prediction wants accompaniment note a to sound (+infinity while it
 // has no finite time). Atomic: the thread that renders reads it while
 // whichever thread processes prediction's queue writes it.
-inline void set_target_time(int a, float secs) {
-  std::atomic_ref<float>(score.accomp[a].target_time).store(secs, std::memory_order_relaxed);
-}
-inline float target_time_now(int a) {
-  return std::atomic_ref<float>(score.accomp[a].target_time).load(std::memory_order_relaxed);
-}
+void set_target_time(int a, float secs);
+float target_time_now(int a);

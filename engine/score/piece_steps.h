@@ -5,6 +5,7 @@
 
 #include "engine/score/rat.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 
 constexpr int MAX_REPEATS = 100;
 

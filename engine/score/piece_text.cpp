@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 
 PieceFile::~PieceFile() {
   if (file_) std::fclose(file_);
@@ -104,7 +105,7 @@ int load_failed(const char* fmt, ...) {
   va_start(args, fmt);
   std::vsnprintf(message, sizeof message, fmt, args);
   va_end(args);
-  placed_message(message, score.failure, sizeof score.failure);
+  placed_message(message, writable_score.failure, sizeof writable_score.failure);
   log_line("%s", score.failure);
   return 0;
 }

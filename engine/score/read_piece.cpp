@@ -10,6 +10,7 @@
 #include "engine/score/piece.h"
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -18,14 +19,14 @@ int set_paths(const char* path, const char* player_folder) {
   if (len == 0 || len >= SCORE_TEXT || path[len - 1] == '/')
     return load_failed("bad piece path \"%.200s\"", path);
   if (std::strlen(player_folder) >= SCORE_TEXT) return load_failed("player's folder path too long");
-  std::snprintf(score.full_path, sizeof score.full_path, "%s", path);
+  std::snprintf(writable_score.full_path, sizeof writable_score.full_path, "%s", path);
   const char* slash = std::strrchr(path, '/');
   const char* tag = slash ? slash + 1 : path;
-  std::snprintf(score.score_folder, sizeof score.score_folder, "%.*s", static_cast<int>(tag - path),
-                path);
-  std::snprintf(score.score_tag, sizeof score.score_tag, "%s", tag);
-  std::snprintf(score.piece_tag, sizeof score.piece_tag, "%s", tag);
-  std::snprintf(score.player_folder, sizeof score.player_folder, "%s", player_folder);
+  std::snprintf(writable_score.score_folder, sizeof score.score_folder, "%.*s",
+                static_cast<int>(tag - path), path);
+  std::snprintf(writable_score.score_tag, sizeof score.score_tag, "%s", tag);
+  std::snprintf(writable_score.piece_tag, sizeof writable_score.piece_tag, "%s", tag);
+  std::snprintf(writable_score.player_folder, sizeof writable_score.player_folder, "%s", player_folder);
   return 1;
 }
 
@@ -42,7 +43,7 @@ int read_piece(const char* path, const char* player_folder) {
   if (!read_info_pickup(stem) || !read_repeats(stem, &repeats)) return 0;
   if (!read_bar_data(stem, repeats)) return 0;
   if (!read_tempo_changes(stem)) return 0;
-  for (int t = 0; t < score.num_tempo; ++t) score.tempo[t].from_piece = 1;
+  for (int t = 0; t < writable_score.num_tempo; ++t) writable_score.tempo[t].from_piece = 1;
   if (!read_solo_file(stem)) return 0;
   {
     StopPlace place(piece_file(stem, ".solo").c_str());
@@ -61,13 +62,13 @@ int read_piece(const char* path, const char* player_folder) {
     RAT keep[MAX_MARKS];
     const int kept = exchange_keepers(stem, keep, MAX_MARKS);
     for (int i = 0; i < kept; ++i)
-      if (int a = accomp_at(keep[i]); a >= 0) score.accomp[a].xchg = 1;
+      if (int a = accomp_at(keep[i]); a >= 0) writable_score.accomp[a].xchg = 1;
     if (!reduce_to_beats()) return 0;
-    for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].xchg = 0;
+    for (int a = 0; a < writable_score.num_accomp; ++a) writable_score.accomp[a].xchg = 0;
     name_accomp_notes();
   }
 
-  for (int s = 0; s < score.num_solo; ++s) score.solo[s].meastime = score.meastime;
+  for (int s = 0; s < score.num_solo; ++s) writable_score.solo[s].meastime = score.meastime;
   finish_solo_notes();
   if (!attach_directives()) return 0;
   mark_coincidences();
@@ -94,6 +95,6 @@ int read_piece(const char* path, const char* player_folder) {
     if (!make_voice_notes()) return 0;
   }
   if (!read_velocities(stem)) return 0;
-  score.failure[0] = '\0';
+  writable_score.failure[0] = '\0';
   return 1;
 }

@@ -5,6 +5,7 @@
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
 #include "engine/score/positions.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -58,12 +59,12 @@ int reduce_to_beats() {
         i > 0 && previous.measure == current.measure && previous.beat == current.beat;
     bool shares_forward =
         i + 1 < count && next.barline == current.barline && next.beats_left == current.beats_left;
-    ACCOMP_NOTE& note = score.accomp[i];
+    ACCOMP_NOTE& note = writable_score.accomp[i];
     note.removable = shares_back && shares_forward && note.xchg == 0;
     previous = current;
     current = next;
-    if (!note.removable) score.accomp[kept++] = note;
+    if (!note.removable) writable_score.accomp[kept++] = note;
   }
-  score.num_accomp = kept;
+  writable_score.num_accomp = kept;
   return 1;
 }

@@ -5,8 +5,10 @@
 
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 
-SCORE score;
+SCORE writable_score;
+const SCORE& score = writable_score;
 
 namespace {
 
@@ -30,37 +32,37 @@ void reset(T (&table)[N]) {
 
 void score_reset() {
   // Every field of SCORE, in its order (score_test checks none is missed).
-  reset(score.full_path);
-  reset(score.score_folder);
-  reset(score.score_tag);
-  reset(score.piece_tag);
-  reset(score.meastime);
-  reset(score.num_solo);
-  reset(score.solo);
-  reset(score.num_accomp);
-  reset(score.accomp);
-  reset(score.num_voice_notes);
-  reset(score.voice_note);
-  reset(score.num_events);
-  reset(score.event);
-  reset(score.num_sevents);
-  reset(score.sevent);
-  reset(score.num_measures);
-  reset(score.measure);
-  reset(score.pickup);
-  reset(score.marks.num);
-  reset(score.marks.mark);
-  reset(score.waits.num);
-  reset(score.waits.mark);
-  reset(score.num_dirs);
-  reset(score.dir);
-  reset(score.num_tempo);
-  reset(score.tempo);
-  reset(score.num_hand_kept);
-  reset(score.hand_kept);
-  reset(score.player_folder);
-  reset(score.num_accomp_built);
-  reset(score.failure);
+  reset(writable_score.full_path);
+  reset(writable_score.score_folder);
+  reset(writable_score.score_tag);
+  reset(writable_score.piece_tag);
+  reset(writable_score.meastime);
+  reset(writable_score.num_solo);
+  reset(writable_score.solo);
+  reset(writable_score.num_accomp);
+  reset(writable_score.accomp);
+  reset(writable_score.num_voice_notes);
+  reset(writable_score.voice_note);
+  reset(writable_score.num_events);
+  reset(writable_score.event);
+  reset(writable_score.num_sevents);
+  reset(writable_score.sevent);
+  reset(writable_score.num_measures);
+  reset(writable_score.measure);
+  reset(writable_score.pickup);
+  reset(writable_score.marks.num);
+  reset(writable_score.marks.mark);
+  reset(writable_score.waits.num);
+  reset(writable_score.waits.mark);
+  reset(writable_score.num_dirs);
+  reset(writable_score.dir);
+  reset(writable_score.num_tempo);
+  reset(writable_score.tempo);
+  reset(writable_score.num_hand_kept);
+  reset(writable_score.hand_kept);
+  reset(writable_score.player_folder);
+  reset(writable_score.num_accomp_built);
+  reset(writable_score.failure);
 }
 
 namespace {
@@ -80,20 +82,20 @@ void append_event(EVENT* list, int32_t* count, const char* who, int type, int st
   e.wholerat = rat_make(num, den);
   ++*count;
   if (*count >= MAX_EVENTS)
-    stop_program("out of room in %s list", list == score.event ? "event" : "sevent");
+    stop_program("out of room in %s list", list == writable_score.event ? "event" : "sevent");
 }
 
 }  // namespace
 
 void new_add_event(int type, int status, int data1, float time, int data2, int num, int den) {
-  append_event(score.event, &score.num_events, "new_add_event", type, status, data1, time, data2,
-               num, den, 0);
+  append_event(writable_score.event, &writable_score.num_events, "new_add_event", type, status,
+               data1, time, data2, num, den, 0);
 }
 
 void new_add_sevent(int type, int status, int data1, float time, int data2, int num, int den,
                     int extra) {
-  append_event(score.sevent, &score.num_sevents, "new_add_sevent", type, status, data1, time,
-               data2, num, den, extra);
+  append_event(writable_score.sevent, &writable_score.num_sevents, "new_add_sevent", type, status,
+               data1, time, data2, num, den, extra);
 }
 
 void add_float_list(int num, int den, float time, const char* name, MARK_LIST* list) {

@@ -20,7 +20,6 @@ constexpr int MAX_MARKS = 200;
 constexpr int MAX_ACCOMP_DIRS = 500;
 constexpr int MAX_SOUNDING_NOTES = 15;
 constexpr int SCORE_TEXT = 500;           // paths and tags
-constexpr int TEMPLATE_BINS = 512;        // bins of a listening spectrum
 constexpr int MAX_TEMPO_CHANGES = 200;
 
 struct MEASURE {
@@ -81,10 +80,6 @@ struct SOLO_NOTE {
   int32_t frame = 0;         // onset_frame rounded; 0 means not parsed
   float onset_secs = 0;
   int32_t fixed = 0;         // 1 when placed by hand; alignment keeps it
-
-  // --- Listening: the spectral templates ---
-  float solo_template[TEMPLATE_BINS] = {};   // the note's predicted spectrum
-  float trans_template[TEMPLATE_BINS] = {};  // half the previous note's, half its own
 
   // --- Listening: the online detection of this note ---
   float online_onset_tokens = 0;  // +inf when given up after the lookback
@@ -221,8 +216,9 @@ struct SCORE {
   char failure[SCORE_TEXT] = {};
 };
 
-// The one score of the loaded piece.
-extern SCORE score;
+// The one score of the loaded piece, to read: only the score library's
+// functions change it.
+extern const SCORE& score;
 
 // Empties the model, as before a piece load.
 void score_reset();

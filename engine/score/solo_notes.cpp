@@ -7,18 +7,19 @@
 #include "engine/score/piece_steps.h"
 #include "engine/score/positions.h"
 #include "engine/score/tempo.h"
+#include "engine/score/writable_score.h"
 
 void set_solo_events() {
-  sort_events(score.sevent, score.num_sevents);
-  score.num_solo = 0;
+  sort_events(writable_score.sevent, writable_score.num_sevents);
+  writable_score.num_solo = 0;
   for (int i = 0; i < score.num_sevents; ++i) {
     const EVENT& e = score.sevent[i];
     if (i > 0 && rat_cmp(e.wholerat, score.sevent[i - 1].wholerat) == 0) {
-      ++score.solo[score.num_solo - 1].num_events;
+      ++writable_score.solo[writable_score.num_solo - 1].num_events;
       continue;
     }
     if (score.num_solo >= MAX_SOLO_NOTES) stop_program("out of room in set_solo_events()");
-    SOLO_NOTE& note = score.solo[score.num_solo++];
+    SOLO_NOTE& note = writable_score.solo[writable_score.num_solo++];
     note = SOLO_NOTE{};
     note.time = e.time;
     note.wholerat = e.wholerat;
@@ -29,7 +30,7 @@ void set_solo_events() {
 
 void finish_solo_notes() {
   for (int i = 0; i < score.num_solo; ++i) {
-    SOLO_NOTE& note = score.solo[i];
+    SOLO_NOTE& note = writable_score.solo[i];
     note.length = i + 1 < score.num_solo ? score.solo[i + 1].time - note.time : 0;
     std::snprintf(note.name, sizeof note.name, "solo_%s", pos_string(note.wholerat).c_str());
     bool sounds = false;
@@ -43,8 +44,8 @@ void finish_solo_notes() {
 void set_solo_tempi() {
   tempo_list_sort();
   for (int i = 0; i < score.num_solo; ++i)
-    score.solo[i].meastime = tempo_at(score.solo[i].wholerat);
+    writable_score.solo[i].meastime = tempo_at(writable_score.solo[i].wholerat);
   for (int i = 0; i < score.num_solo; ++i)
-    score.solo[i].tempo_change =
+    writable_score.solo[i].tempo_change =
         i + 1 < score.num_solo && score.solo[i + 1].meastime != score.solo[i].meastime;
 }

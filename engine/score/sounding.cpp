@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 #include "engine/score/piece_steps.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void solo_sounding_sets() {
   int extra[NUM_PITCHES] = {};
   int velocity[NUM_PITCHES] = {};
   for (int n = 0; n < score.num_solo; ++n) {
-    SOLO_NOTE& note = score.solo[n];
+    SOLO_NOTE& note = writable_score.solo[n];
     bool attacked[NUM_PITCHES] = {};
     for (int k = note.events; k < note.events + note.num_events; ++k) {
       const EVENT& e = score.sevent[k];
@@ -67,7 +68,7 @@ void solo_sounding_sets() {
 
 void trills_to_double_stops() {
   for (int n = 0; n < score.num_solo; ++n) {
-    SOLO_NOTE& note = score.solo[n];
+    SOLO_NOTE& note = writable_score.solo[n];
     if (note.trill_pitch == 0) continue;
     SOUNDING& s = note.sounding;
     const int written = s.num;

@@ -4,9 +4,10 @@
 
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 
 void tempo_list_sort() {
-  std::stable_sort(score.tempo, score.tempo + score.num_tempo,
+  std::stable_sort(writable_score.tempo, writable_score.tempo + score.num_tempo,
                    [](const TEMPO_CHANGE& a, const TEMPO_CHANGE& b) {
                      return rat_cmp(a.wholerat, b.wholerat) < 0;
                    });
@@ -14,7 +15,7 @@ void tempo_list_sort() {
 
 void tempo_list_set(RAT r, float meastime, RAT beat, int bpm, int flag) {
   for (int i = 0; i < score.num_tempo; ++i) {
-    TEMPO_CHANGE& t = score.tempo[i];
+    TEMPO_CHANGE& t = writable_score.tempo[i];
     if (rat_cmp(t.wholerat, r) == 0) {
       t.meastime = meastime;
       t.beat = beat;
@@ -24,14 +25,14 @@ void tempo_list_set(RAT r, float meastime, RAT beat, int bpm, int flag) {
     }
   }
   if (score.num_tempo >= MAX_TEMPO_CHANGES) stop_program("out of room in tempo list");
-  score.tempo[score.num_tempo++] = TEMPO_CHANGE{r, meastime, beat, bpm, flag};
+  writable_score.tempo[writable_score.num_tempo++] = TEMPO_CHANGE{r, meastime, beat, bpm, flag};
   tempo_list_sort();
 }
 
 void tempo_list_remove(RAT r) {
   for (int i = 1; i < score.num_tempo; ++i) {
     if (rat_cmp(score.tempo[i].wholerat, r) == 0) {
-      score.tempo[i] = score.tempo[--score.num_tempo];
+      writable_score.tempo[i] = writable_score.tempo[--writable_score.num_tempo];
       tempo_list_sort();
       return;
     }

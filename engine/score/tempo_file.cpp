@@ -11,6 +11,7 @@
 #include "engine/score/piece_text.h"
 #include "engine/score/positions.h"
 #include "engine/score/tempo.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int read_tempo_changes(const char* stem) {
   if (file.open(path.c_str()) && file.next()) format = count_tabs(file.line());
   if (format < 1 || format > 3) return load_failed("get tempo changes type = %d", format);
 
-  score.num_tempo = 0;
+  writable_score.num_tempo = 0;
   const int words = format + 3;  // position text, position, beat, "=", bpm, flag
   bool bad_position = false;
   do {

@@ -9,25 +9,26 @@
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
 #include "engine/score/positions.h"
+#include "engine/score/writable_score.h"
 
 int make_voice_notes() {
-  score.num_voice_notes = 0;
-  for (int i = 0; i < score.num_events; ++i) score.event[i].note = -1;
+  writable_score.num_voice_notes = 0;
+  for (int i = 0; i < writable_score.num_events; ++i) writable_score.event[i].note = -1;
   for (int a = 0; a < score.num_accomp; ++a) {
     const ACCOMP_NOTE& note = score.accomp[a];
     for (int k = note.events; k < note.events + note.num_events; ++k) {
-      EVENT& e = score.event[k];
+      EVENT& e = writable_score.event[k];
       if (!is_sounding_note_on(e.status, e.data2)) continue;
       if (score.num_voice_notes + 1 >= MAX_ACCOMP_VOICE_NOTES)
         return load_failed("farewell friend");
-      ACCOMP_VOICE_NOTE& v = score.voice_note[score.num_voice_notes];
+      ACCOMP_VOICE_NOTE& v = writable_score.voice_note[writable_score.num_voice_notes];
       v = ACCOMP_VOICE_NOTE{};
       v.pitch = e.data1;
       v.time = note.time;
       v.wholerat = note.wholerat;
       std::snprintf(v.tag, sizeof v.tag, "%s", note_tag(e.data1, note.wholerat).c_str());
       v.event = k;
-      e.note = score.num_voice_notes++;
+      e.note = writable_score.num_voice_notes++;
     }
   }
   return 1;
@@ -70,7 +71,7 @@ int read_velocities(const char* stem) {
       log_line("no match for %s in read_midi_velocities()", file.word(0));
       continue;
     }
-    EVENT& e = score.event[score.voice_note[found->second].event];
+    EVENT& e = writable_score.event[writable_score.voice_note[found->second].event];
     if (!is_sounding_note_on(e.status, e.data2)) stop_program("yoikes");
     e.data2 = static_cast<uint8_t>(velocity);
   }

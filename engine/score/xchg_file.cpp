@@ -7,6 +7,7 @@
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
 #include "engine/score/positions.h"
+#include "engine/score/writable_score.h"
 
 int read_exchange_points(const char* stem) {
   PiecePath path = piece_file(stem, ".xchg");
@@ -19,13 +20,13 @@ int read_exchange_points(const char* stem) {
     if (std::strcmp(action, "to_solo") == 0) {
       int s = solo_at(position);
       if (s < 0) stop_program("couldn't find solo xchg point");
-      score.solo[s].xchg = 1;
-      score.solo[s].piece_xchg = 1;
+      writable_score.solo[s].xchg = 1;
+      writable_score.solo[s].piece_xchg = 1;
     } else if (std::strcmp(action, "to_accomp") == 0) {
       int a = accomp_at(position);
       if (a < 0) stop_program("couldn't find midi xchg point");
-      score.accomp[a].xchg = 1;
-      score.accomp[a].piece_xchg = 1;
+      writable_score.accomp[a].xchg = 1;
+      writable_score.accomp[a].piece_xchg = 1;
     } else {
       stop_program("unknown action %s in get_lark_xchg", action);
     }

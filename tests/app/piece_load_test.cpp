@@ -9,8 +9,10 @@
 #include "engine/audio/audio_state.h"
 #include "engine/audio/ogg_decode.h"
 #include "engine/listening/graph.h"
+#include "engine/listening/length_model.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/snapshot_store.h"
+#include "engine/listening/templates.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/score/score_model.h"
 #include "tests/support/test_support.h"
@@ -54,8 +56,9 @@ TEST_F(PieceLoad, RunsTheStagesAskedForAndOnlyThose) {
   int sounding = 0;
   while (score.solo[sounding].sounding.num == 0) ++sounding;
   double total = 0;
-  for (float v : score.solo[sounding].solo_template) total += v;
+  for (int k = 0; k < NUM_BINS; ++k) total += solo_template(sounding)[k];
   EXPECT_NEAR(total, 1.0, 1e-4);
+  EXPECT_GT(note_lengths.mean[sounding], 0);
   EXPECT_EQ(graph.last_note, score.num_solo - 1);
   // The orchestra recording and where its notes lie in it (frame 15.625 of
   // the parse is 0.5 s), and the network built.
@@ -74,6 +77,10 @@ TEST_F(PieceLoad, RunsTheStagesAskedForAndOnlyThose) {
   EXPECT_EQ(listening_signals.num_samples, 0);
   EXPECT_EQ(snapshots.num_tokens, 0);
   EXPECT_EQ(belief_network.num_components, 0);
+  total = 0;
+  for (int k = 0; k < NUM_BINS; ++k) total += solo_template(sounding)[k] + transition_template(sounding)[k];
+  EXPECT_EQ(total, 0.0);
+  EXPECT_EQ(note_lengths.mean[sounding], 0.0f);
   EXPECT_EQ(audio.orchestra.form, ORCHESTRA_NONE);
 }
 

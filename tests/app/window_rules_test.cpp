@@ -9,17 +9,20 @@
 #include "engine/takes/take_state.h"
 #include "app/window_rules.h"
 #include "engine/score/rat.h"
+#include "engine/score/writable_score.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// Twelve notes an eighth apart from position 0, every one sounding except
-// the rest at index 5, marked every 10 frames from frame 10; a take of 200
-// frames; the range is the whole list.
+// The score's solo part: twelve notes an eighth apart from position 0,
+// every one sounding except the rest at index 5, marked every 10 frames
+// from frame 10; a take of 200 frames; the range is the whole list.
 struct Notes {
-  std::vector<SOLO_NOTE> notes = std::vector<SOLO_NOTE>(12);
+  SOLO_NOTE* notes = writable_score.solo;
   TAKE_VIEW view;
   Notes() {
+    score_reset();
+    writable_score.num_solo = 12;
     for (int i = 0; i < 12; ++i) {
       notes[i].wholerat = rat_make(i, 8);
       notes[i].sounding.num = i == 5 ? 0 : 1;
@@ -27,7 +30,7 @@ struct Notes {
       notes[i].sounding.attacked[0] = 1;
       notes[i].frame = 10 * (i + 1);
     }
-    view_reset_for_take(&view, notes.data(), 12, 0, 11, 200);
+    view_reset_for_take(&view, 0, 11, 200);
   }
 };
 
@@ -144,7 +147,7 @@ TEST(WindowRules, MarkersMoveWithinTheTakeAndNeverPastAConfirmedNeighbour) {
 TEST(WindowRules, EstimateFitsALineThroughTheEarlierMarkedNotes) {
   Notes n;
   TAKE_VIEW& v = n.view;
-  for (SOLO_NOTE& note : n.notes) note.frame = 0;
+  for (int i = 0; i < score.num_solo; ++i) n.notes[i].frame = 0;
   v.current = 4;
   EXPECT_FALSE(estimate_marker(&v));  // no earlier marked note
   n.notes[1].frame = 30;

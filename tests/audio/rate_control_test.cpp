@@ -17,6 +17,7 @@
 #include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
 #include "engine/score/tempo.h"
+#include "engine/score/writable_score.h"
 #include "tests/audio/vocoder_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -28,9 +29,9 @@ class RateControl : public testing::Test {
  protected:
   void SetUp() override {
     score_reset();
-    score.num_accomp = NOTES;
+    writable_score.num_accomp = NOTES;
     for (int i = 0; i < NOTES; ++i) {
-      ACCOMP_NOTE& a = score.accomp[i];
+      ACCOMP_NOTE& a = writable_score.accomp[i];
       a.wholerat = rat_make(i, 4);
       a.orchestra_time = 2.0f + i;
       a.target_time = 1e9f;
@@ -49,11 +50,11 @@ class RateControl : public testing::Test {
 
   // Solo notes at the given positions (quarters); a negative one is a rest.
   void solo_at(std::vector<int> quarters) {
-    score.num_solo = static_cast<int>(quarters.size());
+    writable_score.num_solo = static_cast<int>(quarters.size());
     for (size_t i = 0; i < quarters.size(); ++i) {
-      score.solo[i].wholerat = rat_make(std::abs(quarters[i]), 4);
-      score.solo[i].sounding.num = quarters[i] >= 0;
-      std::snprintf(score.solo[i].name, sizeof score.solo[i].name, "solo_%zu", i);
+      writable_score.solo[i].wholerat = rat_make(std::abs(quarters[i]), 4);
+      writable_score.solo[i].sounding.num = quarters[i] >= 0;
+      std::snprintf(writable_score.solo[i].name, sizeof writable_score.solo[i].name, "solo_%zu", i);
     }
   }
   void range(RAT start, RAT end) {
@@ -102,7 +103,7 @@ TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    score.accomp[1].orchestra_time = c.second_note_time;
+    writable_score.accomp[1].orchestra_time = c.second_note_time;
     solo_at(c.solo_quarters);
     range(c.start, rat_make(NOTES, 4));
     audio.orchestra_copy.stored = 1234;  // left from an earlier take
@@ -174,7 +175,7 @@ TEST_F(RateControl, TheFirstChordSoundsWholeWhoeverBegins) {
     vocoder_set_source(&chord.source);
     float heard;
     if (oracle) {
-      for (int i = 0; i < NOTES; ++i) score.accomp[i].target_time = 0.3f + i;
+      for (int i = 0; i < NOTES; ++i) writable_score.accomp[i].target_time = 0.3f + i;
       oracle_render(rat_make(0, 1), rat_make(NOTES, 4), 1.0f, out_.sink());
       heard = 0.3f;
     } else {
@@ -295,7 +296,7 @@ TEST_F(RateControl, EachNoteIsReportedWhenItIsHeard) {
 // may go on.
 TEST_F(RateControl, HoldsBeforeANoteThatWaitsForTheSoloist) {
   solo_at({0, 1, 2, 3});
-  score.accomp[1].gate = 3;
+  writable_score.accomp[1].gate = 3;
   range(rat_make(0, 1), rat_make(NOTES, 4));
   start_playback(LIVE_MODE, 0);
   at_.cur_note = 1;
@@ -335,7 +336,7 @@ TEST_F(RateControl, FadesOutAfterTheLastNote) {
 // without reports, and ends with progress 1.
 TEST_F(RateControl, RendersATakeByTheOracle) {
   const float targets[] = {1.0f, 2.5f, 3.5f, 4.0f};
-  for (int i = 0; i < 4; ++i) score.accomp[i].target_time = targets[i];
+  for (int i = 0; i < 4; ++i) writable_score.accomp[i].target_time = targets[i];
   struct Seen {
     int hops = 0;
     float rate_at_2s = 0;
@@ -362,7 +363,7 @@ TEST_F(RateControl, TheOraclePlaysEachNoteAtItsTarget) {
   bursts.finish();
   vocoder_set_source(&bursts.source);
   const float targets[] = {1.0f, 2.5f, 3.5f, 4.0f};
-  for (int i = 0; i < 4; ++i) score.accomp[i].target_time = targets[i];
+  for (int i = 0; i < 4; ++i) writable_score.accomp[i].target_time = targets[i];
 
   CapturedOutput out;
   oracle_render(rat_make(0, 1), rat_make(3, 4), 5.0f, out.sink());
@@ -386,7 +387,7 @@ TEST_F(RateControl, TheOraclePlaysEachNoteAtItsTarget) {
 }
 
 TEST_F(RateControl, WritesTheOraclesOrchestraAsTheTakes48o) {
-  for (int i = 0; i < 4; ++i) score.accomp[i].target_time = 1.0f + i;
+  for (int i = 0; i < 4; ++i) writable_score.accomp[i].target_time = 1.0f + i;
   TempDir dir;
   ASSERT_TRUE(oracle_render_48o(dir.file("take.48o"), rat_make(0, 1), rat_make(3, 4), 2.0f));
   EXPECT_EQ(read_text(dir.file("take.48o")).size(), 94u * 2048);  // whole hops covering 2 s

@@ -12,6 +12,7 @@
 #include "engine/core/log_ring.h"
 #include "engine/score/score_model.h"
 #include "engine/score/tempo.h"
+#include "engine/score/writable_score.h"
 #include "tests/audio/vocoder_fixture.h"
 #include "tests/support/count_new.h"
 #include "tests/support/test_support.h"
@@ -52,14 +53,14 @@ TEST(VocoderRealTime, TicksWithoutAllocating) {
     GTEST_SKIP() << "allocations are not counted in the sanitizer build";
   const TestRecording recording = sine_recording(440, 0.2, 20);
   score_reset();
-  score.num_accomp = 100;
+  writable_score.num_accomp = 100;
   for (int i = 0; i < 100; ++i) {
-    score.accomp[i].wholerat = rat_make(i, 8);
-    score.accomp[i].orchestra_time = 0.1f * (i + 1);
-    score.accomp[i].gate = i == 60 ? 1 : -1;  // one note waits for the soloist
+    writable_score.accomp[i].wholerat = rat_make(i, 8);
+    writable_score.accomp[i].orchestra_time = 0.1f * (i + 1);
+    writable_score.accomp[i].gate = i == 60 ? 1 : -1;  // one note waits for the soloist
   }
-  score.num_solo = 1;
-  score.solo[0].sounding.num = 1;
+  writable_score.num_solo = 1;
+  writable_score.solo[0].sounding.num = 1;
   rate_control_reset();
   tempo_list_set(rat_make(0, 1), 2.0f, rat_make(1, 4), 120, 0);
   vocoder_init();

@@ -14,6 +14,7 @@
 #include "engine/core/settings.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
 #include "tests/fuzz/fuzz_targets.h"
@@ -109,8 +110,8 @@ void parse_seeds(const fs::path& dir, const std::string& root) {
   select_take("sonatina.000");
   set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
   for (int k = 0; k < score.num_solo; ++k) {
-    score.solo[k].onset_frame = 10.0f * k;
-    score.solo[k].frame = 10 * k;
+    writable_score.solo[k].onset_frame = 10.0f * k;
+    writable_score.solo[k].frame = 10 * k;
   }
   write_parse();
   std::string whole = read_all(take_file("times"));

@@ -17,6 +17,7 @@
 #include "engine/listening/snapshot_store.h"
 #include "engine/listening/tokens.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "engine/takes/take_state.h"
 #include "tests/listening/listening_fixture.h"
 #include "tests/listening/rendered_take.h"
@@ -108,7 +109,7 @@ TEST_F(RenderedAlignment, KeepsANotePlacedByHand) {
   const size_t k = take_.notes.size() / 2;
   const int n = take_.notes[k];
   const int fixed_token = static_cast<int>(std::lround(secs_to_tokens(take_.onset_secs[k]))) + 4;
-  SOLO_NOTE& note = score.solo[n];
+  SOLO_NOTE& note = writable_score.solo[n];
   note.fixed = 1;
   note.frame = fixed_token;
   note.onset_frame = static_cast<float>(fixed_token);

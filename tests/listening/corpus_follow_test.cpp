@@ -21,6 +21,7 @@
 #include "engine/listening/signals.h"
 #include "engine/listening/templates.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "engine/takes/take_state.h"
 #include "tests/listening/listening_fixture.h"
 #include "tests/support/corpus.h"
@@ -45,7 +46,7 @@ TEST(CorpusFollowing, RecordedViolinsAreFollowedAndAlignedAtEveryChangeOfPitch) 
     for (size_t i = 0; i < notes.size(); ++i) {
       int n = add_test_note({notes[i].pitch});
       double next = i + 1 < notes.size() ? notes[i + 1].score_secs : notes[i].score_secs + 1;
-      score.solo[n].length = static_cast<float>((next - notes[i].score_secs) / 2);
+      writable_score.solo[n].length = static_cast<float>((next - notes[i].score_secs) / 2);
     }
     compute_length_model(nullptr, 0);
     build_templates();

@@ -25,6 +25,7 @@
 #include "engine/listening/tokens.h"
 #include "engine/measure/statistics.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "engine/takes/take_state.h"
 #include "tests/listening/listening_fixture.h"
 #include "tests/listening/rendered_take.h"
@@ -89,7 +90,7 @@ TEST_F(Follower, PoolAndListsStopWhenFull) {
 }
 
 TEST_F(Follower, RangeSkipsMarkedRestsAndRefusesAnEmptyOne) {
-  score.solo[0].pitch = 124;
+  writable_score.solo[0].pitch = 124;
   set_dp_range(score.solo[0].wholerat, score.solo[2].wholerat);
   EXPECT_EQ(follower.first_note, 1);
   EXPECT_EQ(follower.last_note, 2);
@@ -111,7 +112,7 @@ TEST_F(Follower, LooksBackOnlyOnceEnoughProbabilityReachedTheNote) {
     HYP_LIST list;
     add_hyp(&list, state_of(0), graph.start, 1 - c.share);
     add_hyp(&list, state_of(1), graph.start, c.share);
-    score.solo[1].trigger = c.trigger;
+    writable_score.solo[1].trigger = c.trigger;
     EXPECT_EQ(ready_to_decide(list, 1), c.ready) << c.share << " trigger " << c.trigger;
     clear_list(&list);
   }
@@ -176,7 +177,7 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
     set_follower_cues_only(c.dont_follow);
     follower.t = 100;
     follower.awaited = 1;
-    score.solo[1].cue = c.cue;
+    writable_score.solo[1].cue = c.cue;
     report_note(c.lag, c.accurate, c.accurate ? 0.01f : GIVEN_UP_STD_SECS);
     const SOLO_NOTE& note = score.solo[1];
     EXPECT_EQ(note.heard, c.heard);
@@ -200,8 +201,8 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
 
 TEST_F(Follower, AGateHoldsItsNoteUntilItsAccompanimentNoteHasSounded) {
   // Live: the soloist has played note 1 early, before accompaniment note 3.
-  score.num_accomp = 4;
-  score.solo[1].gate = 3;
+  writable_score.num_accomp = 4;
+  writable_score.solo[1].gate = 3;
   init_performance_follower(FOLLOW_MODE::LIVE, -1);
   follower.accomp_next = 2;
   follower.t = 40;
@@ -229,7 +230,7 @@ TEST_F(Follower, AGateHoldsItsNoteUntilItsAccompanimentNoteHasSounded) {
     // Even when every path is held, the soloist is still somewhere.
     EXPECT_NEAR(list_sum(current), 1.0, 1e-5) << "step " << step;
   }
-  score.num_accomp = 0;
+  writable_score.num_accomp = 0;
 }
 
 TEST_F(Follower, StepsReadTokensOnlyWhenFollowingAndLiveFollowingEndsInTime) {

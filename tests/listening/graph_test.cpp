@@ -14,6 +14,7 @@
 #include "engine/listening/length_model.h"
 #include "engine/listening/state_kinds.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "tests/listening/listening_fixture.h"
 #include "tests/support/corpus.h"
 
@@ -132,7 +133,7 @@ TEST_F(Graph, NoteBeforeAMarkedRestOrAtTheEndCannotBeReleased) {
   add_test_note({60}, 40, 4);
   add_test_note({62}, 40, 4);
   int marked = add_test_note({}, 40, 4);
-  score.solo[marked].pitch = 124;
+  writable_score.solo[marked].pitch = 124;
   add_test_note({62}, 40, 4);
   add_test_note({62}, 40, 4);  // repeats, last of the score
   build_graph(0, 4);
@@ -147,9 +148,9 @@ TEST_F(Graph, NoteBeforeAMarkedRestOrAtTheEndCannotBeReleased) {
     EXPECT_EQ(has_kind(c.note, KIND_REST), c.rests) << c.note;
   }
   // Not the range's last, not open, repeating: repeat prefix and note chain.
-  score.solo[4].pitch = 0;
+  writable_score.solo[4].pitch = 0;
   add_test_note({64}, 40, 4);
-  score.solo[5].pitch = 124;
+  writable_score.solo[5].pitch = 124;
   EXPECT_EQ(note_class(4, 0, 5), 6);
   expect_sound_graph();
 }
@@ -157,7 +158,7 @@ TEST_F(Graph, NoteBeforeAMarkedRestOrAtTheEndCannotBeReleased) {
 TEST_F(Graph, TrillsAreLeftOnlyIntoTheNextNotesSlurSide) {
   add_test_note({60}, 30, 3);
   int trill = add_test_note({60}, 30, 3);
-  score.solo[trill].trill_pitch = 62;
+  writable_score.solo[trill].trill_pitch = 62;
   add_test_note({64}, 30, 3);
   build_graph(0, 2);
   const NOTE_MODEL& t = model_of(1);
@@ -172,7 +173,7 @@ TEST_F(Graph, TrillsAreLeftOnlyIntoTheNextNotesSlurSide) {
   expect_sound_graph();
 
   // Trill into trill: each exit's remainder is split between both slur sides.
-  score.solo[2].trill_pitch = 66;
+  writable_score.solo[2].trill_pitch = 66;
   build_graph(0, 2);
   const NOTE_MODEL& t2 = model_of(1);
   const NOTE_MODEL& n2 = model_of(2);
@@ -220,7 +221,7 @@ TEST_F(Graph, EveryClassTogetherKeepsProbabilityWhole) {
   add_test_note({60}, 12, 2);          // repeat
   add_test_note({62, 65}, 5, 1);       // short chord
   int t = add_test_note({64}, 25, 5);  // trill
-  score.solo[t].trill_pitch = 65;
+  writable_score.solo[t].trill_pitch = 65;
   add_test_note({67}, 3, 0.5f);
   add_test_note({67}, 60, 3);
   add_test_note({}, 10, 2);
@@ -304,13 +305,13 @@ TEST_F(Graph, LengthModelBlendsTheNominalLengthWithThePlayersExamples) {
 }
 
 TEST_F(Graph, ViewShowsTheRangeBetweenTwoPositions) {
-  score.num_measures = 2;
+  writable_score.num_measures = 2;
   for (int m = 1; m <= 3; ++m) {
-    score.measure[m].start = rat_make(m - 1, 1);
-    score.measure[m].start_time = m - 1.0f;
-    score.measure[m].length = rat_make(1, 1);
-    score.measure[m].number = m;
-    score.measure[m].pass = 1;
+    writable_score.measure[m].start = rat_make(m - 1, 1);
+    writable_score.measure[m].start_time = m - 1.0f;
+    writable_score.measure[m].length = rat_make(1, 1);
+    writable_score.measure[m].number = m;
+    writable_score.measure[m].pass = 1;
   }
   for (int i = 0; i < 8; ++i) add_test_note({60 + i}, 12, 3);  // quarters over two measures
   auto view = [](const char* from, const char* to) {
@@ -346,8 +347,8 @@ TEST_F(Graph, RealChoraleMelodiesKeepProbabilityWhole) {
     for (size_t i = 0; i < notes.size(); ++i) {
       int n = add_test_note({notes[i].pitch});
       // One second per whole note: lengths in whole notes are the score's seconds.
-      score.solo[n].meastime = 1;
-      score.solo[n].length = i + 1 < notes.size()
+      writable_score.solo[n].meastime = 1;
+      writable_score.solo[n].length = i + 1 < notes.size()
                                  ? static_cast<float>(notes[i + 1].score_secs - notes[i].score_secs)
                                  : 0;
     }

@@ -16,6 +16,7 @@
 #include "engine/listening/spectrum.h"
 #include "engine/listening/templates.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 
 void listening_setup() {
   init_listening();
@@ -27,8 +28,8 @@ void listening_setup() {
 }
 
 int add_test_note(std::initializer_list<int> pitches, float mean_tokens, float dev_tokens) {
-  int i = score.num_solo++;
-  SOLO_NOTE& n = score.solo[i];
+  int i = writable_score.num_solo++;
+  SOLO_NOTE& n = writable_score.solo[i];
   n = SOLO_NOTE{};
   n.time = i > 0 ? score.solo[i - 1].time + 0.25f : 0.0f;
   n.wholerat = rat_make(i, 4);

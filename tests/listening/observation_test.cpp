@@ -196,7 +196,7 @@ TEST_F(Observation, RegistryLimitsStop) {
 TEST_F(Observation, TemplatePeaksAtTheHarmonicsOfItsPitches) {
   int a4 = add_test_note({69});
   build_templates();
-  const float* t = score.solo[a4].solo_template;
+  const float* t = solo_template(a4);
   double f = pitch_bin(69);  // 56.32 bins
   double total = 0;
   for (int k = 0; k < NUM_BINS; ++k) total += t[k];
@@ -218,7 +218,7 @@ TEST_F(Observation, TemplateWidthFollowsTheInstrument) {
   int high = add_test_note({118});  // fundamental at bin 948: nothing fits
   auto spread = [&](int note) {
     const int g = 169;
-    const float* t = score.solo[note].solo_template;
+    const float* t = solo_template(note);
     double mass = 0, second = 0;
     for (int k = g - 40; k <= g + 40; ++k) {
       mass += t[k];
@@ -234,7 +234,7 @@ TEST_F(Observation, TemplateWidthFollowsTheInstrument) {
   // Width t = 0.01 g + 0.01 = 1.70 bins, and 0.05 g + 0.01 = 8.46 for a voice.
   EXPECT_NEAR(narrow, 1.70, 0.15);
   EXPECT_NEAR(wide, 8.46, 0.3);
-  for (int k = 0; k < NUM_BINS; ++k) ASSERT_EQ(score.solo[high].solo_template[k], 0.0f);
+  for (int k = 0; k < NUM_BINS; ++k) ASSERT_EQ(solo_template(high)[k], 0.0f);
 }
 
 TEST_F(Observation, TransitionTemplateIsHalfOfEachNeighbour) {
@@ -242,10 +242,10 @@ TEST_F(Observation, TransitionTemplateIsHalfOfEachNeighbour) {
   int b = add_test_note({67});
   build_templates();
   for (int k = 0; k < NUM_BINS; ++k) {
-    ASSERT_NEAR(score.solo[b].trans_template[k],
-                0.5f * (score.solo[a].solo_template[k] + score.solo[b].solo_template[k]), 1e-7);
+    ASSERT_NEAR(transition_template(b)[k],
+                0.5f * (solo_template(a)[k] + solo_template(b)[k]), 1e-7);
     // The first note follows the (all-zero) rest template.
-    ASSERT_NEAR(score.solo[a].trans_template[k], score.solo[a].solo_template[k], 1e-7);
+    ASSERT_NEAR(transition_template(a)[k], solo_template(a)[k], 1e-7);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/listening/tokens.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 
 namespace {
 
@@ -13,11 +14,11 @@ namespace {
 void make_accomp(std::initializer_list<bool> note_on) {
   score_reset();
   for (bool on : note_on) {
-    int a = score.num_accomp++;
-    int e = score.num_events++;
-    score.event[e].status = on ? 0x91 : 0x81;
-    score.accomp[a].events = e;
-    score.accomp[a].num_events = 1;
+    int a = writable_score.num_accomp++;
+    int e = writable_score.num_events++;
+    writable_score.event[e].status = on ? 0x91 : 0x81;
+    writable_score.accomp[a].events = e;
+    writable_score.accomp[a].num_events = 1;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/listening/graph.h"
 #include "engine/listening/piece_listening.h"
+#include "engine/listening/templates.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 #include "tests/listening/listening_fixture.h"
@@ -36,7 +37,7 @@ TEST(PieceGraph, ArcsOutOfEveryStateButTheEndSumToOne) {
     int sounding = 0;
     while (score.solo[sounding].sounding.num == 0) ++sounding;
     double total = 0;
-    for (float v : score.solo[sounding].solo_template) total += v;
+    for (int k = 0; k < NUM_BINS; ++k) total += solo_template(sounding)[k];
     EXPECT_NEAR(total, 1.0, 1e-4);
     std::printf("%s: %d notes, %d states, classes mask %#x\n", path.c_str(), score.num_solo,
                 graph.num_states, classes_seen);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "tests/support/test_support.h"
 
 TEST(TrueOnsets, ATableIsReadByItsNamedColumnAndMatchedToRowsByScoreTime) {
@@ -31,15 +32,15 @@ TEST(TrueOnsets, ATableIsReadByItsNamedColumnAndMatchedToRowsByScoreTime) {
 TEST(TrueOnsets, EitherFormGivesOnsetsByNoteName) {
   TempDir dir;
   score_reset();
-  std::snprintf(score.full_path, sizeof score.full_path, "%s", dir.file("piece").c_str());
-  score.num_tempo = 1;
-  score.tempo[0].wholerat = {0, 1};
-  score.tempo[0].meastime = 2;
-  score.num_solo = 2;
-  score.solo[0].wholerat = {1, 4};
-  score.solo[1].wholerat = {1, 2};
-  std::strcpy(score.solo[0].name, "solo_a");
-  std::strcpy(score.solo[1].name, "solo_b");
+  std::snprintf(writable_score.full_path, sizeof writable_score.full_path, "%s", dir.file("piece").c_str());
+  writable_score.num_tempo = 1;
+  writable_score.tempo[0].wholerat = {0, 1};
+  writable_score.tempo[0].meastime = 2;
+  writable_score.num_solo = 2;
+  writable_score.solo[0].wholerat = {1, 4};
+  writable_score.solo[1].wholerat = {1, 2};
+  std::strcpy(writable_score.solo[0].name, "solo_a");
+  std::strcpy(writable_score.solo[1].name, "solo_b");
 
   write_text(dir.file("names"), "solo_a\t0.750\n\nsolo_b 1.25\n");
   EXPECT_EQ(read_true_onsets(dir.file("names")), (TRUE_ONSETS{{"solo_a", 0.75}, {"solo_b", 1.25}}));

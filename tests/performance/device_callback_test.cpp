@@ -21,6 +21,7 @@
 #include "engine/performance/live_performance.h"
 #include "engine/performance/performance_state.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "engine/takes/take_state.h"
 #include "platform/audio/file_device.h"
 #include "tests/support/test_support.h"
@@ -83,11 +84,11 @@ class CallbackModel : public ::testing::Test {
     score_reset();
     // Two accompaniment notes, 1 s and 8 s into the recording, waiting for
     // nobody: the orchestra plays from the first.
-    score.num_accomp = 2;
-    score.accomp[0].wholerat = RAT{0, 1};
-    score.accomp[0].orchestra_time = 1.0f;
-    score.accomp[1].wholerat = RAT{1, 1};
-    score.accomp[1].orchestra_time = 8.0f;
+    writable_score.num_accomp = 2;
+    writable_score.accomp[0].wholerat = RAT{0, 1};
+    writable_score.accomp[0].orchestra_time = 1.0f;
+    writable_score.accomp[1].wholerat = RAT{1, 1};
+    writable_score.accomp[1].orchestra_time = 8.0f;
     fill_callback_operations(&ops);
     use_audio_device(&ops);
   }
@@ -101,7 +102,7 @@ class CallbackModel : public ::testing::Test {
     rate_control.mode = PHASE_VOCODER_MODE;
     performance.cur_accomp = 0;
     rate_control.last_accomp = 0;
-    score.accomp[0].orchestra_time = 1e6f;  // never reached
+    writable_score.accomp[0].orchestra_time = 1e6f;  // never reached
     vocoder_reset();
     vocoder.gain = 0;
     vocoder_set_source(source);

@@ -13,6 +13,7 @@
 #include "engine/performance/performance_prediction.h"
 #include "engine/performance/performance_state.h"
 #include "engine/prediction/propagation.h"
+#include "engine/score/writable_score.h"
 #include "tests/prediction/network_helpers.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(PerformancePrediction, TheThreadThatRendersSetsTheRateByEachNewTarget) {
   TempDir dir;
   load_small_piece(dir, {{"0/1", "1/4", "1/2", "3/4", "1/1"}, {"1/4", "3/4", "1/1"}, "cue\t1+1/2\n"});
   set_up_performance(1);
-  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].orchestra_time = 5.0f + a;
+  for (int a = 0; a < writable_score.num_accomp; ++a) writable_score.accomp[a].orchestra_time = 5.0f + a;
   vocoder.hop_counter = 0;
   vocoder.orchestra_time = 0;
   vocoder.rate = 0.25f;

@@ -20,6 +20,7 @@
 #include "engine/performance/performance_prediction.h"
 #include "engine/performance/performance_state.h"
 #include "engine/prediction/propagation.h"
+#include "engine/score/writable_score.h"
 #include "tests/audio/vocoder_fixture.h"
 #include "tests/prediction/network_helpers.h"
 #include "tests/support/count_locks.h"
@@ -53,7 +54,7 @@ TEST(RealtimeCallback, AHopAndATickWithObservationsTakeNoLockAndAllocateNothing)
   for (int i = 0; i < 32; ++i) solo.push_back(std::to_string(i) + "/8");
   for (int i = 0; i < 32; i += 2) accomp.push_back(std::to_string(i) + "/8");
   load_small_piece(dir, {solo, accomp});
-  for (int a = 0; a < score.num_accomp; ++a) score.accomp[a].orchestra_time = 1.0f + 2.0f * score.accomp[a].time;
+  for (int a = 0; a < writable_score.num_accomp; ++a) writable_score.accomp[a].orchestra_time = 1.0f + 2.0f * writable_score.accomp[a].time;
 
   // A live take's callback: capture into the recording and ".48k", the
   // orchestra through the mixer to the device and into ".48o".

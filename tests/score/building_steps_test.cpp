@@ -10,6 +10,7 @@
 #include "engine/score/piece_steps.h"
 #include "engine/score/score_model.h"
 #include "engine/score/tempo.h"
+#include "engine/score/writable_score.h"
 #include "tests/score/piece_helpers.h"
 
 namespace {
@@ -34,11 +35,11 @@ TEST(Beats, MeasuresAreDividedWhileTheBeatStaysLongEnough) {
     SCOPED_TRACE(std::to_string(c.length.num) + "/" + std::to_string(c.length.den) + " at " +
                  std::to_string(c.meastime));
     score_reset();
-    score.num_measures = 1;
-    score.measure[1].length = c.length;
-    score.measure[2].start = c.length;
+    writable_score.num_measures = 1;
+    writable_score.measure[1].length = c.length;
+    writable_score.measure[2].start = c.length;
     tempo_list_set(r(0, 1), c.meastime, r(1, 4), 60, 0);
-    score.num_solo = c.solo_plays ? 1 : 0;
+    writable_score.num_solo = c.solo_plays ? 1 : 0;
     set_measure_beats();
     EXPECT_EQ(score.measure[1].beat.num, c.beat.num);
     EXPECT_EQ(score.measure[1].beat.den, c.beat.den);
@@ -52,7 +53,7 @@ TEST(ReduceToBeats, AnExchangePointIsNeverRemoved) {
   ASSERT_EQ(build_accomp_notes(), 1);
   int middle = accomp_at(r(11, 8));
   ASSERT_GE(middle, 0);
-  score.accomp[middle].xchg = 1;
+  writable_score.accomp[middle].xchg = 1;
   ASSERT_EQ(reduce_to_beats(), 1);
   EXPECT_EQ(score.num_accomp, score.num_accomp_built);
   EXPECT_GE(accomp_at(r(11, 8)), 0);
@@ -123,7 +124,7 @@ TEST(TempoList, SetReplacesRemoveSparesTheFirst) {
 TEST(Directives, ADirectiveMustLandOnAnAccompanimentNote) {
   ASSERT_EQ(read_piece(fixture_piece("sonatina").c_str()), 1) << score.failure;
   auto add_directive = [](const char* name, RAT at) {
-    ACCOMP_DIR& d = score.dir[score.num_dirs++];
+    ACCOMP_DIR& d = writable_score.dir[writable_score.num_dirs++];
     d = ACCOMP_DIR{};
     std::snprintf(d.name, sizeof d.name, "%s", name);
     d.wholerat = at;

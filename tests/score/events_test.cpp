@@ -5,6 +5,7 @@
 
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "tests/support/test_support.h"
 
 TEST(Events, FloatMustAgreeWithTheRationalWithinAThousandth) {
@@ -27,15 +28,15 @@ TEST(Events, FullListsStopWithTheirMessages) {
 
 TEST(Events, MarkListsHoldTwoHundred) {
   score_reset();
-  for (int i = 0; i < MAX_MARKS; ++i) add_float_list(i, 4, i / 4.0f, "cue", &score.marks);
-  EXPECT_STREQ(score.marks.mark[199].name, "cue");
-  EXPECT_EQ(stop_message([] { add_float_list(0, 1, 0, "wait", &score.marks); }), "out of room in add_float_list");
+  for (int i = 0; i < MAX_MARKS; ++i) add_float_list(i, 4, i / 4.0f, "cue", &writable_score.marks);
+  EXPECT_STREQ(writable_score.marks.mark[199].name, "cue");
+  EXPECT_EQ(stop_message([] { add_float_list(0, 1, 0, "wait", &writable_score.marks); }), "out of room in add_float_list");
 }
 
 TEST(ScoreReset, LeavesNoByteOfTheLastPieceAnywhere) {
   // Every byte scribbled over, as no piece could: a field the reset forgets
   // (one added to SCORE later, say) keeps the scribble.
-  std::memset(static_cast<void*>(&score), 0x5A, sizeof(SCORE));
+  std::memset(static_cast<void*>(&writable_score), 0x5A, sizeof(SCORE));
   score_reset();
   // A default SCORE built over zeros and over ones: the bytes where the two
   // differ are padding, which no reset need touch.

@@ -7,6 +7,7 @@
 #include "engine/core/stop.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -24,19 +25,19 @@ void set_measures(RAT pickup, const std::vector<MeasureLayout>& measures) {
   RAT start = pickup;
   int i = 1;
   for (const MeasureLayout& m : measures) {
-    score.measure[i] = MEASURE{};
-    score.measure[i].start = start;
-    score.measure[i].start_time = rat_to_float(start);
-    score.measure[i].length = m.length;
-    score.measure[i].number = m.number;
-    score.measure[i].pass = m.pass;
+    writable_score.measure[i] = MEASURE{};
+    writable_score.measure[i].start = start;
+    writable_score.measure[i].start_time = rat_to_float(start);
+    writable_score.measure[i].length = m.length;
+    writable_score.measure[i].number = m.number;
+    writable_score.measure[i].pass = m.pass;
     start = rat_add(start, m.length);
     ++i;
   }
-  score.num_measures = static_cast<int>(measures.size());
-  score.measure[i].start = start;
-  score.measure[i].start_time = rat_to_float(start);
-  score.pickup = pickup;
+  writable_score.num_measures = static_cast<int>(measures.size());
+  writable_score.measure[i].start = start;
+  writable_score.measure[i].start_time = rat_to_float(start);
+  writable_score.pickup = pickup;
 }
 
 // Three-four time with a quarter pickup: measure 1 starts at 1/4.

@@ -9,6 +9,7 @@
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_files.h"
+#include "engine/score/writable_score.h"
 #include "tests/takes/takes_fixture.h"
 
 namespace {
@@ -18,16 +19,16 @@ namespace {
 void perform_range() {
   set_performance_range(pos_from_string("1+1/4"), pos_from_string("2+1/2"));
   for (int k = 1; k <= 6; ++k) {
-    score.solo[k].onset_frame = 10 * k + 0.4f;
-    score.solo[k].frame = 10 * k;
-    score.solo[k].onset_secs = score.solo[k].onset_frame * 0.032f;
-    score.solo[k].fixed = k == 3;
+    writable_score.solo[k].onset_frame = 10 * k + 0.4f;
+    writable_score.solo[k].frame = 10 * k;
+    writable_score.solo[k].onset_secs = writable_score.solo[k].onset_frame * 0.032f;
+    writable_score.solo[k].fixed = k == 3;
   }
 }
 
 void forget_onsets() {
-  for (int k = 0; k < score.num_solo; ++k) {
-    SOLO_NOTE& s = score.solo[k];
+  for (int k = 0; k < writable_score.num_solo; ++k) {
+    SOLO_NOTE& s = writable_score.solo[k];
     s.onset_frame = s.onset_secs = 0;
     s.frame = s.fixed = 0;
   }
@@ -65,7 +66,7 @@ TEST_F(TakesTest, ParseRoundTripsThroughTimesAndAtm) {
             "solo_2+0/1\t 1.293\nsolo_2+1/4\t 1.613\nsolo_2+1/2\t 1.933\n");
 
   forget_onsets();
-  score.solo[0].frame = 99;  // outside the file's range: cleared all the same
+  writable_score.solo[0].frame = 99;  // outside the file's range: cleared all the same
   EXPECT_EQ(captured(read_parse)[0], '1');
   EXPECT_EQ(take.range.firstnote, 1);
   EXPECT_EQ(take.range.lastnote, 6);
@@ -95,7 +96,7 @@ TEST_F(TakesTest, OlderTwoColumnParsesReadWithoutTheFlag) {
   write_text(take_file("times"), std::string(HEADER) +
                                      "solo_1+1/4\t 12.000\nsolo_1+1/2\t 21.600\n"
                                      "solo_1+3/4\t 33.000\naccomp_on_speakers = 1\n");
-  score.solo[2].fixed = 1;
+  writable_score.solo[2].fixed = 1;
   std::string result = captured(read_parse);
   EXPECT_EQ(result[0], '1');
   EXPECT_TRUE(contains(result, "type of " + take_file("times") + " = 1"));
@@ -236,20 +237,20 @@ TEST_F(TakesTest, AccompanimentTimesOfTheTakeAndOfTheOrchestra) {
   // The take's ".acc": the range's accompaniment notes (1/2, 1, 3/2).
   perform_range();
   ASSERT_TRUE(select_take("sonata.007"));
-  for (int k = 0; k < score.num_accomp; ++k) score.accomp[k].played_time = 0.5f * k + 0.125f;
+  for (int k = 0; k < writable_score.num_accomp; ++k) writable_score.accomp[k].played_time = 0.5f * k + 0.125f;
   ASSERT_EQ(write_accomp_times(), 1);
   EXPECT_EQ(read_text(take_file("acc")),
             "atm_1+1/2\t0.625000\natm_2+0/1\t1.125000\natm_2+1/2\t1.625000\n");
-  for (int k = 0; k < score.num_accomp; ++k) score.accomp[k].played_time = 0;
+  for (int k = 0; k < writable_score.num_accomp; ++k) writable_score.accomp[k].played_time = 0;
   ASSERT_EQ(read_accomp_times(), 1);
   EXPECT_FLOAT_EQ(score.accomp[2].played_time, 1.125f);
   EXPECT_FLOAT_EQ(score.accomp[0].played_time, 0);
 
   // The piece's own parse: every accompaniment note in the recording.
   make_folders(data_root() + "scores/sonata");
-  for (int k = 0; k < score.num_accomp; ++k) {
-    score.accomp[k].orchestra_time = 2.0f + 0.7f * k;
-    score.accomp[k].orchestra_flag = k % 2;
+  for (int k = 0; k < writable_score.num_accomp; ++k) {
+    writable_score.accomp[k].orchestra_time = 2.0f + 0.7f * k;
+    writable_score.accomp[k].orchestra_flag = k % 2;
   }
   ASSERT_EQ(write_orchestra_parse(), 1);
   std::string times = read_text(piece_path() + ".times");
@@ -257,7 +258,7 @@ TEST_F(TakesTest, AccompanimentTimesOfTheTakeAndOfTheOrchestra) {
             "start_pos = unknown\nend_pos = unknown\nfirstnote = 0\nlastnote = 7\n"
             "atm_1+0/1\t62.5");
   EXPECT_TRUE(contains(read_text(piece_path() + ".atm"), "atm_1+1/2\t 2.700\n"));
-  for (int k = 0; k < score.num_accomp; ++k) score.accomp[k].orchestra_time = -1;
+  for (int k = 0; k < writable_score.num_accomp; ++k) writable_score.accomp[k].orchestra_time = -1;
   ASSERT_EQ(read_orchestra_parse(piece_path()), 1);
   for (int k = 0; k < score.num_accomp; ++k) {
     EXPECT_NEAR(score.accomp[k].orchestra_time, 2.0f + 0.7f * k, 1e-5);

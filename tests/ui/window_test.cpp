@@ -25,6 +25,7 @@
 #include "engine/performance/performance_state.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "engine/takes/take_state.h"
 #include "platform/audio/device_choice.h"
 #include "tests/support/test_support.h"
@@ -67,7 +68,7 @@ class WindowTest : public QObject {
   std::unique_ptr<TempDataRoot> data;
   TSpect* spect = nullptr;
 
-  SOLO_NOTE& current() { return score.solo[spect->view.current]; }
+  SOLO_NOTE& current() { return writable_score.solo[spect->view.current]; }
   // The range's notes from the first, the take open, before the first note.
   void reopen_take() {
     if (selection.tag != "demo") {
@@ -205,12 +206,12 @@ class WindowTest : public QObject {
   void estimateNeedsTwoEarlierMarks() {
     reopen_take();
     const int first = spect->view.first;
-    for (int n = first; n <= spect->view.last; ++n) score.solo[n].frame = 0;
+    for (int n = first; n <= spect->view.last; ++n) writable_score.solo[n].frame = 0;
     spect->view.current = first + 2;
     key(spect, 'x');
     QCOMPARE(current().frame, 0);
-    score.solo[first].frame = 40;
-    score.solo[first + 1].frame = 60;
+    writable_score.solo[first].frame = 40;
+    writable_score.solo[first + 1].frame = 60;
     key(spect, 'x');
     QVERIFY(current().frame > 60);
     QCOMPARE(current().fixed, 1);
