@@ -48,13 +48,20 @@ const float* solo_template(int note) { return note_templates.solo[note]; }
 
 const float* transition_template(int note) { return note_templates.transition[note]; }
 
-void forget_templates() {
-  for (int n = 0; n < note_templates.num_notes; ++n) {
+namespace {
+
+// Notes first ... num_notes - 1 back to zeros; the count becomes `first`.
+void clear_templates_from(int first) {
+  for (int n = first; n < note_templates.num_notes; ++n) {
     std::fill(note_templates.solo[n], note_templates.solo[n] + NUM_BINS, 0.0f);
     std::fill(note_templates.transition[n], note_templates.transition[n] + NUM_BINS, 0.0f);
   }
-  note_templates.num_notes = 0;
+  note_templates.num_notes = std::min(note_templates.num_notes, first);
 }
+
+}  // namespace
+
+void forget_templates() { clear_templates_from(0); }
 
 void build_solo_template(int note, float* out) {
   std::fill(out, out + NUM_BINS, 0.0f);
@@ -78,7 +85,9 @@ void build_solo_template(int note, float* out) {
 }
 
 void build_templates() {
-  forget_templates();
+  // Every note of this piece is rewritten below; only the last piece's
+  // notes past this one's count need clearing.
+  clear_templates_from(score.num_solo);
   for (int n = 0; n < score.num_solo; ++n) build_solo_template(n, note_templates.solo[n]);
   for (int n = 0; n < score.num_solo; ++n) {
     const float* previous = n == 0 ? templates.rest : note_templates.solo[n - 1];

@@ -21,6 +21,7 @@
 #include "engine/listening/state_kinds.h"
 #include "engine/listening/templates.h"
 #include "engine/score/score_model.h"
+#include "engine/score/writable_score.h"
 #include "tests/listening/listening_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -247,6 +248,10 @@ TEST_F(Observation, TransitionTemplateIsHalfOfEachNeighbour) {
     // The first note follows the (all-zero) rest template.
     ASSERT_NEAR(transition_template(a)[k], solo_template(a)[k], 1e-7);
   }
+  // A shorter piece next: a note past its own keeps nothing of the last one.
+  writable_score.num_solo = 1;
+  build_templates();
+  for (int k = 0; k < NUM_BINS; ++k) ASSERT_EQ(solo_template(b)[k] + transition_template(b)[k], 0.0f) << k;
 }
 
 TEST_F(Observation, RestMeldOnHeadphonesIsTheBackground) {
