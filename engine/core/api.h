@@ -5,6 +5,7 @@
 #include "engine/core/atomic_file.h"  // a file written whole or not at all
 #include "engine/core/clock.h"        // now() and the time bases of a performance
 #include "engine/core/log.h"          // the log ("output.txt")
+#include "engine/core/log_files.h"    // logs kept to a size
 #include "engine/core/log_ring.h"     // log lines from the audio callback
 #include "engine/core/names.h"        // which names may become parts of paths
 #include "engine/core/paths.h"        // the data root and the installation data

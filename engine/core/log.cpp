@@ -1,4 +1,5 @@
 #include "engine/core/log.h"
+#include "engine/core/log_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +18,13 @@ namespace {
 
 // The log's state, written only through the functions below.
 struct LOG_STATE {
+  // Several threads log at once; the lock keeps a rotation from closing the
+  // file under another's line. Never taken by the audio callback.
+  std::mutex file_lock;
   FILE* file = nullptr;
+  std::string path;
+  long bytes = 0;
+  long max_bytes = LOG_MAX_BYTES;
   bool discarding = false;
   bool verbose = false;
   // Tests capture while performance threads log; the lock is taken only
@@ -33,9 +40,24 @@ LOG_STATE log_state;
 // sends its lines through the ring.
 thread_local bool realtime_thread = false;
 
+// The file has grown to its limit: it becomes path.1 and a new one starts.
+// Called with file_lock held.
+void rotate() {
+  const std::string older = log_state.path + ".1";
+  if (std::rename(log_state.path.c_str(), older.c_str()) != 0) return;
+  const int fd = ::open(log_state.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    // Keep writing the renamed file rather than lose the lines.
+    return;
+  }
+  std::fclose(log_state.file);
+  log_state.file = f;
+  log_state.bytes = 0;
+}
+
 void write_line(const char* text) {
-  // One formatted buffer, one write: stdio's own lock keeps lines whole
-  // when several threads log at once.
   // Lines quote files from outside: their control bytes are escaped, so a
   // log line stays one line.
   char line[2048];
@@ -44,12 +66,19 @@ void write_line(const char* text) {
   if (len == 0 || line[len - 1] != '\n') line[len++] = '\n';
   line[len] = '\0';
 
-  FILE* target = log_state.file ? log_state.file : log_state.discarding ? nullptr : stderr;
-  if (target) {
-    std::fputs(line, target);
-    std::fflush(target);
+  bool to_file = false;
+  {
+    std::lock_guard<std::mutex> hold(log_state.file_lock);
+    if (log_state.file) {
+      to_file = true;
+      std::fputs(line, log_state.file);
+      std::fflush(log_state.file);
+      log_state.bytes += static_cast<long>(len);
+      if (log_state.bytes >= log_state.max_bytes) rotate();
+    }
   }
-  if (log_state.verbose && target != stderr) std::fputs(line, stderr);
+  if (!to_file && !log_state.discarding) std::fputs(line, stderr);
+  if (log_state.verbose && to_file) std::fputs(line, stderr);
   if (log_state.capturing.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> hold(log_state.capture_lock);
     log_state.captured += line;
@@ -68,13 +97,24 @@ bool log_open(const char* path) {
     ::close(fd);
     return false;
   }
+  std::lock_guard<std::mutex> hold(log_state.file_lock);
   if (log_state.file) std::fclose(log_state.file);
   log_state.file = f;
+  log_state.path = path;
+  log_state.bytes = 0;
   log_state.discarding = false;
+  // The last run's older part; a link there is removed, not followed.
+  ::unlink((log_state.path + ".1").c_str());
   return true;
 }
 
+void log_set_max_bytes(long max_bytes) {
+  std::lock_guard<std::mutex> hold(log_state.file_lock);
+  log_state.max_bytes = max_bytes;
+}
+
 void log_close() {
+  std::lock_guard<std::mutex> hold(log_state.file_lock);
   if (log_state.file) std::fclose(log_state.file);
   log_state.file = nullptr;
   log_state.discarding = false;

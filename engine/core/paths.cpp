@@ -1,4 +1,5 @@
 #include "engine/core/paths.h"
+#include "engine/core/log_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -119,4 +120,11 @@ FILE* open_to_append(const std::string& path) {
   FILE* f = ::fdopen(fd, "a");
   if (!f) ::close(fd);
   return f;
+}
+
+FILE* open_log_to_append(const std::string& path, long max_bytes) {
+  struct stat st;
+  // A link is renamed, not followed: what it points at stays as it is.
+  if (::lstat(path.c_str(), &st) == 0 && st.st_size >= max_bytes) ::rename(path.c_str(), (path + ".1").c_str());
+  return open_to_append(path);
 }

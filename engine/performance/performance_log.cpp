@@ -5,6 +5,7 @@
 
 #include "engine/audio/rate_control.h"
 #include "engine/core/clock.h"
+#include "engine/core/log_files.h"
 #include "engine/core/paths.h"
 #include "engine/listening/follower.h"
 #include "engine/performance/performance_state.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr int BINS = 21;
+// About six hundred takes' histograms; the file before is kept as log.txt.1.
+constexpr long DIAGNOSTICS_MAX_BYTES = 1 << 20;
 constexpr double BIN_SECS = 0.01;
 
 // Bin b counts values in [b, b + 1) x 10 ms; the last every larger one.
@@ -31,7 +34,7 @@ void print(FILE* f, const char* title, const int* bins) {
 }  // namespace
 
 bool write_performance_histograms(const std::string& path) {
-  FILE* f = open_to_append(path);
+  FILE* f = open_log_to_append(path, DIAGNOSTICS_MAX_BYTES);
   if (!f) return false;
   std::fprintf(f, "\ntake %s\n", take.name);
 

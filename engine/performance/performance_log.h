@@ -8,6 +8,7 @@
 
 #include <string>
 
-// Appends both histograms for the current take to `path`. False when the
-// file cannot be opened.
+// Appends both histograms for the current take to `path`, which is kept to
+// about a megabyte (the part before is `path`.1). False when the file cannot
+// be opened.
 bool write_performance_histograms(const std::string& path);

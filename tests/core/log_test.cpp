@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/log_files.h"
 #include "engine/core/printable.h"
 #include "engine/core/stop.h"
 #include "tests/support/test_support.h"
@@ -64,4 +66,38 @@ TEST(Stop, NamesTheFileBeingReadAndItsLine) {
   EXPECT_EQ(inner_message, "/x/p.tch line 3: bpm \\x1B");
   EXPECT_EQ(named, "couldn't find file /x/p.bar");
   EXPECT_EQ(stop_message([] { stop_program("no place"); }), "no place");
+}
+
+// An hour's practice must not fill the disk: the log and the performance
+// diagnostics each keep their newest lines within about twice their limit,
+// the part before in FILE.1.
+TEST(Log, ALongSessionsLogsStayWithinTheirLimitAndKeepTheNewestLines) {
+  TempDir dir;
+  const std::string path = dir.file("output.txt");
+  write_text(path + ".1", "the last run's older part\n");
+  log_set_max_bytes(1000);
+  ASSERT_TRUE(log_open(path.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(path + ".1"));
+  for (int i = 0; i < 500; ++i) log_line("line %04d of a long rehearsal session", i);
+  log_close();
+  log_set_max_bytes(LOG_MAX_BYTES);
+  const std::string current = read_text(path), older = read_text(path + ".1");
+  EXPECT_LT(current.size(), 1000u);
+  EXPECT_GE(older.size(), 1000u);
+  EXPECT_LT(older.size(), 1100u);
+  EXPECT_NE(current.find("line 0499"), std::string::npos);
+  // No line lost at the seam: the older part ends where the current begins.
+  const int first_current = std::stoi(current.substr(5, 4));
+  EXPECT_NE(older.find("line " + std::to_string(10000 + first_current - 1).substr(1)), std::string::npos);
+
+  const std::string diagnostics = dir.file("log.txt");
+  for (int take = 0; take < 100; ++take) {
+    FILE* f = open_log_to_append(diagnostics, 1000);
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "take demo.%03d: 21 lines of histograms would be here\n", take);
+    std::fclose(f);
+  }
+  EXPECT_LT(std::filesystem::file_size(diagnostics), 1100u);
+  EXPECT_LT(std::filesystem::file_size(diagnostics + ".1"), 1100u);
+  EXPECT_NE(read_text(diagnostics).find("demo.099"), std::string::npos);
 }
