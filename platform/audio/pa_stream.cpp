@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "engine/audio/audio_format.h"
 #include "engine/core/log.h"
 #include "engine/core/realtime.h"
+#include "platform/audio/jack_stream.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ void alsa_to_log(const char* file, int line, const char* function, int err, cons
 }
 
 void jack_to_log(const char* text) { log_line("jack: %s", text); }
+void jack_quiet(const char*) {}
 
 int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -70,38 +73,10 @@ PaStreamParameters parameters(PaDeviceIndex device, int channels, bool input) {
 int pa_callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                 PaStreamCallbackFlags flags, void* user) {
   PA_STREAM* s = static_cast<PA_STREAM*>(user);
-  // The thread is the audio API's: another thread asks real-time for it.
-  if (s->callback_thread.load(std::memory_order_relaxed) == 0)
-    s->callback_thread.store(static_cast<long>(syscall(SYS_gettid)), std::memory_order_relaxed);
-  if (flags & (paInputUnderflow | paOutputUnderflow)) s->underflows.fetch_add(1, std::memory_order_relaxed);
-  if (flags & (paInputOverflow | paOutputOverflow)) s->overflows.fetch_add(1, std::memory_order_relaxed);
-  // JACK flags one xrun as both.
-  if (flags & (paInputUnderflow | paOutputUnderflow | paInputOverflow | paOutputOverflow))
-    s->xruns.fetch_add(1, std::memory_order_relaxed);
   const float* const* in = s->inputs > 0 ? static_cast<const float* const*>(input) : nullptr;
   float* const* out = s->outputs > 0 ? static_cast<float* const*>(output) : nullptr;
-  for (unsigned long done = 0; done < frames;) {
-    const int n = static_cast<int>(std::min<unsigned long>(frames - done, PA_MAX_FRAMES));
-    // PortAudio's full scale is 1.0, the engine's 0.5.
-    if (in)
-      for (int i = 0; i < n; ++i) s->in16[i] = float_to_sample(0.5f * in[0][done + i]);
-    for (int i = 0; i < n; ++i) s->left[i] = s->right[i] = 0;
-    s->process(s->user, in ? s->in16 : nullptr, s->left, s->right, n);
-    if (out) {
-      // 16 bits at the engine's edge, on output as on input.
-      for (int i = 0; i < n; ++i) {
-        out[0][done + i] = float_to_sample(s->left[i]) / 32768.0f;
-        out[1][done + i] = float_to_sample(s->right[i]) / 32768.0f;
-      }
-    }
-    done += n;
-  }
-  const int32_t n = static_cast<int32_t>(frames);
-  if (n > s->largest_buffer.load(std::memory_order_relaxed)) s->largest_buffer.store(n, std::memory_order_relaxed);
-  const int32_t smallest = s->smallest_buffer.load(std::memory_order_relaxed);
-  if (smallest == 0 || n < smallest) s->smallest_buffer.store(n, std::memory_order_relaxed);
-  s->frames.fetch_add(n, std::memory_order_relaxed);
-  s->callbacks.fetch_add(1, std::memory_order_release);
+  pa_stream_run_block(s, in ? in[0] : nullptr, out ? out[0] : nullptr, out ? out[1] : nullptr, frames,
+                      flags & (paInputUnderflow | paOutputUnderflow), flags & (paInputOverflow | paOutputOverflow));
   return paContinue;
 }
 
@@ -112,6 +87,39 @@ void fail(PA_STREAM* s, const std::string& why) {
 
 }  // namespace
 
+void pa_stream_run_block(PA_STREAM* s, const float* in, float* out_left, float* out_right, unsigned long frames,
+                         bool underflow, bool overflow) {
+  // The thread is the audio API's: another thread asks real-time for it.
+  if (s->callback_thread.load(std::memory_order_relaxed) == 0)
+    s->callback_thread.store(static_cast<long>(syscall(SYS_gettid)), std::memory_order_relaxed);
+  if (underflow) s->underflows.fetch_add(1, std::memory_order_relaxed);
+  if (overflow) s->overflows.fetch_add(1, std::memory_order_relaxed);
+  // JACK flags one xrun as both.
+  if (underflow || overflow) s->xruns.fetch_add(1, std::memory_order_relaxed);
+  for (unsigned long done = 0; done < frames;) {
+    const int n = static_cast<int>(std::min<unsigned long>(frames - done, PA_MAX_FRAMES));
+    // PortAudio's full scale is 1.0, the engine's 0.5.
+    if (in)
+      for (int i = 0; i < n; ++i) s->in16[i] = float_to_sample(0.5f * in[done + i]);
+    for (int i = 0; i < n; ++i) s->left[i] = s->right[i] = 0;
+    s->process(s->user, in ? s->in16 : nullptr, s->left, s->right, n);
+    if (out_left) {
+      // 16 bits at the engine's edge, on output as on input.
+      for (int i = 0; i < n; ++i) {
+        out_left[done + i] = float_to_sample(s->left[i]) / 32768.0f;
+        out_right[done + i] = float_to_sample(s->right[i]) / 32768.0f;
+      }
+    }
+    done += n;
+  }
+  const int32_t n = static_cast<int32_t>(frames);
+  if (n > s->largest_buffer.load(std::memory_order_relaxed)) s->largest_buffer.store(n, std::memory_order_relaxed);
+  const int32_t smallest = s->smallest_buffer.load(std::memory_order_relaxed);
+  if (smallest == 0 || n < smallest) s->smallest_buffer.store(n, std::memory_order_relaxed);
+  s->frames.fetch_add(n, std::memory_order_relaxed);
+  s->callbacks.fetch_add(1, std::memory_order_release);
+}
+
 bool pa_acquire(std::string* error) {
   std::lock_guard<std::mutex> hold(session_lock);
   if (session_users > 0) {
@@ -121,9 +129,19 @@ bool pa_acquire(std::string* error) {
   snd_lib_error_set_handler(alsa_to_log);
   jack_set_error_function(jack_to_log);
   jack_set_info_function(jack_to_log);
-  // The name other JACK clients see; it must be set before PortAudio starts.
+  // JACK is reached through its own library (jack_stream.h): PortAudio's
+  // JACK host API looks for a server that does not exist and stays out.
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string named = server ? server : "";
+  setenv("JACK_DEFAULT_SERVER", "tembrook-portaudio-without-jack", 1);
+  jack_set_error_function(jack_quiet);
+  jack_set_info_function(jack_quiet);
   PaJack_SetClientName("tembrook");
   const PaError e = Pa_Initialize();
+  if (server)
+    setenv("JACK_DEFAULT_SERVER", named.c_str(), 1);
+  else
+    unsetenv("JACK_DEFAULT_SERVER");
   if (e != paNoError) {
     if (error) *error = std::string("couldn't start PortAudio: ") + Pa_GetErrorText(e);
     log_line("couldn't start PortAudio: %s", Pa_GetErrorText(e));
@@ -154,11 +172,41 @@ std::vector<std::string> usable_devices() {
     if (Pa_IsFormatSupported(&in, &out, PA_RATE) == paFormatIsSupported) names.push_back(device_name(i));
   }
   pa_release();
+  // Where PortAudio would list them: after ALSA's.
+  for (const std::string& jack : jack_devices()) names.push_back(jack);
   return names;
 }
 
+namespace {
+
+void reset_counters(PA_STREAM* s) {
+  s->callbacks = 0;
+  s->frames = 0;
+  s->underflows = 0;
+  s->overflows = 0;
+  s->xruns = 0;
+  s->largest_buffer = 0;
+  s->smallest_buffer = 0;
+  s->last_callbacks = 0;
+  s->logged_xruns = 0;
+  s->callback_thread = 0;
+  s->realtime_asked = false;
+  s->started = false;
+}
+
+}  // namespace
+
 bool pa_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings, PA_PROCESS process, void* user) {
   s->error.clear();
+  if (is_jack_device(settings.device)) {
+    s->process = process;
+    s->user = user;
+    s->inputs = settings.inputs;
+    s->outputs = 2;
+    s->jack = true;
+    reset_counters(s);
+    return jack_stream_open(s, settings);
+  }
   if (!pa_acquire(&s->error)) return false;
   PaDeviceIndex device = paNoDevice;
   for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
@@ -172,19 +220,8 @@ bool pa_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings, PA_PROCESS
   s->user = user;
   s->inputs = settings.inputs;
   s->outputs = settings.outputs;
-  s->jack = Pa_GetHostApiInfo(Pa_GetDeviceInfo(device)->hostApi)->type == paJACK;
-  s->callbacks = 0;
-  s->frames = 0;
-  s->underflows = 0;
-  s->overflows = 0;
-  s->xruns = 0;
-  s->largest_buffer = 0;
-  s->smallest_buffer = 0;
-  s->last_callbacks = 0;
-  s->logged_xruns = 0;
-  s->callback_thread = 0;
-  s->realtime_asked = false;
-  s->started = false;
+  s->jack = false;
+  reset_counters(s);
   const PaStreamParameters in = parameters(device, settings.inputs, true);
   const PaStreamParameters out = parameters(device, settings.outputs, false);
   const unsigned long frames =
@@ -209,6 +246,12 @@ bool pa_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings, PA_PROCESS
 }
 
 bool pa_stream_start(PA_STREAM* s) {
+  if (s->jack && s->jack_client) {
+    if (!jack_stream_start(s)) return false;
+    s->started = true;
+    s->stalled_since_ns = steady_ns();
+    return true;
+  }
   if (!s->stream) return false;
   const PaError e = Pa_StartStream(s->stream);
   if (e != paNoError) {
@@ -223,7 +266,7 @@ bool pa_stream_start(PA_STREAM* s) {
 int64_t pa_stream_xruns(const PA_STREAM& s) { return s.xruns.load(); }
 
 bool pa_stream_alive(PA_STREAM* s) {
-  if (!s->stream || !s->started) return false;
+  if (!(s->stream || s->jack_client) || !s->started) return false;
   const int64_t xruns = pa_stream_xruns(*s);
   if (xruns != s->logged_xruns) {
     log_line("audio device xruns: %lld underflows, %lld overflows", static_cast<long long>(s->underflows.load()),
@@ -231,11 +274,11 @@ bool pa_stream_alive(PA_STREAM* s) {
     s->logged_xruns = xruns;
   }
   const long callback_thread = s->callback_thread.load(std::memory_order_relaxed);
-  if (!s->realtime_asked && callback_thread != 0) {
+  if (!s->jack && !s->realtime_asked && callback_thread != 0) {
     s->realtime_asked = true;
     request_realtime_for(callback_thread, "audio callback", CALLBACK_PRIORITY);
   }
-  if (Pa_IsStreamActive(s->stream) != 1) {
+  if (s->jack ? !jack_stream_alive(s) : Pa_IsStreamActive(s->stream) != 1) {
     log_line("the audio stream ended by itself");
     return false;
   }
@@ -254,6 +297,11 @@ bool pa_stream_alive(PA_STREAM* s) {
 }
 
 void pa_stream_close(PA_STREAM* s) {
+  if (s->jack) {
+    s->started = false;
+    jack_stream_close(s);
+    return;
+  }
   if (!s->stream) return;
   PaStream* stream = s->stream;
   s->stream = nullptr;

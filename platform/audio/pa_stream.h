@@ -1,7 +1,9 @@
 // A PortAudio stream at 48 kHz with 16-bit samples at the engine's edge.
 //
 // PortAudio reaches ALSA (a sound card, or PulseAudio and PipeWire through
-// their ALSA devices) and JACK. A device is named "host API: device name".
+// their ALSA devices); JACK is reached through its own library (see
+// jack_stream.h), under the name PortAudio gives it. A device is named
+// "host API: device name".
 // The stream hands its process function mono 16-bit input (from float32,
 // clipped) and takes engine floats (full scale 0.5) for the left and right
 // outputs, which it puts out as 16-bit values.
@@ -18,6 +20,8 @@
 #include <vector>
 
 typedef void PaStream;
+typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
 
 constexpr int PA_RATE = 48000;
 constexpr int PA_MAX_FRAMES = 8192;  // a larger host buffer is handed over in parts
@@ -30,6 +34,13 @@ void pa_release();
 // Every device able to record one channel and play two at 48 kHz in one
 // stream, as "host API: device name", in PortAudio's order.
 std::vector<std::string> usable_devices();
+
+// The stream's blocks, whoever calls them (PortAudio's callback or JACK's
+// process function): converts, calls `process` in parts of at most
+// PA_MAX_FRAMES and counts. Real-time.
+struct PA_STREAM;
+void pa_stream_run_block(PA_STREAM* s, const float* in, float* out_left, float* out_right, unsigned long frames,
+                         bool underflow, bool overflow);
 
 // input, left, right: `n` samples. `input` is null when the stream records
 // nothing; left and right come zeroed.
@@ -48,7 +59,13 @@ struct PA_STREAM {
   void* user = nullptr;
   int inputs = 0;
   int outputs = 0;
-  bool jack = false;  // JACK's host API, whose stop hangs once the server is gone
+  bool jack = false;  // on a JACK server, through jack_stream
+  jack_client_t* jack_client = nullptr;
+  jack_port_t* jack_in = nullptr;
+  jack_port_t* jack_out[2] = {nullptr, nullptr};
+  std::string jack_device;                  // the JACK client played to and recorded from
+  std::atomic<bool> jack_gone{false};       // the server shut down under the stream
+  std::atomic<bool> jack_xrun{false};       // set by the server's xrun notice, taken by the next callback
   int32_t input_latency = 0;   // 48 kHz samples, as the stream reports them
   int32_t output_latency = 0;
   std::atomic<int64_t> callbacks{0};
@@ -84,7 +101,9 @@ bool pa_stream_start(PA_STREAM* s);
 // Not for the callback.
 bool pa_stream_alive(PA_STREAM* s);
 int64_t pa_stream_xruns(const PA_STREAM& s);
+inline bool pa_stream_is_open(const PA_STREAM& s) { return s.stream != nullptr || s.jack_client != nullptr; }
 // Stops and closes whatever state the stream is in. A stream whose device
-// vanished may never answer a stop: that is left behind after a second and
-// PortAudio is not terminated again in this process.
+// vanished may never answer a stop: that is left behind after two seconds
+// and PortAudio is not terminated again in this process (a JACK stream's
+// client is simply let go).
 void pa_stream_close(PA_STREAM* s);

@@ -63,7 +63,7 @@ void pd_wait_for_output_room(void* context) {
   PORTAUDIO_DEVICE* d = self(context);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::lock_guard<std::mutex> hold(d->watch);
-  if (d->lost || !d->stream.stream) return;
+  if (d->lost || !pa_stream_is_open(d->stream)) return;
   if (!pa_stream_alive(&d->stream)) {
     d->lost = true;
     interrupt_for_device(DEVICE_LOST);
@@ -78,7 +78,7 @@ void pd_stop_output(void* context) {
   PORTAUDIO_DEVICE* d = self(context);
   std::lock_guard<std::mutex> hold(d->watch);
   // The last check: xruns since the io thread's.
-  if (d->stream.stream && !d->lost) pa_stream_alive(&d->stream);
+  if (pa_stream_is_open(d->stream) && !d->lost) pa_stream_alive(&d->stream);
   pa_stream_close(&d->stream);
 }
 

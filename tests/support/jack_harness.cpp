@@ -65,6 +65,7 @@ bool JackServer::start(int period, std::string* why) {
 }
 
 bool JackServer::start_named(int period, std::string* why) {
+  period_ = period;
   const std::string frames = std::to_string(period);
   log_ = (std::filesystem::temp_directory_path() / (name_ + "-" + std::to_string(getpid()) + ".log")).string();
   const pid_t parent = getpid();
@@ -121,6 +122,19 @@ void JackServer::kill_now() {
   for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
     if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos)
       std::filesystem::remove_all(entry.path(), ec);
+}
+
+bool JackServer::restart(std::string* why) {
+  if (name_.empty() || pid_ > 0) {
+    *why = "the server was not killed";
+    return false;
+  }
+  // JACK_DEFAULT_SERVER still names this server; start_named sets it again.
+  if (had_default_)
+    setenv("JACK_DEFAULT_SERVER", previous_default_.c_str(), 1);
+  else
+    unsetenv("JACK_DEFAULT_SERVER");
+  return start_named(period_, why);
 }
 
 void JackServer::stop() {

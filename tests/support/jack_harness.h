@@ -24,6 +24,9 @@ class JackServer {
   bool start(int period, std::string* why);
   // The server vanishing under its clients.
   void kill_now();
+  // After kill_now(): a new server of the same name and period, as a
+  // musician starts it again.
+  bool restart(std::string* why);
   const std::string& name() const { return name_; }
   // Cycles in which the server found `client` not finished, from its log;
   // with an empty name, every late cycle (any client, or the driver).
@@ -33,6 +36,7 @@ class JackServer {
   bool start_named(int period, std::string* why);
   void stop();
   pid_t pid_ = -1;
+  int period_ = 0;
   int lock_fd_ = -1;  // holds the name
   std::string name_;
   std::string log_;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QtTest>
+#include <QTimer>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "engine/takes/take_state.h"
 #include "tests/support/jack_harness.h"
 #include "tests/support/test_support.h"
+#include "ui/dialogs/tsavepartialrehearsal.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
 #include "ui/tspect.h"
@@ -122,6 +125,52 @@ class WindowJackTest : public QObject {
     for (float v : player.left()) loudest = std::max(loudest, std::fabs(v));
     QVERIFY(loudest > 0.05f);  // the orchestra was heard
     QVERIFY(spect->plot.ensemble.size() > 20);
+  }
+
+  // The server dies in the middle of a rehearsal and is started again: the
+  // take so far is kept, the window says why it stopped, and the next
+  // rehearsal runs on the new server in the same process, twice over.
+  void aServerStartedAgainServesTheNextRehearsal() {
+    const std::vector<int16_t> solo = read_48k(take_file_of("demo.000", "48k"));
+    // The question after an interrupted rehearsal, answered as a musician would.
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [] {
+      if (QApplication::activeModalWidget() == forms.SavePartialRehearsal) forms.SavePartialRehearsal->accept();
+    });
+    answer.start(100);
+    spect->EnterLiveMode();
+    for (int round = 0; round < 3; ++round) {
+      const bool kill = round < 2;
+      JackPlayer player;
+      std::string why;
+      QVERIFY2(player.open(server.name(), &why), why.c_str());
+      const size_t before = list_takes().size();
+      recorded_messages().clear();
+      auto connected = std::async(std::launch::async, [&] { return player.play_into_tembrook(solo, 20000); });
+      spect->PerformLiveClick();
+      QVERIFY2(spect->busy, qPrintable(recorded_messages().join("; ")));
+      QTRY_VERIFY_WITH_TIMEOUT(connected.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+      QVERIFY(connected.get());
+      if (kill) {
+        QTest::qWait(4000);
+        player.close();
+        server.kill_now();
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 90000);
+      player.close();
+      QCOMPARE(list_takes().size(), before + 1);
+      std::error_code ec;
+      const double secs = std::filesystem::file_size(take_file_of(take.name, "48k"), ec) / 2.0 / 48000;
+      if (kill) {
+        QVERIFY2(recorded_messages().join("; ").contains("Couldn't access audio device."),
+                 qPrintable(recorded_messages().join("; ")));
+        QVERIFY2(secs > 2 && secs < 15, qPrintable(QString("the partial take holds %1 s").arg(secs)));
+        QVERIFY2(server.restart(&why), why.c_str());
+      } else {
+        QVERIFY2(secs > 18, qPrintable(QString("the take after the restarts holds %1 s").arg(secs)));
+        QVERIFY(spect->plot.ensemble.size() > 20);
+      }
+    }
   }
 };
 
