@@ -61,122 +61,18 @@
 #include "ui/messages.h"
 #include "ui/spectrogram_view.h"
 #include "ui/tspect.h"
+#include "ui/tour_steps.h"
 
 namespace {
 
 QString out_dir;
 int step = 0;
 
-void settle(int ms = 150) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-}
-
 void shot(QWidget* w, const char* name) {
-  settle();
+  tour_settle(150);
   const QString path = QString("%1/%2-%3.png").arg(out_dir).arg(++step, 2, 10, QChar('0')).arg(name);
   if (!w->grab().save(path)) std::fprintf(stderr, "tembrook-tour: couldn't write %s\n", qPrintable(path));
   else std::printf("%s\n", qPrintable(path));
-}
-
-// Every dialog of the window, as a musician meets it, on the loaded take.
-void dialog_tour() {
-  Trange* range = forms.range;
-  range->show();
-  range->EndMeasure->setValue(range->EndMeasure->maximum());
-  range->EndPositions->setCurrentRow(range->EndPositions->count() - 1);
-  range->SelectionName->setText("The whole movement");
-  shot(range, "dialog-range");
-  range->OkClick();
-
-  forms.LiveOptions->show();
-  shot(forms.LiveOptions, "dialog-live-options");
-  forms.LiveOptions->hide();
-
-  forms.Tune->show();
-  forms.Tune->Tuning->setValue(-12);
-  shot(forms.Tune, "dialog-audio-settings");
-  forms.Tune->Tuning->setValue(0);
-  forms.Tune->hide();
-  forms.AudioOptions->show();
-  shot(forms.AudioOptions, "dialog-audio-options");
-  forms.AudioOptions->hide();
-
-  forms.AddTrain->show();
-  forms.AddTrain->Training->click();
-  shot(forms.AddTrain, "dialog-save-rehearsal");
-  forms.AddTrain->hide();
-
-  forms.ChooseAudio->show();
-  shot(forms.ChooseAudio, "dialog-choose-take");
-  forms.ChooseAudio->hide();
-
-  forms.guideleteaudio->show();
-  shot(forms.guideleteaudio, "dialog-delete-take");
-  forms.guideleteaudio->hide();
-
-  forms.EraseTraining->show();
-  forms.EraseTraining->ResetTiming->setChecked(true);
-  shot(forms.EraseTraining, "dialog-reset-training");
-  forms.EraseTraining->hide();
-
-  forms.SetInc->show();
-  forms.SetInc->Den->stepBy(1);
-  shot(forms.SetInc, "dialog-increment");
-  forms.SetInc->ShowAll->click();
-  forms.SetInc->hide();
-
-  TTempo* tempo = forms.Tempo;
-  tempo->show();
-  tempo->Meas->setValue(3);
-  tempo->FullMeasPos->setCurrentRow(0);
-  tempo->ControlType->setCurrentRow(0);
-  tempo->AddChangeClick();
-  if (tempo->Settings->rowCount() > 0) tempo->Settings->selectRow(0);
-  shot(tempo, "dialog-set-tempo");
-  tempo->hide();
-
-  static std::atomic<float> halfway{0.42f};
-  forms.Progress->Begin("Training prediction models ...", &halfway);
-  shot(forms.Progress, "dialog-progress");
-  forms.Progress->End();
-  forms.Patience->Begin("Computing Spectrogram");
-  shot(forms.Patience, "dialog-patience");
-  forms.Patience->End();
-  forms.message->ShowBusy("Couldn't match audio to score");
-  shot(forms.message, "dialog-message");
-  forms.message->hide();
-  forms.SavePartialRehearsal->show();
-  shot(forms.SavePartialRehearsal, "dialog-partial-rehearsal");
-  forms.SavePartialRehearsal->hide();
-
-  forms.Meters->show();
-  forms.Meters->ShowLevel(0.7f);
-  shot(forms.Meters, "dialog-meters");
-  forms.Meters->hide();
-
-  forms.PhaseVocoder->show();
-  forms.PhaseVocoder->StartClick();
-  settle(800);
-  shot(forms.PhaseVocoder, "dialog-phase-vocoder");
-  forms.PhaseVocoder->StopClick();
-  forms.PhaseVocoder->hide();
-
-  // The set-up tests as they look after a run (no sound card here).
-  forms.MicControls->MicLevel->setValue(64);
-  forms.MicControls->Feedback->setValue(78);
-  forms.MicControls->Result->setScore(0.78f);
-  forms.MicControls->Status->setText("Good: you are 21 dB louder than the orchestra in the microphone.");
-  for (QWidget* w : std::initializer_list<QWidget*>{forms.MicControls, forms.ChooseDriver, forms.SoundCheck,
-                                                    forms.InitSound}) {
-    w->show();
-    shot(w, qPrintable("dialog-" + w->objectName().toLower()));
-    w->hide();
-  }
 }
 
 int fail(const char* what) {
@@ -240,7 +136,7 @@ int main(int argc, char** argv) {
   spect->SpectBox->ensureVisible(score.solo[spect->view.current].frame);
   shot(spect, "zoomed");
 
-  dialog_tour();
+  dialog_tour(shot);
 
   spect->EnterLiveMode();
   shot(spect, "live");
@@ -255,7 +151,7 @@ int main(int argc, char** argv) {
   running.start();
   bool mid_shot = false;
   while (spect->busy && running.elapsed() < 120000) {
-    settle(100);
+    tour_settle(100);
     if (!fast && !mid_shot && running.elapsed() > 6000) {
       shot(spect, "rehearsing");
       mid_shot = true;
