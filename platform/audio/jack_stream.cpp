@@ -41,6 +41,9 @@ std::vector<std::string> ports_of(jack_client_t* jack, const std::string& client
 
 int jack_process(jack_nframes_t frames, void* arg) {
   PA_STREAM* s = static_cast<PA_STREAM*>(arg);
+  // Open but not started: the ports may still be in the making, and
+  // nothing plays yet.
+  if (!s->jack_running.load(std::memory_order_acquire)) return 0;
   const float* in = s->jack_in ? static_cast<const float*>(jack_port_get_buffer(s->jack_in, frames)) : nullptr;
   float* left = static_cast<float*>(jack_port_get_buffer(s->jack_out[0], frames));
   float* right = static_cast<float*>(jack_port_get_buffer(s->jack_out[1], frames));
@@ -100,11 +103,20 @@ bool jack_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings) {
   }
   const std::vector<std::string> capture = ports_of(jack, client, JackPortIsOutput);
   const std::vector<std::string> playback = ports_of(jack, client, JackPortIsInput);
+  s->jack_gone = false;
+  s->jack_xrun = false;
+  s->jack_running = false;
   const char* why = nullptr;
   if ((settings.inputs > 0 && capture.empty()) || playback.size() < 2)
     why = "no such device on the JACK server";
   else if (jack_get_sample_rate(jack) != static_cast<jack_nframes_t>(PA_RATE))
     why = "the JACK server does not run at 48000 Hz";
+  else if (jack_set_process_callback(jack, jack_process, s) != 0 || jack_set_xrun_callback(jack, jack_xrun, s) != 0)
+    why = "couldn't set its callbacks";
+  jack_on_info_shutdown(jack, jack_shutdown, s);
+  // Active before its ports exist, as PortAudio's client is: another client
+  // that finds the ports can connect to them at once.
+  if (!why && jack_activate(jack) != 0) why = "the JACK server refused the client";
   if (!why) {
     s->jack_in = settings.inputs > 0
                      ? jack_port_register(jack, "in_0", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0)
@@ -113,8 +125,6 @@ bool jack_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings) {
     s->jack_out[1] = jack_port_register(jack, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     if ((settings.inputs > 0 && !s->jack_in) || !s->jack_out[0] || !s->jack_out[1]) why = "couldn't make its ports";
   }
-  if (!why && (jack_set_process_callback(jack, jack_process, s) != 0 || jack_set_xrun_callback(jack, jack_xrun, s) != 0))
-    why = "couldn't set its callbacks";
   if (why) {
     s->error = "couldn't open " + settings.device + ": " + why;
     log_line("%s", s->error.c_str());
@@ -122,13 +132,14 @@ bool jack_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings) {
     s->jack_in = s->jack_out[0] = s->jack_out[1] = nullptr;
     return false;
   }
-  jack_on_info_shutdown(jack, jack_shutdown, s);
   s->jack_client = jack;
   s->jack_device = client;
-  s->jack_gone = false;
-  s->jack_xrun = false;
-  s->input_latency = settings.inputs > 0 ? port_latency(jack, capture[0], JackCaptureLatency) : 0;
-  s->output_latency = port_latency(jack, playback[0], JackPlaybackLatency);
+  // As PortAudio counts them: the device's ports' latency but the one
+  // period every client has (a loop from our output to our input comes
+  // back one period later).
+  const int32_t period = static_cast<int32_t>(jack_get_buffer_size(jack));
+  s->input_latency = settings.inputs > 0 ? std::max(0, port_latency(jack, capture[0], JackCaptureLatency) - period) : 0;
+  s->output_latency = std::max(0, port_latency(jack, playback[0], JackPlaybackLatency) - period);
   log_line("audio device %s open: %d in, %d out, %u Hz, %u frames a period, latency in %d out %d samples",
            settings.device.c_str(), settings.inputs, 2, jack_get_sample_rate(jack), jack_get_buffer_size(jack),
            s->input_latency, s->output_latency);
@@ -137,11 +148,6 @@ bool jack_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings) {
 
 bool jack_stream_start(PA_STREAM* s) {
   jack_client_t* jack = s->jack_client;
-  if (jack_activate(jack) != 0) {
-    s->error = "couldn't start the audio device: the JACK server refused the client";
-    log_line("%s", s->error.c_str());
-    return false;
-  }
   // Connected once running, as PortAudio does: to the device's first ports.
   const std::vector<std::string> capture = ports_of(jack, s->jack_device, JackPortIsOutput);
   const std::vector<std::string> playback = ports_of(jack, s->jack_device, JackPortIsInput);
@@ -154,6 +160,7 @@ bool jack_stream_start(PA_STREAM* s) {
     log_line("%s", s->error.c_str());
     return false;
   }
+  s->jack_running.store(true, std::memory_order_release);
   return true;
 }
 
@@ -168,6 +175,7 @@ bool jack_stream_alive(PA_STREAM* s) {
 void jack_stream_close(PA_STREAM* s) {
   jack_client_t* jack = s->jack_client;
   s->jack_client = nullptr;
+  s->jack_running.store(false, std::memory_order_release);
   if (!jack) return;
   // A client whose server is gone is only let go: JACK's library answers
   // for it at once, with an error.

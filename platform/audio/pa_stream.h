@@ -65,6 +65,7 @@ struct PA_STREAM {
   jack_port_t* jack_out[2] = {nullptr, nullptr};
   std::string jack_device;                  // the JACK client played to and recorded from
   std::atomic<bool> jack_gone{false};       // the server shut down under the stream
+  std::atomic<bool> jack_running{false};    // started: the process function runs the blocks
   std::atomic<bool> jack_xrun{false};       // set by the server's xrun notice, taken by the next callback
   int32_t input_latency = 0;   // 48 kHz samples, as the stream reports them
   int32_t output_latency = 0;

@@ -138,7 +138,6 @@ class WindowJackTest : public QObject {
       if (QApplication::activeModalWidget() == forms.SavePartialRehearsal) forms.SavePartialRehearsal->accept();
     });
     answer.start(100);
-    spect->EnterLiveMode();
     for (int round = 0; round < 3; ++round) {
       const bool kill = round < 2;
       JackPlayer player;
@@ -146,6 +145,8 @@ class WindowJackTest : public QObject {
       QVERIFY2(player.open(server.name(), &why), why.c_str());
       const size_t before = list_takes().size();
       recorded_messages().clear();
+      spect->EnterLiveMode();
+      QVERIFY(spect->view.live_mode);
       auto connected = std::async(std::launch::async, [&] { return player.play_into_tembrook(solo, 20000); });
       spect->PerformLiveClick();
       QVERIFY2(spect->busy, qPrintable(recorded_messages().join("; ")));
