@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,6 +120,7 @@ struct SESSION {
   // Between rehearsals (no stream open, nothing playing): what the
   // session holds at rest, sampled at the start of each round.
   long idle_rss_kb = 0;
+  long idle_heap_kb = 0;  // what the allocator has handed out and not had back
   int idle_fds = 0, idle_threads = 0;
   std::unique_ptr<JackServer> server;
 };
@@ -133,10 +135,10 @@ void record_minute() {
   ++session.minute;
   static int late_last = 0;
   const int late = late_cycles();
-  std::printf("soak: minute %3d rss_kb %7ld fds %3d threads %3d idle: rss_kb %7ld fds %3d threads %3d "
+  std::printf("soak: minute %3d rss_kb %7ld fds %3d threads %3d idle: rss_kb %7ld heap_kb %7ld fds %3d threads %3d "
               "largest_callback_ms %6.3f late_buffers %3d data_kb %8ld takes %3zu\n",
               session.minute, resident_kb(), entries("/proc/self/fd"), entries("/proc/self/task"),
-              session.idle_rss_kb, session.idle_fds, session.idle_threads, session.minute_largest_ms,
+              session.idle_rss_kb, session.idle_heap_kb, session.idle_fds, session.idle_threads, session.minute_largest_ms,
               late - late_last, folder_kb(data_root()), session.takes.size());
   std::fflush(stdout);
   late_last = late;
@@ -395,6 +397,8 @@ int main(int argc, char** argv) {
   int jack_rehearsals = 0;
   for (int cycle = 0; !time_is_up(); ++cycle) {
     session.idle_rss_kb = resident_kb();
+    const struct mallinfo2 heap = mallinfo2();
+    session.idle_heap_kb = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
     session.idle_fds = entries("/proc/self/fd");
     session.idle_threads = entries("/proc/self/task");
     dialog_tour(quick_look);
