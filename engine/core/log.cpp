@@ -77,8 +77,9 @@ void write_line(const char* text) {
       if (log_state.bytes >= log_state.max_bytes) rotate();
     }
   }
-  if (!to_file && !log_state.discarding) std::fputs(line, stderr);
-  if (log_state.verbose && to_file) std::fputs(line, stderr);
+  // Standard error when there is no log (and it is not discarded), and
+  // once more with verbose mirroring.
+  if (log_state.verbose || (!to_file && !log_state.discarding)) std::fputs(line, stderr);
   if (log_state.capturing.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> hold(log_state.capture_lock);
     log_state.captured += line;
