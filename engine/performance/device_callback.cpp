@@ -153,8 +153,7 @@ namespace {
 
 bool ring_half_full(const IO_BUFF& io) {
   if (!io.file) return false;
-  const int fill = io.write_index.load(std::memory_order_acquire) - io.read_index.load(std::memory_order_acquire);
-  return (fill + IO_BLOCKS) % IO_BLOCKS > IO_BLOCKS / 2;
+  return io.ring.size() > IO_BLOCKS / 2;
 }
 
 }  // namespace
