@@ -1,6 +1,5 @@
 #include "tools/import/audio_import.h"
 
-#include <samplerate.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/audio/resampling.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/stop.h"
 
@@ -42,7 +42,7 @@ std::vector<float> read_audio_48k_mono(const std::string& path) {
   d.data_out = out.data();
   d.output_frames = static_cast<long>(out.size());
   d.src_ratio = ratio;
-  if (int err = src_simple(&d, SRC_SINC_BEST_QUALITY, 1))
+  if (int err = src_simple(&d, RESAMPLER_QUALITY, 1))
     stop_program("couldn't convert %s to 48 kHz: %s", path.c_str(), src_strerror(err));
   out.resize(static_cast<size_t>(d.output_frames_gen));
   return out;
