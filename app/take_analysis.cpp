@@ -44,7 +44,7 @@ std::string range_text(RAT start, RAT end) {
 // Listening starts `tokens` into the take's audio.
 void skip_tokens(int64_t tokens) {
   const LISTENING_SIGNALS whole = listening_signals;
-  const int64_t samples = tokens * TOKEN_LEN;
+  const int64_t samples = tokens * FRAME_SAMPLES;
   set_listening_signals(whole.solo + samples, whole.reference ? whole.reference + samples : nullptr,
                         whole.num_samples - samples);
 }
@@ -63,12 +63,12 @@ bool start_within_take(const std::string& name, RAT recorded_start, RAT start, d
                              " in its audio: align it first (tembrook-cli align), or leave out --from");
   // A quarter of a second, and never more than half the note before it:
   // more of the notes before the range would be taken for its first.
-  int64_t lead_tokens = static_cast<int64_t>(0.25 / token_secs(1.0));
+  int64_t lead_tokens = static_cast<int64_t>(0.25 / frames_to_secs(1.0));
   if (first > 0 && score.solo[first - 1].frame > 0)
     lead_tokens = std::min<int64_t>(lead_tokens, (score.solo[first].frame - score.solo[first - 1].frame) / 2);
   const int64_t tokens = std::max<int64_t>(0, score.solo[first].frame - lead_tokens);
   skip_tokens(tokens);
-  *skipped_secs = token_secs(static_cast<double>(tokens));
+  *skipped_secs = frames_to_secs(static_cast<double>(tokens));
   return true;
 }
 
@@ -80,7 +80,7 @@ void end_within_take(RAT end, double skipped_secs) {
   int next = 0;
   while (next < score.num_solo && rat_cmp(score.solo[next].wholerat, end) <= 0) ++next;
   if (next == score.num_solo || score.solo[next].frame <= 0) return;
-  const int64_t samples = (score.solo[next].frame - static_cast<int64_t>(skipped_secs / token_secs(1.0) + 0.5)) * TOKEN_LEN;
+  const int64_t samples = (score.solo[next].frame - static_cast<int64_t>(skipped_secs / frames_to_secs(1.0) + 0.5)) * FRAME_SAMPLES;
   if (samples > 0 && samples < listening_signals.num_samples)
     set_listening_signals(listening_signals.solo, listening_signals.reference, samples);
 }

@@ -46,7 +46,7 @@ void take_spectrogram(SPECTROGRAM* out) {
   out->frames = frames;
   out->levels.assign(static_cast<size_t>(frames) * NUM_BINS, 0);
   out->max_sample = 0;
-  const int64_t samples = static_cast<int64_t>(frames) * TOKEN_LEN;
+  const int64_t samples = static_cast<int64_t>(frames) * FRAME_SAMPLES;
   int16_t loudest = 0;
   for (int64_t i = 0; i < samples; ++i)
     loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(audio.recording.solo[i])));
@@ -76,7 +76,7 @@ void take_spectrogram(SPECTROGRAM* out) {
 void save_take_parse() {
   for (int i = take.range.firstnote; i <= take.range.lastnote && i < score.num_solo; ++i) {
     const int32_t frame = score.solo[i].frame;
-    place_solo_note(i, frame, static_cast<float>(frame), static_cast<float>(token_secs(frame)));
+    place_solo_note(i, frame, static_cast<float>(frame), static_cast<float>(frames_to_secs(frame)));
   }
   write_parse();
 }
