@@ -105,17 +105,8 @@ TIMED_PASS timed_follow() {
   });
 }
 
-// What the oracle's job on the background worker renders.
-struct ORACLE_JOB {
-  ORCHESTRA_SOURCE source;
-  float take_secs = 0;
-};
-
-ORACLE_JOB oracle_job;
-
-int render_oracle_job() {
-  return oracle_render_48o(take_file("48o"), take.range.start, take.range.end, oracle_job.take_secs) ? 0 : 1;
-}
+// The orchestra the oracle renders from: the vocoder keeps a pointer to it.
+ORCHESTRA_SOURCE oracle_source;
 
 }  // namespace
 
@@ -215,11 +206,14 @@ bool render_oracle_of_take(const TAKE_REQUEST& request, void (*between)(), ORACL
   oracle_targets(take_file("atm").c_str(), rate_control.first_accomp, rate_control.last_accomp);
 
   vocoder_init();
-  oracle_job.source = orchestra_source_of(audio.orchestra);
-  vocoder_set_source(&oracle_job.source);
-  oracle_job.take_secs = static_cast<float>(report->take.secs);
+  oracle_source = orchestra_source_of(audio.orchestra);
+  vocoder_set_source(&oracle_source);
+  const float take_secs = static_cast<float>(report->take.secs);
   report->written = take_file("48o");
-  if (!background_run(render_oracle_job) || background_wait(between) != 0)
+  const auto render = [take_secs] {
+    return oracle_render_48o(take_file("48o"), take.range.start, take.range.end, take_secs) ? 0 : 1;
+  };
+  if (!background_run(render) || background_wait(between) != 0)
     return fail(failure, "couldn't write " + report->written);
   return true;
 }

@@ -24,7 +24,6 @@
 #include "engine/takes/take_files.h"
 #include "engine/takes/take_state.h"
 
-std::string wave_export_path;
 std::atomic<float> job_progress{0};
 
 bool open_take(const std::string& name) {
@@ -88,9 +87,9 @@ int realign_job() {
   return align_take() ? 1 : 0;
 }
 
-int output_wave_job() {
+int output_wave_job(const std::string& path) {
   job_progress = 0;
-  return export_take_wav(take_folder(), take.name, wave_export_path, settings.mix[1], &job_progress)
+  return export_take_wav(take_folder(), take.name, path, settings.mix[1], &job_progress)
              ? 1
              : 0;
 }
