@@ -25,6 +25,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/paths.h"
 #include "engine/listening/alignment.h"
+#include "engine/measure/recording_offset.h"
 #include "engine/audio/audio_state.h"
 #include "engine/core/settings.h"
 #include "engine/performance/performance_state.h"
@@ -40,7 +41,6 @@
 #include "tools/cli/level_meter.h"
 #include "tools/cli/piece_arg.h"
 #include "tools/cli/progress.h"
-#include "tools/cli/recording_offset.h"
 #include "tools/cli/soloist_file.h"
 #include "tools/cli/sound_card.h"
 
