@@ -45,7 +45,7 @@ bool read_stereo_wav(const std::string& path, std::vector<int16_t>* out) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) return false;
-  bool ok = info.samplerate == PA_RATE && (info.channels == 1 || info.channels == 2) && info.frames > 0;
+  bool ok = info.samplerate == DEVICE_RATE && (info.channels == 1 || info.channels == 2) && info.frames > 0;
   if (ok) {
     std::vector<int16_t> read(static_cast<size_t>(info.frames) * info.channels);
     ok = sf_readf_short(f, read.data(), info.frames) == info.frames;

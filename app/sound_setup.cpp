@@ -20,7 +20,7 @@
 namespace {
 
 // 48 kHz samples per analysis frame.
-constexpr int FRAME_48K = TOKEN_LEN * 6;
+constexpr int FRAME_48K = FRAME_SAMPLES * 6;
 // The room test's noise: uniform, a tenth of full scale.
 constexpr int NOISE_AMPLITUDE = 3277;
 
@@ -80,7 +80,7 @@ void room_result(SETUP_RESULT* result) {
     result->message = "The room test stopped before it was over.";
     return;
   }
-  const std::vector<float> spectrum = room_spectrum(recorder.solo_8k.data() + quiet_from * TOKEN_LEN,
+  const std::vector<float> spectrum = room_spectrum(recorder.solo_8k.data() + quiet_from * FRAME_SAMPLES,
                                                     quiet_to - quiet_from);
   if (spectrum.empty()) {
     result->message = "The microphone gave only silence: is it connected and switched on?";

@@ -44,7 +44,7 @@ std::string range_text(RAT start, RAT end) {
 // Listening starts `tokens` into the take's audio.
 void skip_tokens(int64_t tokens) {
   const LISTENING_SIGNALS whole = listening_signals;
-  const int64_t samples = tokens * TOKEN_LEN;
+  const int64_t samples = tokens * FRAME_SAMPLES;
   set_listening_signals(whole.solo + samples, whole.reference ? whole.reference + samples : nullptr,
                         whole.num_samples - samples);
 }
@@ -63,12 +63,12 @@ bool start_within_take(const std::string& name, RAT recorded_start, RAT start, d
                              " in its audio: align it first (tembrook-cli align), or leave out --from");
   // A quarter of a second, and never more than half the note before it:
   // more of the notes before the range would be taken for its first.
-  int64_t lead_tokens = static_cast<int64_t>(0.25 / token_secs(1.0));
+  int64_t lead_tokens = static_cast<int64_t>(0.25 / frames_to_secs(1.0));
   if (first > 0 && score.solo[first - 1].frame > 0)
     lead_tokens = std::min<int64_t>(lead_tokens, (score.solo[first].frame - score.solo[first - 1].frame) / 2);
   const int64_t tokens = std::max<int64_t>(0, score.solo[first].frame - lead_tokens);
   skip_tokens(tokens);
-  *skipped_secs = token_secs(static_cast<double>(tokens));
+  *skipped_secs = frames_to_secs(static_cast<double>(tokens));
   return true;
 }
 
@@ -80,7 +80,7 @@ void end_within_take(RAT end, double skipped_secs) {
   int next = 0;
   while (next < score.num_solo && rat_cmp(score.solo[next].wholerat, end) <= 0) ++next;
   if (next == score.num_solo || score.solo[next].frame <= 0) return;
-  const int64_t samples = (score.solo[next].frame - static_cast<int64_t>(skipped_secs / token_secs(1.0) + 0.5)) * TOKEN_LEN;
+  const int64_t samples = (score.solo[next].frame - static_cast<int64_t>(skipped_secs / frames_to_secs(1.0) + 0.5)) * FRAME_SAMPLES;
   if (samples > 0 && samples < listening_signals.num_samples)
     set_listening_signals(listening_signals.solo, listening_signals.reference, samples);
 }
@@ -105,17 +105,8 @@ TIMED_PASS timed_follow() {
   });
 }
 
-// What the oracle's job on the background worker renders.
-struct ORACLE_JOB {
-  ORCHESTRA_SOURCE source;
-  float take_secs = 0;
-};
-
-ORACLE_JOB oracle_job;
-
-int render_oracle_job() {
-  return oracle_render_48o(take_file("48o"), take.range.start, take.range.end, oracle_job.take_secs) ? 0 : 1;
-}
+// The orchestra the oracle renders from: the vocoder keeps a pointer to it.
+ORCHESTRA_SOURCE oracle_source;
 
 }  // namespace
 
@@ -215,11 +206,14 @@ bool render_oracle_of_take(const TAKE_REQUEST& request, void (*between)(), ORACL
   oracle_targets(take_file("atm").c_str(), rate_control.first_accomp, rate_control.last_accomp);
 
   vocoder_init();
-  oracle_job.source = orchestra_source_of(audio.orchestra);
-  vocoder_set_source(&oracle_job.source);
-  oracle_job.take_secs = static_cast<float>(report->take.secs);
+  oracle_source = orchestra_source_of(audio.orchestra);
+  vocoder_set_source(&oracle_source);
+  const float take_secs = static_cast<float>(report->take.secs);
   report->written = take_file("48o");
-  if (!background_run(render_oracle_job) || background_wait(between) != 0)
+  const auto render = [take_secs] {
+    return oracle_render_48o(take_file("48o"), take.range.start, take.range.end, take_secs) ? 0 : 1;
+  };
+  if (!background_run(render) || background_wait(between) != 0)
     return fail(failure, "couldn't write " + report->written);
   return true;
 }

@@ -68,7 +68,7 @@ bool window_playback_open(const TAKE_VIEW& v, int frame) {
   p.pluck = settings.pluck_marker != 0;
   if (!read_raw16(take_file("48k"), &p.solo) || p.solo.empty()) {
     if (audio.recording.frames <= 0) return false;
-    p.solo = to_48k(audio.recording.solo, static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES_8K);
+    p.solo = to_48k(audio.recording.solo, static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES);
   }
   if (p.kind == MIX_SOLO_ACCOMP && (!read_raw16(take_file("48o"), &p.orchestra) || p.orchestra.empty())) {
     std::vector<int16_t> ork;

@@ -24,7 +24,6 @@
 #include "engine/takes/take_files.h"
 #include "engine/takes/take_state.h"
 
-std::string wave_export_path;
 std::atomic<float> job_progress{0};
 
 bool open_take(const std::string& name) {
@@ -46,7 +45,7 @@ void take_spectrogram(SPECTROGRAM* out) {
   out->frames = frames;
   out->levels.assign(static_cast<size_t>(frames) * NUM_BINS, 0);
   out->max_sample = 0;
-  const int64_t samples = static_cast<int64_t>(frames) * TOKEN_LEN;
+  const int64_t samples = static_cast<int64_t>(frames) * FRAME_SAMPLES;
   int16_t loudest = 0;
   for (int64_t i = 0; i < samples; ++i)
     loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(audio.recording.solo[i])));
@@ -76,7 +75,7 @@ void take_spectrogram(SPECTROGRAM* out) {
 void save_take_parse() {
   for (int i = take.range.firstnote; i <= take.range.lastnote && i < score.num_solo; ++i) {
     const int32_t frame = score.solo[i].frame;
-    place_solo_note(i, frame, static_cast<float>(frame), static_cast<float>(token_secs(frame)));
+    place_solo_note(i, frame, static_cast<float>(frame), static_cast<float>(frames_to_secs(frame)));
   }
   write_parse();
 }
@@ -88,9 +87,9 @@ int realign_job() {
   return align_take() ? 1 : 0;
 }
 
-int output_wave_job() {
+int output_wave_job(const std::string& path) {
   job_progress = 0;
-  return export_take_wav(take_folder(), take.name, wave_export_path, settings.mix[1], &job_progress)
+  return export_take_wav(take_folder(), take.name, path, settings.mix[1], &job_progress)
              ? 1
              : 0;
 }

@@ -39,8 +39,7 @@ const std::atomic<float>* alignment_progress();
 // take was aligned.
 int realign_job();
 
-// The wave export of the open take to `wave_export_path`, for the
-// background worker; 1 on success.
-extern std::string wave_export_path;
+// The wave export of the open take to `path`, for the background worker;
+// 1 on success.
 extern std::atomic<float> job_progress;
-int output_wave_job();
+int output_wave_job(const std::string& path);

@@ -87,7 +87,7 @@ void BM_DpStep(benchmark::State& state) {
     state.SkipWithError("corpus not found (set TEMBROOK_CORPUS)");
     return;
   }
-  const int64_t last = static_cast<int64_t>(take.solo.size()) / TOKEN_LEN - 1;
+  const int64_t last = static_cast<int64_t>(take.solo.size()) / FRAME_SAMPLES - 1;
   for (auto _ : state) {
     if (follower.t < 0 || follower.t >= last) init_follower(FOLLOW_MODE::DETECT_TEST);
     auto begin = std::chrono::steady_clock::now();
@@ -107,9 +107,9 @@ void BM_AlignTake(benchmark::State& state) {
     state.SkipWithError("corpus not found (set TEMBROOK_CORPUS)");
     return;
   }
-  const double audio_secs = static_cast<double>(take.solo.size()) / WORK_RATE;
+  const double audio_secs = static_cast<double>(take.solo.size()) / ANALYSIS_RATE;
   for (auto _ : state) {
-    alignment.num_tokens = static_cast<int64_t>(take.solo.size()) / TOKEN_LEN;
+    alignment.num_tokens = static_cast<int64_t>(take.solo.size()) / FRAME_SAMPLES;
     align_forward();
     align_backward();
     align_onsets();

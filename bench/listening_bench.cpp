@@ -93,11 +93,11 @@ void BM_ListeningToken(benchmark::State& state) {
     ready = true;
   }
   static int64_t token = 0;
-  const int64_t last_token = static_cast<int64_t>(piece.solo.size() / TOKEN_LEN) - 2;
+  const int64_t last_token = static_cast<int64_t>(piece.solo.size() / FRAME_SAMPLES) - 2;
   for (auto _ : state) {
     if (++token > last_token) token = 1;
     // The hypotheses sit on the states around the note being played.
-    double secs = token_secs(token);
+    double secs = frames_to_secs(token);
     int note = 0;
     while (note + 1 < score.num_solo && piece.onsets[note + 1] <= secs) ++note;
     int32_t first_state = 0;

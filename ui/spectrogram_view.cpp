@@ -210,7 +210,7 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
   double last_label_y = 1e9;
   for (int octave = 3; octave <= 7; ++octave) {
     const double hz = 440.0 * std::pow(2.0, (12 * (octave + 1) - 69) / 12.0);
-    const double bin = hz / (WORK_RATE / 2.0 / NUM_BINS);
+    const double bin = hz / (ANALYSIS_RATE / 2.0 / NUM_BINS);
     const double y = area.bottom() + 1 - bin * bin_px;
     if (y < area.top() + 6 || last_label_y - y < 14) continue;
     last_label_y = y;

@@ -693,11 +693,11 @@ void TSpect::ShowSoloClick() {
     show_message(QString("ShellExecute failed with code %1.  Open %2 manually.").arg(1).arg(qs(pdf)));
 }
 
-bool TSpect::runJob(int (*job)(), const QString& text, const std::atomic<float>* progress) {
-  if (progress) return run_with_progress(job, text, progress);
+bool TSpect::runJob(std::function<int()> job, const QString& text, const std::atomic<float>* progress) {
+  if (progress) return run_with_progress(std::move(job), text, progress);
   busy = true;
   forms.Patience->Begin(text, progress);
-  const int result = run_background_job(job);
+  const int result = run_background_job(std::move(job));
   forms.Patience->End();
   busy = false;
   return result == 1;
@@ -718,7 +718,6 @@ void TSpect::OutputWavClick() {
   const QString proposed = QString(take.name) + ".wav";
   const QString path = QFileDialog::getSaveFileName(this, "Output Wave", proposed, "Wave files (*.wav)");
   if (path.isEmpty()) return;
-  wave_export_path = path.toStdString();
-  if (!runJob(output_wave_job, "Creating Wave File", &job_progress))
+  if (!runJob([out = path.toStdString()] { return output_wave_job(out); }, "Creating Wave File", &job_progress))
     show_message("Couldn't write " + path);
 }

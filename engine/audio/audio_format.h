@@ -9,15 +9,15 @@
 #include <bit>
 #include <cstdint>
 
+#include "engine/core/clock.h"
+
 static_assert(std::endian::native == std::endian::little,
               "audio files are read and written in the machine's byte order");
 
 constexpr int DEVICE_RATE = 48000;    // devices, 48 kHz files, the vocoder
-constexpr int ANALYSIS_RATE = 8000;   // the score follower's signals
-constexpr int DECIMATION = DEVICE_RATE / ANALYSIS_RATE;
-constexpr int FRAME_SAMPLES_8K = 256;  // one analysis frame: 32 ms
-constexpr int FRAME_SAMPLES_48K = FRAME_SAMPLES_8K * DECIMATION;
-constexpr int FRAME_BYTES_8K = FRAME_SAMPLES_8K * 2;
+constexpr int DECIMATION = DEVICE_RATE / ANALYSIS_RATE;  // to the follower's 8 kHz
+constexpr int FRAME_SAMPLES_48K = FRAME_SAMPLES * DECIMATION;
+constexpr int FRAME_BYTES_8K = FRAME_SAMPLES * 2;
 constexpr int FRAME_BYTES_48K = FRAME_SAMPLES_48K * 2;
 constexpr int VOCODER_HOP = 1024;  // samples at 48 kHz: 21.3 ms
 
@@ -32,8 +32,4 @@ inline int16_t float_to_sample(float x) {
   v = v < 32767.0f ? v : 32767.0f;
   v = v > -32768.0f ? v : -32768.0f;
   return static_cast<int16_t>(static_cast<int32_t>(v));
-}
-
-inline double frames_to_secs(double frames) {
-  return frames * FRAME_SAMPLES_8K / ANALYSIS_RATE;
 }

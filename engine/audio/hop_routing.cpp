@@ -14,7 +14,7 @@ void take_soloist(int32_t hop_index) {
     solo_readahead_take(&hop_routing.solo_48k, hop_routing.solo);
     return;
   }
-  upsample_solo_hop(audio.recording.solo, static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES_8K,
+  upsample_solo_hop(audio.recording.solo, static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES,
                     hop_index, hop_routing.solo);
 }
 

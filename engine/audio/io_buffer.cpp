@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "engine/core/log.h"
 
 namespace {
 
-int next_slot(int slot) { return slot + 1 == IO_BLOCKS ? 0 : slot + 1; }
+char* block_of(IO_BUFF* io, const IO_SLOT* slot) {
+  return io->blocks.data() + static_cast<size_t>(io->ring.index_of(slot)) * io->block_bytes;
+}
 
 // `blocks` blocks in one write (the file is unbuffered: one system call).
 bool write_blocks(IO_BUFF* io, const void* data, int blocks) {
@@ -72,8 +75,8 @@ bool io_open(IO_BUFF* io, const std::string& path, int block_bytes) {
   // Unbuffered: a full disk shows as a short write of the block itself,
   // not later at some flush of the stdio buffer.
   std::setvbuf(f, nullptr, _IONBF, 0);
-  size_t ring_bytes = static_cast<size_t>(block_bytes) * IO_BLOCKS;
-  if (io->ring.size() < ring_bytes) io->ring.assign(ring_bytes, 0);
+  size_t ring_bytes = static_cast<size_t>(block_bytes) * io->ring.capacity;
+  if (io->blocks.size() < ring_bytes) io->blocks.assign(ring_bytes, 0);
   io->silence.assign(block_bytes, 0);
   io->file = f;
   io->path = path;
@@ -83,46 +86,38 @@ bool io_open(IO_BUFF* io, const std::string& path, int block_bytes) {
   io->overruns.store(0, std::memory_order_relaxed);
   io->overruns_reported = 0;
   io->status.store(nullptr, std::memory_order_relaxed);
-  io->read_index.store(0, std::memory_order_relaxed);
-  // Release: a producer thread that is started after this, or that loads
-  // the index with acquire, sees the buffer fully set up.
-  io->write_index.store(0, std::memory_order_release);
+  // A producer thread started after this sees the buffer fully set up.
+  io->ring.reset();
   return true;
 }
 
 void io_push(IO_BUFF* io, const void* block) {
-  int slot = io->write_index.load(std::memory_order_relaxed);  // only this side stores it
-  int next = next_slot(slot);
-  // Acquire: the writer has finished reading every slot it has handed back.
-  if (next == io->read_index.load(std::memory_order_acquire)) {
+  IO_SLOT* slot = io->ring.claim();
+  if (!slot) {
     ++io->pending_drops;
     io->overruns.fetch_add(1, std::memory_order_relaxed);
     io->status.store(IO_OVERRUN_STATUS, std::memory_order_relaxed);
     return;
   }
-  std::memcpy(io->ring.data() + static_cast<size_t>(slot) * io->block_bytes, block,
-              io->block_bytes);
-  io->dropped_before[slot] = io->pending_drops;
+  std::memcpy(block_of(io, slot), block, io->block_bytes);
+  slot->dropped_before = io->pending_drops;
   io->pending_drops = 0;
-  // Release: the block and its drop count are visible before the slot is.
-  io->write_index.store(next, std::memory_order_release);
+  io->ring.publish();
 }
 
 bool io_flush(IO_BUFF* io) {
   if (!io->file) return false;
   bool ok = true;
-  int slot = io->read_index.load(std::memory_order_relaxed);  // only this side stores it
-  // Acquire: pairs with the producer's release, so the slots' bytes are there.
-  const int filled = io->write_index.load(std::memory_order_acquire);
-  while (slot != filled) {
-    ok = write_silence(io, io->dropped_before[slot]) && ok;
-    // The run of ready slots up to the ring's end or the next drop, in one write.
-    int end = slot + 1;
-    while (end != IO_BLOCKS && end != filled && io->dropped_before[end] == 0) ++end;
-    ok = write_blocks(io, io->ring.data() + static_cast<size_t>(slot) * io->block_bytes, end - slot) && ok;
-    slot = end == IO_BLOCKS ? 0 : end;
-    // Release: the producer may reuse the slots only after they have been written.
-    io->read_index.store(slot, std::memory_order_release);
+  // What is queued now; blocks pushed meanwhile wait for the next flush.
+  for (uint32_t left = io->ring.size(); left > 0;) {
+    const std::span<IO_SLOT> run = io->ring.front_run();
+    ok = write_silence(io, run[0].dropped_before) && ok;
+    // The ready blocks up to the ring's end or the next drop, in one write.
+    uint32_t n = 1;
+    while (n < run.size() && n < left && run[n].dropped_before == 0) ++n;
+    ok = write_blocks(io, block_of(io, &run[0]), static_cast<int>(n)) && ok;
+    io->ring.pop(n);
+    left -= n;
   }
   report_overruns(io);
   return ok;

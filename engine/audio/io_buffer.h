@@ -6,11 +6,11 @@
 // thread that may wait (it does the writing).
 //
 // One producer (io_push) and one consumer (io_flush, io_close) per buffer.
-// The ring holds IO_BLOCKS slots; one stays free to tell full from empty.
-// When the writer falls that far behind, the new block is dropped rather
-// than overwriting a slot the writer may be reading; the writer puts as
-// many silent blocks in its place, so the file keeps its length and stays
-// in step with the take's other files, and reports the overrun.
+// The ring holds IO_BLOCKS - 1 blocks. When the writer falls that far
+// behind, the new block is dropped rather than overwriting a slot the
+// writer may be reading; the writer puts as many silent blocks in its
+// place, so the file keeps its length and stays in step with the take's
+// other files, and reports the overrun.
 #pragma once
 
 #include <atomic>
@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/core/spsc_ring.h"
 
 constexpr int IO_BLOCKS = 200;
 
@@ -27,23 +29,22 @@ constexpr int IO_BLOCKS = 200;
 inline constexpr char IO_OVERRUN_STATUS[] = "computer can't keep up with audio processing";
 inline constexpr char IO_DISK_STATUS[] = "disk output failure";
 
+// A slot's bytes live in IO_BUFF::blocks; the slot says what came before them.
+struct IO_SLOT {
+  int32_t dropped_before = 0;  // blocks dropped just before this one
+};
+
 struct IO_BUFF {
   FILE* file = nullptr;
   int block_bytes = 0;
-  std::vector<char> ring;     // allocated by the first open that needs it, then kept
+  // The blocks' bytes, slot by slot as in `ring`: allocated by the first
+  // open that needs them, then kept.
+  std::vector<char> blocks;
   std::vector<char> silence;  // one block of zeros, written for dropped blocks
-
-  // Each index is stored by one side only. A store with release publishes
-  // the slots behind it; the other side loads it with acquire before it
-  // touches those slots.
-  std::atomic<int> write_index{0};  // producer: next slot to fill
-  std::atomic<int> read_index{0};   // consumer: next slot to write out
+  SpscRing<IO_SLOT, IO_BLOCKS - 1> ring;
 
   // Producer only: blocks dropped since the last one that got a slot.
   int32_t pending_drops = 0;
-  // dropped_before[slot]: blocks dropped just before that slot's block;
-  // written with the slot, published by the same release.
-  int32_t dropped_before[IO_BLOCKS] = {};
 
   std::atomic<int64_t> overruns{0};        // blocks dropped, ever (producer)
   int64_t overruns_reported = 0;           // consumer

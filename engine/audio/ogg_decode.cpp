@@ -1,7 +1,5 @@
 #include "engine/audio/ogg_decode.h"
 
-#include <samplerate.h>
-
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -11,6 +9,7 @@
 
 #include "engine/audio/audio_format.h"
 #include "engine/audio/opening_clip.h"
+#include "engine/audio/resampling.h"
 #include "engine/audio/wav_export.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
@@ -41,7 +40,7 @@ bool to_device_rate(std::vector<int16_t>* samples, int rate) {
   job.data_out = out.data();
   job.output_frames = static_cast<long>(out.size());
   job.src_ratio = ratio;
-  if (src_simple(&job, SRC_SINC_MEDIUM_QUALITY, 1) != 0) return false;
+  if (src_simple(&job, RESAMPLER_QUALITY, 1) != 0) return false;
   samples->resize(job.output_frames_gen);
   src_float_to_short_array(out.data(), samples->data(), static_cast<int>(samples->size()));
   return true;

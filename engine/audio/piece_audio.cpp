@@ -49,7 +49,7 @@ int read_48khz_raw_audio_name(const std::string& path) {
   return 1;
 }
 
-int read_vcode_data(const std::string& path) {
+int read_orchestra_voc(const std::string& path) {
   ORCHESTRA_AUDIO& orch = audio.orchestra;
   int64_t bytes = 0;
   FILE* f = open_or_stop(path, &bytes);
@@ -105,7 +105,7 @@ int open_orchestra_audio(const std::string& piece_path) {
     orch.form = ORCHESTRA_SAMPLED;
   } else {
     log_line("reading vcode data");
-    if (!read_vcode_data(voc)) return 0;
+    if (!read_orchestra_voc(voc)) return 0;
     orch.form = ORCHESTRA_VCODE;
   }
   read_taps(piece_path + ".tap");

@@ -38,7 +38,7 @@ int read_48khz_raw_audio_name(const std::string& path);
 
 // Reads a piece's ".voc" (whole frames of VOC_BINS bins). A file that
 // cannot be opened stops the program.
-int read_vcode_data(const std::string& path);
+int read_orchestra_voc(const std::string& path);
 
 // Reads a ".tap": at most MAX_TAPS frame positions, kept as seconds; a
 // missing file gives an empty list.

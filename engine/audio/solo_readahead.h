@@ -7,25 +7,24 @@
 // disk. One thread takes, one refills.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "engine/audio/audio_format.h"
+#include "engine/core/spsc_ring.h"
 
 constexpr int SOLO_READAHEAD_HOPS = 20;
+
+struct SOLO_HOP {
+  int16_t sample[VOCODER_HOP];
+};
 
 struct SOLO_READAHEAD {
   FILE* file = nullptr;
   // The file's stdio buffer: a read from the disk every 32 hops, not every other one.
   char file_buffer[32 * VOCODER_HOP * sizeof(int16_t)];
-  int16_t hop[SOLO_READAHEAD_HOPS][VOCODER_HOP];
-  // Counters only grow; a slot is index % SOLO_READAHEAD_HOPS. The refill
-  // publishes with a release store of `filled`, the taker frees with a
-  // release store of `taken`; each loads the other's with acquire.
-  std::atomic<uint32_t> filled{0};
-  std::atomic<uint32_t> taken{0};
+  SpscRing<SOLO_HOP, SOLO_READAHEAD_HOPS> hops;  // the refill produces, the taker consumes
 };
 
 // Opens the ".48k" and fills the ring; false when it cannot be opened.

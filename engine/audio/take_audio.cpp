@@ -33,7 +33,7 @@ int read_signal(const std::string& path, int16_t* buffer) {
   // Bounded by the buffer even if the file grew since it was measured.
   size_t samples = std::fread(buffer, 2, RECORDING_SAMPLES, f);
   std::fclose(f);
-  int frames = static_cast<int>(samples / FRAME_SAMPLES_8K);
+  int frames = static_cast<int>(samples / FRAME_SAMPLES);
   log_line("%d frames read", frames);
   return frames;
 }
@@ -45,7 +45,7 @@ bool write_signal(const std::string& path, const int16_t* buffer, int frames) {
     log_line("couldn't open %s: %s", path.c_str(), out.reason());
     return false;
   }
-  size_t samples = static_cast<size_t>(frames) * FRAME_SAMPLES_8K;
+  size_t samples = static_cast<size_t>(frames) * FRAME_SAMPLES;
   if (std::fwrite(buffer, 2, samples, out.file()) != samples) {
     log_line("couldn't write %s: %s", path.c_str(), std::strerror(errno));
     return false;
@@ -95,9 +95,9 @@ int convert_48k_to_8k(const std::string& path) {
         std::fclose(f);
         stop_program("%s too long", path.c_str());
       }
-      int16_t* out = audio.recording.solo + static_cast<int64_t>(frame) * FRAME_SAMPLES_8K;
+      int16_t* out = audio.recording.solo + static_cast<int64_t>(frame) * FRAME_SAMPLES;
       if (filtered_downsample(&audio.solo_downsampler, block.data() + k * FRAME_SAMPLES_48K, FRAME_SAMPLES_48K,
-                              frame, out) != FRAME_SAMPLES_8K) {
+                              frame, out) != FRAME_SAMPLES) {
         std::fclose(f);
         stop_program("error in using filtered_downsample");
       }
@@ -122,11 +122,11 @@ int reduce_48o_to_8k(const std::string& path, int frames) {
   int whole = 0;
   while (whole < frames && std::fread(block, 2, FRAME_SAMPLES_48K, f) == FRAME_SAMPLES_48K) {
     orchestra_copy_add(&copy, block, FRAME_SAMPLES_48K, audio.recording.orchestra,
-                       static_cast<int64_t>(frames) * FRAME_SAMPLES_8K);
+                       static_cast<int64_t>(frames) * FRAME_SAMPLES);
     ++whole;
   }
   std::fclose(f);
-  std::fill(audio.recording.orchestra + static_cast<int64_t>(whole) * FRAME_SAMPLES_8K,
-            audio.recording.orchestra + static_cast<int64_t>(frames) * FRAME_SAMPLES_8K, 0);
+  std::fill(audio.recording.orchestra + static_cast<int64_t>(whole) * FRAME_SAMPLES,
+            audio.recording.orchestra + static_cast<int64_t>(frames) * FRAME_SAMPLES, 0);
   return whole;
 }

@@ -103,7 +103,7 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
     return false;
   }
 
-  const int frame_samples = rate * FRAME_SAMPLES_8K / ANALYSIS_RATE;
+  const int frame_samples = rate * FRAME_SAMPLES / ANALYSIS_RATE;
   struct stat st;
   int64_t solo_bytes = fstat(fileno(solo.f), &st) == 0 ? st.st_size : 0;
   int64_t frames = solo_bytes / (2 * frame_samples);

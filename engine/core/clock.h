@@ -18,10 +18,17 @@ void start_clock();
 // Seconds since the latest start_clock(), from a monotonic clock (no wrap).
 float now();
 
-constexpr int TOKEN_SAMPLES_8K = 256;
+// The input clock's unit, the analysis frame: 256 samples at 8 kHz, 32 ms
+// (listening calls it a token; its analysis window spans two).
+constexpr int ANALYSIS_RATE = 8000;
+constexpr int FRAME_SAMPLES = 256;
 constexpr int HOP_SAMPLES_48K = 1024;
 
-inline double input_seconds(int64_t frame) { return frame * 256.0 / 8000.0; }
+// Where frame x starts, in seconds; and fractional frames from seconds
+// (callers round or truncate as they need).
+inline double frames_to_secs(double frames) { return frames * FRAME_SAMPLES / ANALYSIS_RATE; }
+inline double secs_to_frames(double secs) { return secs * ANALYSIS_RATE / FRAME_SAMPLES; }
+
 inline double output_seconds(int64_t hops) { return hops * 1024.0 / 48000.0; }
 
 // Input-minus-output offset in samples at 48 kHz: written by the recording

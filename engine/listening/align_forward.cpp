@@ -24,7 +24,7 @@ bool held_by_gate(int32_t state, int64_t t) {
   if (!in_range(note)) return false;
   const SOLO_NOTE& n = score.solo[note];
   if (n.gate < 0 || n.fixed) return false;
-  return static_cast<int64_t>(secs_to_tokens(follower.accomp_secs[n.gate])) > t;
+  return static_cast<int64_t>(secs_to_frames(follower.accomp_secs[n.gate])) > t;
 }
 
 void expand(int64_t t) {

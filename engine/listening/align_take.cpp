@@ -48,7 +48,7 @@ void align_onsets() {
     }
     if (score.solo[i].fixed) continue;
     place_solo_note(i, static_cast<int32_t>(onset), static_cast<float>(onset),
-                    static_cast<float>(token_secs(static_cast<double>(onset))));
+                    static_cast<float>(frames_to_secs(static_cast<double>(onset))));
   }
 }
 
@@ -60,7 +60,7 @@ bool align_posteriors() {
   o.onset_secs = follower.accomp_secs;
   o.range_first = first_named;
   o.range_last = last_named;
-  alignment.num_tokens = listening_signals.num_samples / TOKEN_LEN;
+  alignment.num_tokens = listening_signals.num_samples / FRAME_SAMPLES;
   alignment.progress = 0;
   clear_snapshots();
   if (alignment.num_tokens < 3) {

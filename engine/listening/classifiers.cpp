@@ -3,7 +3,7 @@
 #include "engine/core/stop.h"
 #include "engine/listening/state_kinds.h"
 
-int sa_orch_eneregy_signature(int, int, const float*, int kind, int, int, const void*, float, int) {
+int energy_signature(int, int, const float*, int kind, int, int, const void*, float, int) {
   switch (kind) {
     case KIND_REST:
       return 0;

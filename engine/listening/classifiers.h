@@ -6,7 +6,7 @@
 #pragma once
 
 // Energy: rest (0) or sounding (1).
-int sa_orch_eneregy_signature(int position, int note, const float* accomp_spectrum, int kind,
+int energy_signature(int position, int note, const float* accomp_spectrum, int kind,
                               int pitch, int prev_pitch, const void* accomp_notes, float onset_age,
                               int index);
 

@@ -25,7 +25,7 @@ bool accompaniment_done() {
   bool passed = played > follower.last_accomp || played >= score.num_accomp;
   double last_onset =
       follower.last_accomp >= 0 ? score.accomp[follower.last_accomp].played_time : 0.0;
-  return passed && token_secs(static_cast<double>(follower.t)) > last_onset + 3;
+  return passed && frames_to_secs(static_cast<double>(follower.t)) > last_onset + 3;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void readtoken() {
   int64_t t = ++follower.t;
   if (follower.mode == FOLLOW_MODE::SYNTH) {
     // The synthetic soloist plays in real time: wait for the token's samples.
-    double due = token_secs(static_cast<double>(t + 1));
+    double due = frames_to_secs(static_cast<double>(t + 1));
     while (now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (t == follower.last_token) follower.end = true;
   }
@@ -78,7 +78,7 @@ void follow_take() {
   int first_named, last_named;
   load_take_accomp(&first_named, &last_named);
   init_follower(FOLLOW_MODE::DETECT_TEST);
-  follower.last_token = listening_signals.num_samples / TOKEN_LEN - 1;
+  follower.last_token = listening_signals.num_samples / FRAME_SAMPLES - 1;
   set_feature_replay(false);
   while (follower.t < follower.last_token) {
     int64_t t = ++follower.t;

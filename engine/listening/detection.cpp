@@ -63,7 +63,7 @@ void sort_kernel_by_target(HYP_LIST* kernel) {
 
 bool gate_closed(int gate) {
   if (follower.mode == FOLLOW_MODE::DETECT_TEST)
-    return token_secs(static_cast<double>(follower.t)) <= follower.accomp_secs[gate];
+    return frames_to_secs(static_cast<double>(follower.t)) <= follower.accomp_secs[gate];
   if (!follower.accomp_plays) return false;  // nothing plays: nothing to wait for
   return gate >= follower.accomp_next;
 }
@@ -199,7 +199,7 @@ ONSET_DECISION decide_onset(const double* entered, int lags) {
   mean /= total;
   double variance = square / total - mean * mean;
   if (variance < 0) variance = 0;
-  d.std_secs = token_secs(std::sqrt(variance));
+  d.std_secs = frames_to_secs(std::sqrt(variance));
   d.accurate = accurate_onset(d.std_secs);
   return d;
 }

@@ -35,7 +35,7 @@ void register_feature(FEATURE_FUNCTION compute, int dim, int index, int num_clas
 void register_features() {
   // Weight 0 makes the energy feature's leaves all 1: it is still computed
   // and its tree descended because the model files hold that tree.
-  register_feature(energy_feature, 2, 0, 2, sa_orch_eneregy_signature, ENERGY_WEIGHT);
+  register_feature(energy_feature, 2, 0, 2, energy_signature, ENERGY_WEIGHT);
   register_feature(bang_slope_feature, 2, 0, 9, bang_signature, BANG_WEIGHT);
 }
 

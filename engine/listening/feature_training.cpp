@@ -103,7 +103,7 @@ struct TRAINER {
       p.take = &takes[i];
       p.ok = load(takes[i]);
       if (!p.ok) log_line("couldn't train on %s\n", takes[i].take.c_str());
-      int64_t num_tokens = p.ok ? listening_signals.num_samples / TOKEN_LEN : 0;
+      int64_t num_tokens = p.ok ? listening_signals.num_samples / FRAME_SAMPLES : 0;
       for (int64_t t = 0; t < num_tokens; ++t) {
         if (tokens == QUANTILE_TOKENS) {
           log_line("ignoring subsequent data\n");
@@ -140,7 +140,7 @@ struct TRAINER {
     float power[NUM_BINS];
     for (const TRAINING_TAKE& item : takes) {
       if (!load(item)) continue;
-      const int64_t T = listening_signals.num_samples / TOKEN_LEN;
+      const int64_t T = listening_signals.num_samples / FRAME_SAMPLES;
       std::vector<float> energy(static_cast<size_t>(T));
       for (int64_t t = 0; t < T; ++t) {
         load_frame(t);

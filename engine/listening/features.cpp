@@ -33,14 +33,14 @@ float slope(int64_t t) {
   if (t <= 4) return 0.0f;
   float* h = front_end.early_energy;
   for (int i = 4; i > 0; --i) h[i] = h[i - 1];
-  h[0] = energy(front_end.solo_frame, TOKEN_LEN);
+  h[0] = energy(front_end.solo_frame, FRAME_SAMPLES);
   return (2 * h[0] + h[1] - h[3] - 2 * h[4]) / 6;
 }
 
 }  // namespace
 
 void energy_feature(float* values) {
-  values[0] = energy(front_end.solo_frame, FRAME_LEN);
+  values[0] = energy(front_end.solo_frame, WINDOW_SAMPLES);
   float high = 0;
   for (int k = 2 * NUM_BINS / 3; k < NUM_BINS; ++k) high += front_end.spectrum[k];
   values[1] = high;

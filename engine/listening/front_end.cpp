@@ -14,17 +14,17 @@ void front_end_reset() {
 
 void load_frame(int64_t t) {
   front_end.token = t;
-  int64_t start = (t - 1) * TOKEN_LEN;
+  int64_t start = (t - 1) * FRAME_SAMPLES;
   if (start < 0) start = 0;
   double sum = 0;
-  for (int i = 0; i < FRAME_LEN; ++i) {
+  for (int i = 0; i < WINDOW_SAMPLES; ++i) {
     float s = solo_sample(start + i);
     front_end.solo_frame[i] = s;
     sum += s;
     front_end.reference_frame[i] = reference_sample(start + i);
   }
   // The solo spectrum must not see a microphone's DC offset.
-  float mean = static_cast<float>(sum / FRAME_LEN);
+  float mean = static_cast<float>(sum / WINDOW_SAMPLES);
   for (float& s : front_end.solo_frame) s -= mean;
 }
 

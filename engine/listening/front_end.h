@@ -17,8 +17,8 @@ constexpr int MAX_STORED_TOKENS = 125000;
 
 struct FRONT_END {
   int64_t token = -1;                // the token last loaded
-  float solo_frame[FRAME_LEN] = {};  // mean removed
-  float reference_frame[FRAME_LEN] = {};
+  float solo_frame[WINDOW_SAMPLES] = {};  // mean removed
+  float reference_frame[WINDOW_SAMPLES] = {};
   float spectrum[NUM_BINS] = {};   // power spectrum of the solo frame
   float orchestra[NUM_BINS] = {};  // running average of normalised spectra, from zeros
 

@@ -110,7 +110,7 @@ bool short_prefix_fits(int note, double* cum, double* tail_leave);
 
 // Stages n and leave probability p of a chain matching note i's length
 // model after a prefix of `prefix_len` tokens.
-void moments2parms(int note, int prefix_len, int* n, double* p);
+void chain_parameters(int note, int prefix_len, int* n, double* p);
 
 void connect_pref_chain(NOTE_MODEL* model);
 void make_connect(int32_t from, int32_t to, int32_t second_to);

@@ -73,7 +73,7 @@ bool short_prefix_fits(int note, double* cum, double* tail_leave) {
   return create_cum_dist(m, v, minl - 1, cum);
 }
 
-void moments2parms(int note, int prefix_len, int* n, double* p) {
+void chain_parameters(int note, int prefix_len, int* n, double* p) {
   double m = note_lengths.mean[note] - prefix_len;
   if (m < 1) m = 1;
   double D = note_lengths.dev[note];
@@ -171,7 +171,7 @@ GRAPH_ENDS build_graph(int first, int last) {
       int n;
       double p;
       int L = prefix_length(plan.prefix);
-      moments2parms(i, L, &n, &p);
+      chain_parameters(i, L, &n, &p);
       build_chain(plan.chain, i, L, n, p, m);
       connect_pref_chain(m);
     }

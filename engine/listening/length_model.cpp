@@ -13,7 +13,7 @@ void note_lengths_reset() { note_lengths = NOTE_LENGTHS{}; }
 
 double nominal_length_tokens(int note) {
   const SOLO_NOTE& n = score.solo[note];
-  return secs_to_tokens(static_cast<double>(n.length) * n.meastime);
+  return secs_to_frames(static_cast<double>(n.length) * n.meastime);
 }
 
 void compute_length_model(const LENGTH_EXAMPLE* examples, int num_examples) {

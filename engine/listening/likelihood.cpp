@@ -61,7 +61,7 @@ void reset_likelihood_caches() {
   std::construct_at(&caches);
 }
 
-void opt_poission_like(int m, const float* const* components, double* weights, float* out) {
+void poisson_mix_step(int m, const float* const* components, double* weights, float* out) {
   if (m > MAX_POISSON_COMPONENTS) stop_program("out of range in opt_poission_like\n");
   double responsibility[MAX_POISSON_COMPONENTS] = {};
   const float* s = front_end.spectrum;
@@ -105,7 +105,7 @@ double spectral_likelihood(int position, int note, int kind) {
   if (kind == KIND_REST || note_is_rest(note)) {
     const float* components[2] = {mix, background.spectrum};
     double weights[2] = {0.8, 0.2};
-    opt_poission_like(2, components, weights, meld);
+    poisson_mix_step(2, components, weights, meld);
   } else {
     double total = 0;
     for (int i = 0; i < NUM_BINS; ++i) {

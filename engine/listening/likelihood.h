@@ -24,7 +24,7 @@ double spectral_likelihood(int position, int note, int kind);
 // One EM step fitting weights of `m` component spectra to the frame
 // spectrum; writes the mixture with the new weights into out[NUM_BINS] and
 // the weights back into `weights`.
-void opt_poission_like(int m, const float* const* components, double* weights, float* out);
+void poisson_mix_step(int m, const float* const* components, double* weights, float* out);
 
 // Start of every token: every cached value becomes stale.
 void invalidate_likelihood_caches();

@@ -28,8 +28,8 @@ double read_listening_take(const std::string& name, std::string* error) {
   // and never the buffer of the take before.
   bool has_orchestra = path_exists(take_file("ork")) && read_take_orchestra(take_file("ork")) >= 0;
   set_listening_signals(audio.recording.solo, has_orchestra ? audio.recording.orchestra : nullptr,
-                        static_cast<int64_t>(frames) * TOKEN_LEN);
-  return frames * static_cast<double>(TOKEN_LEN) / WORK_RATE;
+                        static_cast<int64_t>(frames) * FRAME_SAMPLES);
+  return frames * static_cast<double>(FRAME_SAMPLES) / ANALYSIS_RATE;
 }
 
 void recorded_range(RAT* start, RAT* end) {

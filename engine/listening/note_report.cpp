@@ -9,8 +9,8 @@
 #include "engine/score/note_times.h"
 
 double onset_samples(int64_t t, int lag, bool live, int32_t latency_48k) {
-  double samples = static_cast<double>(t - lag) * TOKEN_LEN;
-  if (live) samples -= latency_48k * static_cast<double>(WORK_RATE) / 48000.0;
+  double samples = static_cast<double>(t - lag) * FRAME_SAMPLES;
+  if (live) samples -= latency_48k * static_cast<double>(ANALYSIS_RATE) / 48000.0;
   return samples;
 }
 
@@ -21,7 +21,7 @@ bool paced() { return follower.mode == FOLLOW_MODE::LIVE || follower.mode == FOL
 // The time of the detection: the clock when following a soloist, else the
 // end of the token's samples (the test mode runs faster than time).
 float detection_clock(int64_t t) {
-  return paced() ? now() : static_cast<float>(token_secs(static_cast<double>(t + 1)));
+  return paced() ? now() : static_cast<float>(frames_to_secs(static_cast<double>(t + 1)));
 }
 
 bool accompaniment_finished() { return follower.accomp_plays && follower.accomp_next > follower.last_accomp; }
@@ -45,14 +45,14 @@ void report_note(int lag, bool accurate, float std_secs) {
   // The note began somewhere in the token where it was decided: its middle is
   // the best time (the token's start came out 15 ms early, median, on the
   // corpus, and drew the orchestra early with it).
-  float onset_secs = static_cast<float>((samples + TOKEN_LEN / 2.0) / WORK_RATE);
+  float onset_secs = static_cast<float>((samples + FRAME_SAMPLES / 2.0) / ANALYSIS_RATE);
   float clock = detection_clock(t);
 
   bool heard = accurate || note.cue == 1 || note.cue == 2;
   SOLO_DETECTION d;
   d.heard = heard ? 1 : 0;
   d.onset_tokens = lag == LOOKBACK_TOKENS ? std::numeric_limits<float>::infinity()
-                                          : static_cast<float>(samples / TOKEN_LEN);
+                                          : static_cast<float>(samples / FRAME_SAMPLES);
   d.onset_secs = onset_secs;
   d.lag = lag;
   d.token = static_cast<int32_t>(t);
@@ -68,7 +68,7 @@ void report_note(int lag, bool accurate, float std_secs) {
   }
   if (heard) {
     log_line("heard note %d (%s) at %f (%d) (now = %f) lag = %d frames     late = %f\n", n,
-             note.name, onset_secs, static_cast<int>(samples / TOKEN_LEN), clock, lag,
+             note.name, onset_secs, static_cast<int>(samples / FRAME_SAMPLES), clock, lag,
              clock - onset_secs);
     if (follower.mode == FOLLOW_MODE::DETECT_TEST || accompaniment_finished()) return;
     if (follower.dont_follow_soloist.load(std::memory_order_relaxed) && note.cue == 0) return;

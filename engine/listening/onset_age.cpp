@@ -18,7 +18,7 @@ bool has_note_on(int a) {
 
 float accomp_onset_age(int64_t t, const ACCOMP_ONSETS& onsets) {
   if (onsets.onset_secs == nullptr) return NO_ONSET;
-  double c = token_secs(static_cast<double>(t + 1));
+  double c = frames_to_secs(static_cast<double>(t + 1));
   int first_not_candidate;
   if (onsets.live) {
     first_not_candidate = onsets.current;

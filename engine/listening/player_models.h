@@ -11,9 +11,9 @@
 // name a line, in file order; empty when the file is missing.
 std::vector<std::string> installed_instruments();
 
-// The instrument `player` plays. Until players are kept in a list every
-// player plays `chosen` when it is given, else the installation's first
-// instrument; "" when there is none.
+// The instrument `player` plays: `chosen` when it is given (the engine
+// keeps no list of players; its callers know the player's instrument),
+// else the installation's first instrument; "" when there is none.
 std::string player_instrument(const std::string& player, const std::string& chosen);
 
 // A player's set-up of listening: the instrument's "quant.dat" and

@@ -8,7 +8,7 @@ namespace {
 
 struct SPECTRUM_SETUP {
   bool ready = false;
-  float window[FRAME_LEN];
+  float window[WINDOW_SAMPLES];
   fftwf_plan plan = nullptr;
   float* in = nullptr;           // FFT_LEN reals
   fftwf_complex* out = nullptr;  // FFT_LEN / 2 + 1 bins
@@ -23,7 +23,7 @@ void init_spectrum() {
   // The width gives a frequency spread of one semitone at 154 Hz; the
   // constants are kept exactly as the trained models were made with.
   const double sigma = 8000.0 / (6.28318 * 154.0 * (std::pow(2.0, 1.0 / 12.0) - 1.0));
-  for (int i = 0; i < FRAME_LEN; ++i) {
+  for (int i = 0; i < WINDOW_SAMPLES; ++i) {
     double x = (i - 256) / sigma;
     setup.window[i] = static_cast<float>(std::exp(-0.5 * x * x));
   }
@@ -38,8 +38,8 @@ void init_spectrum() {
 const float* analysis_window() { return setup.window; }
 
 void frame_spectrum(const float* frame, float* power) {
-  for (int i = 0; i < FRAME_LEN; ++i) setup.in[i] = frame[i] * setup.window[i];
-  for (int i = FRAME_LEN; i < FFT_LEN; ++i) setup.in[i] = 0.0f;
+  for (int i = 0; i < WINDOW_SAMPLES; ++i) setup.in[i] = frame[i] * setup.window[i];
+  for (int i = WINDOW_SAMPLES; i < FFT_LEN; ++i) setup.in[i] = 0.0f;
   fftwf_execute(setup.plan);
   power[0] = setup.out[0][0] * setup.out[0][0];
   for (int k = 1; k < NUM_BINS; ++k)

@@ -10,7 +10,7 @@
 // planner is not thread-safe); later calls do nothing.
 void init_spectrum();
 
-// The Gaussian analysis window of FRAME_LEN values.
+// The Gaussian analysis window of WINDOW_SAMPLES values.
 const float* analysis_window();
 
 // power[0] = DC^2 and power[k] = Re_k^2 + Im_k^2 for k = 1 ... 511 of the

@@ -14,14 +14,14 @@ std::vector<float> room_spectrum(const int16_t* samples_8k, int frames) {
   init_spectrum();  // once; later calls do nothing
   std::vector<double> sum(NUM_BINS, 0.0);
   int counted = 0;
-  float frame[FRAME_LEN], power[NUM_BINS];
+  float frame[WINDOW_SAMPLES], power[NUM_BINS];
   // Frame f spans tokens f and f + 1, as the follower's frames do.
   for (int f = 0; f + 1 < frames; ++f) {
-    const int16_t* s = samples_8k + static_cast<ptrdiff_t>(f) * TOKEN_LEN;
+    const int16_t* s = samples_8k + static_cast<ptrdiff_t>(f) * FRAME_SAMPLES;
     double mean = 0;
-    for (int i = 0; i < FRAME_LEN; ++i) mean += s[i];
-    mean /= FRAME_LEN;
-    for (int i = 0; i < FRAME_LEN; ++i) frame[i] = static_cast<float>((s[i] - mean) / 65536.0);
+    for (int i = 0; i < WINDOW_SAMPLES; ++i) mean += s[i];
+    mean /= WINDOW_SAMPLES;
+    for (int i = 0; i < WINDOW_SAMPLES; ++i) frame[i] = static_cast<float>((s[i] - mean) / 65536.0);
     frame_spectrum(frame, power);
     double total = 0;
     for (float p : power) total += p;

@@ -72,7 +72,7 @@ ENSEMBLE_REPORT ensemble_report(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS&
     const double solo = soloist_time(k, truth, clocks.soloist_from);
     if (std::isnan(solo)) continue;
     r.onset_errors_ms.push_back(1000 * std::fabs(note.online_onset_secs + clocks.heard_after - solo));
-    const double decided = (note.detect_token + 1) * FRAME_SAMPLES_8K / double(ANALYSIS_RATE) +
+    const double decided = (note.detect_token + 1) * FRAME_SAMPLES / double(ANALYSIS_RATE) +
                            VOCODER_HOP / double(DEVICE_RATE);
     r.delays_ms.push_back(1000 * (decided - solo));
   }

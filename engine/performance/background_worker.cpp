@@ -7,12 +7,12 @@
 #include "engine/core/stop.h"
 #include "engine/performance/performance_state.h"
 
-bool background_run(int (*job)()) {
+bool background_run(std::function<int()> job) {
   if (performance.background_running.load()) return false;
   std::thread& worker = performance.background_thread;
   if (worker.joinable()) worker.join();
   performance.background_running = true;
-  worker = std::thread([job] {
+  worker = std::thread([job = std::move(job)] {
     int result = 0;
     try {
       result = job();

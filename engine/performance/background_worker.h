@@ -3,8 +3,11 @@
 // `performance`.
 #pragma once
 
-// Starts `job` on its own thread; false when a job is still running.
-bool background_run(int (*job)());
+#include <functional>
+
+// Starts `job` on its own thread; false when a job is still running. The
+// job's arguments travel inside it.
+bool background_run(std::function<int()> job);
 
 // Waits for the job in steps of 100 ms, calling `between` (the window's
 // message handling; may be null) at each; returns the job's result.

@@ -153,8 +153,7 @@ namespace {
 
 bool ring_half_full(const IO_BUFF& io) {
   if (!io.file) return false;
-  const int fill = io.write_index.load(std::memory_order_acquire) - io.read_index.load(std::memory_order_acquire);
-  return (fill + IO_BLOCKS) % IO_BLOCKS > IO_BLOCKS / 2;
+  return io.ring.size() > IO_BLOCKS / 2;
 }
 
 }  // namespace
@@ -169,11 +168,11 @@ namespace {
 
 bool cb_frame_ready(void*, int frame) {
   if (callback_device.records) {
-    const int32_t needed = frame == -1 ? 512 : (frame + 2) * FRAME_SAMPLES_8K;
+    const int32_t needed = frame == -1 ? 512 : (frame + 2) * FRAME_SAMPLES;
     return performance.captured_8k.load(std::memory_order_acquire) >= needed;
   }
   const double played = performance.output_samples.load(std::memory_order_acquire) / double(DEVICE_RATE);
-  return (frame + 1) * 0.032 < played;
+  return frames_to_secs(frame + 1) < played;
 }
 
 // The hops are rendered in the callback; the io thread only wakes to write

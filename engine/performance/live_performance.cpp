@@ -167,7 +167,7 @@ bool begin_synthetic_performance(const PERFORMANCE_REQUEST& request) {
     open_synthetic_soloist();
     if (open_output(DEVICE_RATE)) {
       set_listening_signals(audio.recording.solo, nullptr,
-                            static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES_8K);
+                            static_cast<int64_t>(audio.recording.frames) * FRAME_SAMPLES);
       prepare_playback(request, FOLLOW_MODE::SYNTH);
       if (begin_sampling()) {
         start_threads(request);

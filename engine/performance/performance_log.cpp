@@ -45,7 +45,7 @@ bool write_performance_histograms(const std::string& path) {
   const int last = std::min<int>(performance.take_frames, MAX_CLOCK_TOKENS);
   for (int t = 0; t < last; ++t) {
     if (follower.finish_clock[t] <= 0) continue;
-    add(late, std::max(0.0, follower.finish_clock[t] - input_seconds(t + 1)));
+    add(late, std::max(0.0, follower.finish_clock[t] - frames_to_secs(t + 1)));
     ++frames;
   }
   std::fprintf(f, "%d frames\n", frames);

@@ -11,8 +11,7 @@ void performance_reset() {
   p.devices_stopped = false;
   p.cur_accomp = 0;
   p.cur_note = 0;
-  p.targets.posted = 0;
-  p.targets.taken = 0;
+  p.targets.ring.reset();
   p.targets.lost = 0;
   p.current_frame = -1;
   p.output_samples = 0;
@@ -43,25 +42,21 @@ void stop_performance() {
 }
 
 void post_target(const NEW_TARGET& target) {
-  TARGET_RING& ring = performance.targets;
-  const uint32_t posted = ring.posted.load(std::memory_order_relaxed);  // only the producer stores it
-  // Acquire: the renderer has finished reading the slot it handed back.
-  if (posted - ring.taken.load(std::memory_order_acquire) >= TARGET_SLOTS) {
-    ring.lost.fetch_add(1, std::memory_order_relaxed);
+  TARGET_RING& targets = performance.targets;
+  NEW_TARGET* slot = targets.ring.claim();
+  if (!slot) {
+    targets.lost.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  ring.slot[posted % TARGET_SLOTS] = target;
-  // Release: the slot is written before it counts.
-  ring.posted.store(posted + 1, std::memory_order_release);
+  *slot = target;
+  targets.ring.publish();
 }
 
 bool take_target(NEW_TARGET* target) {
-  TARGET_RING& ring = performance.targets;
-  const uint32_t taken = ring.taken.load(std::memory_order_relaxed);  // only the consumer stores it
-  // Acquire: pairs with the producer's release.
-  if (taken == ring.posted.load(std::memory_order_acquire)) return false;
-  *target = ring.slot[taken % TARGET_SLOTS];
-  // Release: the producer may reuse the slot once it has been read.
-  ring.taken.store(taken + 1, std::memory_order_release);
+  SpscRing<NEW_TARGET, TARGET_SLOTS>& ring = performance.targets.ring;
+  const NEW_TARGET* slot = ring.front();
+  if (!slot) return false;
+  *target = *slot;
+  ring.pop();
   return true;
 }

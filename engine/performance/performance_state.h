@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/core/spsc_ring.h"
+
 struct AUDIO_DEVICE;
 
 // How a performance was ended early.
@@ -46,10 +48,8 @@ constexpr uint32_t TARGET_SLOTS = 32;
 // the queue hands the role over with acq_rel, so the index passes safely).
 // Consumer: the thread that renders.
 struct TARGET_RING {
-  NEW_TARGET slot[TARGET_SLOTS];
-  std::atomic<uint32_t> posted{0};  // released after the slot is written
-  std::atomic<uint32_t> taken{0};   // released after the slot is read
-  std::atomic<int32_t> lost{0};     // posted while the ring was full
+  SpscRing<NEW_TARGET, TARGET_SLOTS> ring;
+  std::atomic<int32_t> lost{0};  // posted while the ring was full
 };
 
 struct PERFORMANCE {

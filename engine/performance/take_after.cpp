@@ -69,7 +69,7 @@ int align_after_take() {
   write_hand_marks_to(take_file("hnd").c_str());
   if (take.range.lastnote < take.range.firstnote) return 0;  // no solo part to align
   set_listening_signals(audio.recording.solo, audio.recording.orchestra,
-                        static_cast<int64_t>(performance.take_frames) * FRAME_SAMPLES_8K);
+                        static_cast<int64_t>(performance.take_frames) * FRAME_SAMPLES);
   if (!align_with_played_accompaniment()) return 0;
   write_parse();
   if (!write_performance_histograms(data_root() + "log.txt")) log_line("couldn't write %slog.txt", data_root().c_str());

@@ -75,10 +75,10 @@ void build_backbone(BBONE_LIST* list) {
   }
   list->num = kept;
   mark_tempo_settings(list);
-  set_acomp_lead(list);
+  set_accomp_lead(list);
 }
 
-void set_acomp_lead(BBONE_LIST* list) {
+void set_accomp_lead(BBONE_LIST* list) {
   int lead = 0;
   for (int k = 0; k < list->num; ++k) {
     BBONE_EVENT& e = list->event[k];
@@ -90,6 +90,6 @@ void set_acomp_lead(BBONE_LIST* list) {
     }
     if (e.axchg || e.cue == 2) lead = 1;
     if (e.sxchg || e.cue == 1) lead = 0;
-    e.acomp_lead = (e.axchg && e.solo_note >= 0) ? 0 : lead;
+    e.accomp_lead = (e.axchg && e.solo_note >= 0) ? 0 : lead;
   }
 }

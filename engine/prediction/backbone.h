@@ -14,7 +14,7 @@ struct BBONE_EVENT {
   RAT position;
   int32_t axchg = 0;  // control passes to the accompaniment
   int32_t sxchg = 0;  // control passes to the soloist
-  int32_t acomp_lead = 0;
+  int32_t accomp_lead = 0;
   int32_t has_tempo_setting = 0;
   float tempo_setting = 0;   // seconds per whole note
   int32_t tempo_fixed = 0;   // the setting carries the fixed flag
@@ -33,4 +33,4 @@ void build_backbone(BBONE_LIST* list);
 
 // Who leads at each entry: the accompaniment from an accompaniment exchange
 // or cue until the next solo exchange or cue.
-void set_acomp_lead(BBONE_LIST* list);
+void set_accomp_lead(BBONE_LIST* list);

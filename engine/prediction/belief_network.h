@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/prediction/backbone.h"
-#include "engine/prediction/belief_net.h"
+#include "engine/prediction/belief_nodes.h"
 #include "engine/prediction/clique_tree.h"
 #include "engine/prediction/trained_model.h"
 #include "engine/score/score_model.h"

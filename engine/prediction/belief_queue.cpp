@@ -9,10 +9,7 @@ BELIEF_QUEUE belief_queue;
 
 void belief_queue_reset() {
   BELIEF_QUEUE& q = belief_queue;
-  for (BELIEF_RING& ring : q.ring) {
-    ring.written.store(0, std::memory_order_relaxed);
-    ring.taken.store(0, std::memory_order_relaxed);
-  }
+  for (BELIEF_RING& ring : q.ring) ring.reset();
   q.next_seq.store(0, std::memory_order_relaxed);
   q.collisions.store(0, std::memory_order_relaxed);
   q.current = -1;
@@ -24,20 +21,17 @@ void belief_queue_reset() {
 bool add_belief_queue(BELIEF_SOURCE source, BELIEF_NODE* node, float time) {
   BELIEF_QUEUE& q = belief_queue;
   BELIEF_RING& ring = q.ring[source];
-  const uint32_t w = ring.written.load(std::memory_order_relaxed);  // only this producer stores it
-  // Acquire: the processing thread has finished reading the slots it freed.
+  BELIEF_OBSERVATION* slot = ring.claim();
   // The ring holds more than the queue may; only a broken count gets here.
-  if (w - ring.taken.load(std::memory_order_acquire) >= BELIEF_RING_SLOTS)
-    stop_program("out of room in add_belief_queue()\n");
+  if (!slot) stop_program("out of room in add_belief_queue()\n");
   // Relaxed: the number only orders entries; the ring publishes them.
   const uint64_t seq = q.next_seq.fetch_add(1, std::memory_order_relaxed);
   // steady_clock reads the vDSO: no system call, no lock.
   const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count();
-  ring.entry[w % BELIEF_RING_SLOTS] = BELIEF_OBSERVATION{node, time, seq, now_ns};
-  // Release: the entry is in its slot before the slot counts.
-  ring.written.store(w + 1, std::memory_order_release);
+  *slot = BELIEF_OBSERVATION{node, time, seq, now_ns};
+  ring.publish();
   // Acq_rel: releases the entry to whichever thread processes it, and
   // acquires what an earlier processing thread left (the indices it stored).
   const int32_t before = q.pending.fetch_add(1, std::memory_order_acq_rel);
@@ -53,13 +47,10 @@ BELIEF_OBSERVATION belief_queue_oldest() {
   BELIEF_OBSERVATION oldest;
   q.current = -1;
   for (int s = 0; s < BELIEF_SOURCES; ++s) {
-    const BELIEF_RING& ring = q.ring[s];
-    const uint32_t t = ring.taken.load(std::memory_order_relaxed);  // only the processing thread stores it
-    // Acquire: pairs with the producer's release, so the slot is filled.
-    if (t == ring.written.load(std::memory_order_acquire)) continue;
-    const BELIEF_OBSERVATION& head = ring.entry[t % BELIEF_RING_SLOTS];
-    if (q.current < 0 || head.seq < oldest.seq) {
-      oldest = head;
+    const BELIEF_OBSERVATION* head = q.ring[s].front();
+    if (!head) continue;
+    if (q.current < 0 || head->seq < oldest.seq) {
+      oldest = *head;
       q.current = s;
     }
   }
@@ -71,9 +62,7 @@ BELIEF_OBSERVATION belief_queue_oldest() {
 bool belief_queue_remove() {
   BELIEF_QUEUE& q = belief_queue;
   if (q.current >= 0) {
-    BELIEF_RING& ring = q.ring[q.current];
-    // Release: the producer may reuse the slot once it has been read.
-    ring.taken.store(ring.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    q.ring[q.current].pop();
     q.current = -1;
   }
   // Acq_rel: hands the indices above to the next processing thread, and

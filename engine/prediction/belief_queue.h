@@ -30,6 +30,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/core/spsc_ring.h"
+
 struct BELIEF_NODE;
 
 constexpr int MAX_BELIEF_QUEUE = 10;  // pending entries; an 11th ends the program
@@ -45,11 +47,8 @@ struct BELIEF_OBSERVATION {
   int64_t appended_ns = 0;  // steady clock at the append, for latency reports
 };
 
-struct BELIEF_RING {
-  BELIEF_OBSERVATION entry[BELIEF_RING_SLOTS];
-  std::atomic<uint32_t> written{0};  // the producer's; published with release
-  std::atomic<uint32_t> taken{0};    // the processing thread's; released for the producer
-};
+// Producer: the source's thread; consumer: the processing thread.
+using BELIEF_RING = SpscRing<BELIEF_OBSERVATION, BELIEF_RING_SLOTS>;
 
 struct BELIEF_QUEUE {
   BELIEF_RING ring[BELIEF_SOURCES];

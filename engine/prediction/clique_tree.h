@@ -4,7 +4,7 @@
 // Built once per network build, never on a real-time thread.
 #pragma once
 
-#include "engine/prediction/belief_net.h"
+#include "engine/prediction/belief_nodes.h"
 
 constexpr int MAX_CLIQUE_LINKS = 5;
 constexpr int MAX_FRONTIER = 1000;

@@ -86,7 +86,7 @@ struct BUILD {
       law = default_update_law(tempo, length);
     }
     add(make_unary_potential(u, law));
-    add(make_conditional_potential2(previous_state, u, x, step_map(length, !reset), Miden(2),
+    add(make_two_parent_potential(previous_state, u, x, step_map(length, !reset), Miden(2),
                                     QFpoint(Mzeros(2, 1))));
     previous_trainable = u;
     return x;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/stop.h"
-#include "engine/prediction/belief_net.h"
+#include "engine/prediction/belief_nodes.h"
 #include "engine/prediction/matrix.h"
 #include "engine/score/score_model.h"
 
@@ -67,13 +67,13 @@ QF solo_observation_variance(int solo, const BBONE_EVENT& e) {
   double v = TOKEN_SECS * TOKEN_SECS * note.obs_var_scale;
   if (!(v > 0)) stop_program("bad variance in solo_observation_variance (%f) \n", v);
   if (note.cue) return one_coordinate(CUE_SOLO_VARIANCE);
-  if (e.acomp_lead || std::isinf(v)) return QFunif(1);
+  if (e.accomp_lead || std::isinf(v)) return QFunif(1);
   return one_coordinate(v);
 }
 
 double accomp_observation_variance(int accomp, const BBONE_EVENT& e) {
   if (e.solo_note >= 0 && accomp_note_pinned(accomp, e.solo_note)) return PINNED_ACCOMP_VARIANCE;
-  if (e.acomp_lead) return LEADING_ACCOMP_VARIANCE;
+  if (e.accomp_lead) return LEADING_ACCOMP_VARIANCE;
   return FOLLOWING_ACCOMP_VARIANCE;
 }
 

@@ -32,7 +32,7 @@ bool in_range(RAT p, RAT from, RAT to) { return rat_cmp(p, from) >= 0 && rat_cmp
 
 }  // namespace
 
-void get_accom_mean(int accomp_index, double* mean, double* variance) {
+void get_accomp_mean(int accomp_index, double* mean, double* variance) {
   one_coordinate_law(belief_network.accomp_node[accomp_index].obs, mean, variance);
 }
 
@@ -73,7 +73,7 @@ RECALC recalc(int32_t cur, int32_t last_accomp) {
   if (!nodes.obs || !nodes.obs->clique) return result;
   double mean = 0, variance = 0;
   collect(nodes.obs->clique, nullptr);
-  get_accom_mean(cur, &mean, &variance);
+  get_accomp_mean(cur, &mean, &variance);
   collect(nodes.bbone->clique, nullptr);
   QF state = QFcomplete(node_marginal(nodes.bbone));
   double tempo = state.m.el[1][0];

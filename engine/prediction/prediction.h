@@ -3,7 +3,7 @@
 // time is recomputed. A performance queues the observations of its threads
 // (belief_queue.h) and steers the orchestra by the targets.
 //
-// Real-time entry points (enter_and_recalc, recalc, get_accom_mean):
+// Real-time entry points (enter_and_recalc, recalc, get_accomp_mean):
 // temporary pool only, no lock, no disk.
 #pragma once
 
@@ -32,7 +32,7 @@ RECALC enter_and_recalc(BELIEF_NODE* node, float time, int32_t cur_accomp, int32
 
 // Posterior mean and variance of a note's onset (+infinity while its time is
 // unconstrained). The caller has collected to the note's clique.
-void get_accom_mean(int accomp_index, double* mean, double* variance);
+void get_accomp_mean(int accomp_index, double* mean, double* variance);
 void get_solo_mean(int solo_index, double* mean, double* variance);
 // Collects to the node's clique first.
 void node_time(BELIEF_NODE* node, double* mean, double* variance);

@@ -6,7 +6,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
-#include "engine/prediction/belief_net.h"
+#include "engine/prediction/belief_nodes.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/matrix_pools.h"
 #include "engine/prediction/qf_io.h"

@@ -38,14 +38,14 @@ float position_float(const EventLine& e) {
 
 int read_solo_file(const char* stem) {
   // Solo note 0 always lies at position 0: the dummy start.
-  new_add_sevent(2, 0x80, 0, 0.0f, 0, 0, 1, 0);
+  add_sevent(2, 0x80, 0, 0.0f, 0, 0, 1, 0);
   PiecePath path = piece_file(stem, ".solo");
   PieceFile file;
   if (!file.open(path.c_str())) return load_failed("could open %s", path.c_str());
   while (file.next()) {
     EventLine e;
     if (!read_event_line(file, true, &e)) return 0;
-    new_add_sevent(2, e.status, e.data1, position_float(e), e.data2, e.num, e.den, e.extra);
+    add_sevent(2, e.status, e.data1, position_float(e), e.data2, e.num, e.den, e.extra);
   }
   return !file.failed();
 }
@@ -57,7 +57,7 @@ int read_accomp_file(const char* stem) {
   while (file.next()) {
     EventLine e;
     if (!read_event_line(file, false, &e)) return 0;
-    new_add_event(2, e.status, e.data1, position_float(e), e.data2, e.num, e.den);
+    add_event(2, e.status, e.data1, position_float(e), e.data2, e.num, e.den);
   }
   return !file.failed();
 }

@@ -226,8 +226,8 @@ void score_reset();
 // Appends to the event (accompaniment) and sevent (solo) lists; a float
 // position that disagrees with num/den by more than 0.001, or a list that
 // becomes full, stops the program.
-void new_add_event(int type, int status, int data1, float time, int data2, int num, int den);
-void new_add_sevent(int type, int status, int data1, float time, int data2, int num, int den,
+void add_event(int type, int status, int data1, float time, int data2, int num, int den);
+void add_sevent(int type, int status, int data1, float time, int data2, int num, int den,
                     int extra);
 
 void add_float_list(int num, int den, float time, const char* name, MARK_LIST* list);

@@ -90,7 +90,7 @@ int write_orchestra_parse() {
     std::fprintf(f, "firstnote = %d\nlastnote = %d\n", 0, score.num_accomp - 1);
     for (int k = 0; k < score.num_accomp; ++k) {
       const ACCOMP_NOTE& a = score.accomp[k];
-      double frames = a.orchestra_time * static_cast<double>(ANALYSIS_RATE) / FRAME_SAMPLES_8K;
+      double frames = a.orchestra_time * static_cast<double>(ANALYSIS_RATE) / FRAME_SAMPLES;
       std::fprintf(f, "%s\t%f\t%d\n", a.name, frames, a.orchestra_flag);
     }
   });

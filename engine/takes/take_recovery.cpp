@@ -51,10 +51,6 @@ bool is_real_folder(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Every (player, piece) folder of the data root holding a recording mark,
 // with the marked take names. Links are not followed: a folder reached
 // through one is not the data root's.
@@ -75,7 +71,7 @@ std::vector<MARKED> marked_takes() {
       m.player = player;
       m.tag = tag;
       for (const std::string& entry : entries_of(folder))
-        if (ends_with(entry, mark)) m.names.push_back(entry.substr(0, entry.size() - mark.size()));
+        if (entry.ends_with(mark)) m.names.push_back(entry.substr(0, entry.size() - mark.size()));
       if (!m.names.empty()) found.push_back(m);
     }
   }

@@ -14,11 +14,6 @@ namespace {
 
 FILE_DEVICE* self(void* context) { return static_cast<FILE_DEVICE*>(context); }
 
-bool ends_with(const std::string& s, const char* tail) {
-  const std::string t(tail);
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 bool fd_open_output(void* context, int rate) {
   FILE_DEVICE* d = self(context);
   if (rate != DEVICE_RATE) return false;
@@ -146,7 +141,7 @@ bool fd_input_ended(void* context) {
 
 bool read_soloist_file(const std::string& path, std::vector<int16_t>* samples, std::string* error) {
   samples->clear();
-  if (ends_with(path, ".48k") || ends_with(path, ".raw")) {
+  if (path.ends_with(".48k") || path.ends_with(".raw")) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
       *error = "couldn't open " + path;

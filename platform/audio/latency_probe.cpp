@@ -13,9 +13,9 @@
 namespace {
 
 constexpr int BURST = 255;            // a maximum-length sequence: one sharp correlation peak
-constexpr int EVERY = PA_RATE / 2;    // a burst each half second
+constexpr int EVERY = DEVICE_RATE / 2;    // a burst each half second
 constexpr int BURSTS = 8;
-constexpr int LONGEST_TRIP = PA_RATE / 4;  // a round trip beyond 250 ms is not searched for
+constexpr int LONGEST_TRIP = DEVICE_RATE / 4;  // a round trip beyond 250 ms is not searched for
 
 struct PROBE {
   float burst[BURST] = {};

@@ -26,7 +26,7 @@ void record_process(void* user, const int16_t* input, float* left, float* right,
 
 // The window of frame f: the previous frame and this one.
 const int16_t* window_of(const LEVEL_RECORDER& r, int frame) {
-  const int start = std::max(0, (frame - 1) * FRAME_SAMPLES_8K);
+  const int start = std::max(0, (frame - 1) * FRAME_SAMPLES);
   return r.solo_8k.data() + start;
 }
 
@@ -34,7 +34,7 @@ const int16_t* window_of(const LEVEL_RECORDER& r, int frame) {
 
 bool recorder_start(LEVEL_RECORDER* r, const std::string& device, int max_frames, std::vector<int16_t> play) {
   downsampler_init(&r->down);
-  r->solo_8k.assign(static_cast<size_t>(max_frames + 2) * FRAME_SAMPLES_8K, 0);
+  r->solo_8k.assign(static_cast<size_t>(max_frames + 2) * FRAME_SAMPLES, 0);
   r->written = 0;
   r->blocks = 0;
   r->play = std::move(play);
@@ -53,7 +53,7 @@ int recorder_frames(const LEVEL_RECORDER& r) {
   // A frame's window reaches one frame ahead of it being counted, as frame
   // ready does for the live path.
   const int32_t written = r.written.load(std::memory_order_acquire);
-  return std::max(0, written / FRAME_SAMPLES_8K - 1);
+  return std::max(0, written / FRAME_SAMPLES - 1);
 }
 
 float recorder_frame_peak(const LEVEL_RECORDER& r, int frame) { return frame_peak(window_of(r, frame)); }
@@ -61,9 +61,9 @@ float recorder_frame_peak(const LEVEL_RECORDER& r, int frame) { return frame_pea
 double recorder_frame_energy(const LEVEL_RECORDER& r, int frame) {
   const int16_t* w = window_of(r, frame);
   double mean = 0, energy = 0;
-  for (int i = 0; i < 2 * FRAME_SAMPLES_8K; ++i) mean += w[i] / 65536.0;
-  mean /= 2 * FRAME_SAMPLES_8K;
-  for (int i = 0; i < 2 * FRAME_SAMPLES_8K; ++i) energy += (w[i] / 65536.0 - mean) * (w[i] / 65536.0 - mean);
+  for (int i = 0; i < 2 * FRAME_SAMPLES; ++i) mean += w[i] / 65536.0;
+  mean /= 2 * FRAME_SAMPLES;
+  for (int i = 0; i < 2 * FRAME_SAMPLES; ++i) energy += (w[i] / 65536.0 - mean) * (w[i] / 65536.0 - mean);
   return energy;
 }
 

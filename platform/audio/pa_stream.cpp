@@ -65,7 +65,7 @@ PaStreamParameters parameters(PaDeviceIndex device, int channels, bool input) {
   // About one 1024-sample buffer, as the engine's callback works in; a host
   // that needs more gets more.
   const double device_low = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
-  p.suggestedLatency = std::max(device_low, 1024.0 / PA_RATE);
+  p.suggestedLatency = std::max(device_low, 1024.0 / DEVICE_RATE);
   p.hostApiSpecificStreamInfo = nullptr;
   return p;
 }
@@ -169,7 +169,7 @@ std::vector<std::string> usable_devices() {
     if (!info || info->maxInputChannels < 1 || info->maxOutputChannels < 2) continue;
     const PaStreamParameters in = parameters(i, 1, true);
     const PaStreamParameters out = parameters(i, 2, false);
-    if (Pa_IsFormatSupported(&in, &out, PA_RATE) == paFormatIsSupported) names.push_back(device_name(i));
+    if (Pa_IsFormatSupported(&in, &out, DEVICE_RATE) == paFormatIsSupported) names.push_back(device_name(i));
   }
   pa_release();
   // Where PortAudio would list them: after ALSA's.
@@ -228,7 +228,7 @@ bool pa_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings, PA_PROCESS
       settings.frames_per_buffer > 0 ? static_cast<unsigned long>(settings.frames_per_buffer) : paFramesPerBufferUnspecified;
   PaStream* stream = nullptr;
   const PaError e = Pa_OpenStream(&stream, settings.inputs > 0 ? &in : nullptr, settings.outputs > 0 ? &out : nullptr,
-                                  PA_RATE, frames, paClipOff | paDitherOff, pa_callback, s);
+                                  DEVICE_RATE, frames, paClipOff | paDitherOff, pa_callback, s);
   if (e != paNoError) {
     std::string why = std::string("couldn't open ") + settings.device + ": " + Pa_GetErrorText(e);
     if (e == paUnanticipatedHostError) why += std::string(" (") + Pa_GetLastHostErrorInfo()->errorText + ")";
@@ -238,8 +238,8 @@ bool pa_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings, PA_PROCESS
   }
   s->stream = stream;
   const PaStreamInfo* info = Pa_GetStreamInfo(stream);
-  s->input_latency = settings.inputs > 0 ? static_cast<int32_t>(info->inputLatency * PA_RATE + 0.5) : 0;
-  s->output_latency = settings.outputs > 0 ? static_cast<int32_t>(info->outputLatency * PA_RATE + 0.5) : 0;
+  s->input_latency = settings.inputs > 0 ? static_cast<int32_t>(info->inputLatency * DEVICE_RATE + 0.5) : 0;
+  s->output_latency = settings.outputs > 0 ? static_cast<int32_t>(info->outputLatency * DEVICE_RATE + 0.5) : 0;
   log_line("audio device %s open: %d in, %d out, %.0f Hz, latency in %d out %d samples", settings.device.c_str(),
            settings.inputs, settings.outputs, info->sampleRate, s->input_latency, s->output_latency);
   return true;

@@ -19,11 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_format.h"
+
 typedef void PaStream;
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
-constexpr int PA_RATE = 48000;
 constexpr int PA_MAX_FRAMES = 8192;  // a larger host buffer is handed over in parts
 
 // PortAudio with the sound system's own chatter kept off the terminal.

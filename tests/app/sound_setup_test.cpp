@@ -18,7 +18,7 @@ namespace {
 // 8 kHz samples of a sine at `hz`, plus a constant offset a microphone
 // might have.
 std::vector<int16_t> tone(double hz, int frames, double amplitude, int offset = 0) {
-  std::vector<int16_t> s(static_cast<size_t>(frames + 1) * TOKEN_LEN);
+  std::vector<int16_t> s(static_cast<size_t>(frames + 1) * FRAME_SAMPLES);
   for (size_t i = 0; i < s.size(); ++i)
     s[i] = static_cast<int16_t>(offset + amplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / 8000));
   return s;
@@ -38,7 +38,7 @@ TEST(RoomSpectrum, IsTheMeanOfNormalisedFrameSpectraAndIgnoresLevelAndOffset) {
   for (int k = 0; k < NUM_BINS; ++k) EXPECT_NEAR(a[k], b[k], 1e-4) << "bin " << k;
   EXPECT_LT(b[0], 1e-4);
 
-  const std::vector<int16_t> silence(21 * TOKEN_LEN, 0);
+  const std::vector<int16_t> silence(21 * FRAME_SAMPLES, 0);
   EXPECT_TRUE(room_spectrum(silence.data(), 20).empty());
 }
 

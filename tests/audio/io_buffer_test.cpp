@@ -49,8 +49,7 @@ TEST(IoBuffer, AProducerAndAWriterThreadLoseAndReorderNothing) {
     for (int n = 1; n <= BLOCKS; ++n) {
       std::vector<int16_t> block = numbered_block(n % 30000);
       // Paced so that the writer keeps up: no overrun is allowed here.
-      while (((io.write_index.load() + 1) % IO_BLOCKS) == io.read_index.load())
-        std::this_thread::yield();
+      while (io.ring.full()) std::this_thread::yield();
       io_push(&io, block.data());
     }
   });

@@ -23,8 +23,8 @@ TEST(Clock, CountsFromTheLatestStart) {
 }
 
 TEST(Clock, TimeBases) {
-  EXPECT_DOUBLE_EQ(input_seconds(1), 0.032);
-  EXPECT_DOUBLE_EQ(input_seconds(3125), 100.0);
+  EXPECT_DOUBLE_EQ(frames_to_secs(1), 0.032);
+  EXPECT_DOUBLE_EQ(frames_to_secs(3125), 100.0);
   EXPECT_DOUBLE_EQ(output_seconds(375), 8.0);
 }
 

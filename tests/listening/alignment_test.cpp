@@ -66,7 +66,7 @@ class RenderedAlignment : public ::testing::Test {
       if (n == skip) continue;
       double error = score.solo[n].onset_secs - take_.onset_secs[k];
       EXPECT_LE(std::fabs(error), kWorst) << score.solo[n].name;
-      EXPECT_FLOAT_EQ(score.solo[n].onset_secs, token_secs(score.solo[n].frame));
+      EXPECT_FLOAT_EQ(score.solo[n].onset_secs, frames_to_secs(score.solo[n].frame));
       within += std::fabs(error) <= kTolerance;
       ++counted;
     }
@@ -108,7 +108,7 @@ TEST_F(RenderedAlignment, KeepsANotePlacedByHand) {
   // A note in the middle, placed four tokens after its true onset.
   const size_t k = take_.notes.size() / 2;
   const int n = take_.notes[k];
-  const int fixed_token = static_cast<int>(std::lround(secs_to_tokens(take_.onset_secs[k]))) + 4;
+  const int fixed_token = static_cast<int>(std::lround(secs_to_frames(take_.onset_secs[k]))) + 4;
   SOLO_NOTE& note = writable_score.solo[n];
   note.fixed = 1;
   note.frame = fixed_token;

@@ -128,7 +128,7 @@ TEST_F(Follower, DecidesTheOnsetOnceNoLaterLagCanOvertakeIt) {
   };
   const Case cases[] = {
       {{0.3, 0.3}, false, 0, 0, false},  // 0.4 is still to come
-      {{0.1, 0.7}, true, 1, token_secs(std::sqrt(0.109375)), true},
+      {{0.1, 0.7}, true, 1, frames_to_secs(std::sqrt(0.109375)), true},
       {{0.4, 0.4}, true, 0, 0.016, true},  // equal maxima: the smaller lag (the later token)
       {{0.5, 0, 0, 0, 0.5}, true, 0, 0.064, false},
       {{0, 0, 0}, false, 0, 0, false},

@@ -26,7 +26,7 @@ class Frames : public ::testing::Test {
 // sum_i w_i e^(-2 pi i k n / 1024): the window's own transform at bin k.
 std::complex<double> window_transform(int k) {
   std::complex<double> sum = 0;
-  for (int n = 0; n < FRAME_LEN; ++n)
+  for (int n = 0; n < WINDOW_SAMPLES; ++n)
     sum += static_cast<double>(analysis_window()[n]) * std::polar(1.0, -2 * M_PI * k * n / FFT_LEN);
   return sum;
 }
@@ -34,9 +34,9 @@ std::complex<double> window_transform(int k) {
 }  // namespace
 
 TEST(Tokens, GridConversions) {
-  EXPECT_DOUBLE_EQ(token_secs(1), 0.032);
-  EXPECT_DOUBLE_EQ(token_secs(2.5), 0.08);
-  EXPECT_DOUBLE_EQ(secs_to_tokens(1.0), 31.25);
+  EXPECT_DOUBLE_EQ(frames_to_secs(1), 0.032);
+  EXPECT_DOUBLE_EQ(frames_to_secs(2.5), 0.08);
+  EXPECT_DOUBLE_EQ(secs_to_frames(1.0), 31.25);
   EXPECT_DOUBLE_EQ(token_report_secs(0), 368.0 / 8000);
   EXPECT_DOUBLE_EQ(token_report_secs(int64_t{1} << 24), token_report_secs(0));
 }
@@ -59,7 +59,7 @@ TEST_F(Frames, TokensZeroAndOneAnalyseTheSameSamples) {
   auto tone = render_tone(440, 0.5, 5000, 4);
   set_listening_signals(tone.data(), tone.data(), tone.size());
   load_frame(0);
-  std::vector<float> first(front_end.solo_frame, front_end.solo_frame + FRAME_LEN);
+  std::vector<float> first(front_end.solo_frame, front_end.solo_frame + WINDOW_SAMPLES);
   load_frame(1);
   EXPECT_TRUE(std::equal(first.begin(), first.end(), front_end.solo_frame));
   load_frame(2);
@@ -76,7 +76,7 @@ TEST_F(Frames, DcOffsetLeavesTheSoloSpectrumButShowsInTheOrchestraSpectrum) {
   // A constant c through the window: bin 0 holds (c W(0))^2; by Parseval
   // bins 0-511 hold (1024 c^2 sum w^2 + |X0|^2 - |X512|^2) / 2.
   double c = 3000.0 / 65536, squares = 0;
-  for (int n = 0; n < FRAME_LEN; ++n) squares += std::pow(c * analysis_window()[n], 2);
+  for (int n = 0; n < WINDOW_SAMPLES; ++n) squares += std::pow(c * analysis_window()[n], 2);
   double x0 = std::norm(c * window_transform(0)), x512 = std::norm(c * window_transform(512));
   double total = (FFT_LEN * squares + x0 - x512) / 2;
   EXPECT_NEAR(front_end.orchestra[0], 0.25 * x0 / total, 1e-5);
@@ -110,7 +110,7 @@ TEST_F(Frames, EnergyFeatureIsWindowEnergyAndHighBand) {
     energy_feature(values);
     // Whole periods: the mean is 0 and the sum of squares is N A^2 / 2
     // (within 1e-3 relative: the samples are rounded to 16 bits).
-    double expected = FRAME_LEN * std::pow(a / 65536, 2) / 2;
+    double expected = WINDOW_SAMPLES * std::pow(a / 65536, 2) / 2;
     EXPECT_NEAR(values[0] / expected, 1.0, 1e-3) << c.freq;
     double all = 0;
     for (float p : front_end.spectrum) all += p;
@@ -121,7 +121,7 @@ TEST_F(Frames, EnergyFeatureIsWindowEnergyAndHighBand) {
 TEST_F(Frames, BangMarksAStepInEnergyAndSlopeWaitsFiveTokens) {
   // Silence for tokens 0-5, then a steady tone: the older token of window
   // t = 7 is the first loud one, so the blocks are (E, E, 0, 0).
-  std::vector<int16_t> signal(6 * TOKEN_LEN, 0);
+  std::vector<int16_t> signal(6 * FRAME_SAMPLES, 0);
   auto tone = render_tone(1000, 1.0, 8000);
   signal.insert(signal.end(), tone.begin(), tone.end());
   set_listening_signals(signal.data(), nullptr, signal.size());
@@ -137,7 +137,7 @@ TEST_F(Frames, BangMarksAStepInEnergyAndSlopeWaitsFiveTokens) {
   EXPECT_NEAR(bang[7], 0.5, 1e-6);
   EXPECT_NEAR(bang[10], 0.0, 1e-6);  // steady: no kink
   // Token 7 holds E in h0 and nothing older: slope = 2 E / 6.
-  double e = TOKEN_LEN * std::pow(8000.0 / 65536, 2) / 2;
+  double e = FRAME_SAMPLES * std::pow(8000.0 / 65536, 2) / 2;
   EXPECT_NEAR(slope[7] / (2 * e / 6), 1.0, 1e-3);
 
   // Loud from the first sample: still 0 for tokens 0-4.

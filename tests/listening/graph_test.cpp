@@ -192,11 +192,11 @@ TEST_F(Graph, ChainParametersMatchTheLengthModel) {
   add_test_note({64}, 33, 4);
   int n;
   double p;
-  moments2parms(0, 3, &n, &p);
+  chain_parameters(0, 3, &n, &p);
   EXPECT_EQ(n, 1);
   EXPECT_EQ(p, 1.0);
   log_capture_begin();
-  moments2parms(1, 3, &n, &p);
+  chain_parameters(1, 3, &n, &p);
   std::string log = log_capture_text();
   log_capture_end();
   // m = 3, v = 16: one stage with p = 1/3 has variance only 6.
@@ -206,11 +206,11 @@ TEST_F(Graph, ChainParametersMatchTheLengthModel) {
   EXPECT_NE(log.find("problem matching desired distribution"), std::string::npos);
   EXPECT_NE(log.find("note is solo_1"), std::string::npos);
   // m = 30, v = 16: n = trunc(30 / (16/30 + 1)) = 19, capped at 11; p = 11/30.
-  moments2parms(2, 3, &n, &p);
+  chain_parameters(2, 3, &n, &p);
   EXPECT_EQ(n, 11);
   EXPECT_DOUBLE_EQ(p, 11.0 / 30);
   add_test_note({65}, 13, 3);  // m = 10, v = 9: n = trunc(10 / 1.9) = 5
-  moments2parms(3, 3, &n, &p);
+  chain_parameters(3, 3, &n, &p);
   EXPECT_EQ(n, 5);
   EXPECT_DOUBLE_EQ(p, 0.5);
 }

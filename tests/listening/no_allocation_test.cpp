@@ -63,7 +63,7 @@ TEST(NoAllocation, FollowerStepsAllocateNothing) {
 
   heap_watch::allocations = 0;
   heap_watch::counting = true;
-  const int64_t tokens = static_cast<int64_t>(solo.size()) / TOKEN_LEN;
+  const int64_t tokens = static_cast<int64_t>(solo.size()) / FRAME_SAMPLES;
   for (int64_t t = 0; t < tokens; ++t) {
     follower.t = t;
     token_features(t);

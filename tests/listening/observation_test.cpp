@@ -168,7 +168,7 @@ TEST_F(Observation, ClassifiersMapStateKindsAndOnsetAge) {
        {Case{KIND_NOTE, 0.1f, 1, 0}, Case{KIND_NOTE, 0.128f, 1, 0}, Case{KIND_NOTE, 0.2f, 1, 1},
         Case{KIND_REST, 0.05f, 0, 2}, Case{KIND_REST, 100, 0, 3}, Case{KIND_FALL, 0.05f, 1, 4},
         Case{KIND_ATTACK, 3, 1, 5}, Case{KIND_SLUR, 0.01f, 1, 5}, Case{KIND_REARTIC, 9, 1, 6}}) {
-    EXPECT_EQ(sa_orch_eneregy_signature(0, 0, nullptr, c.kind, 60, 60, nullptr, c.age, 0),
+    EXPECT_EQ(energy_signature(0, 0, nullptr, c.kind, 60, 60, nullptr, c.age, 0),
               c.energy_class)
         << c.kind;
     EXPECT_EQ(bang_signature(0, 0, nullptr, c.kind, 60, 60, nullptr, c.age, 0), c.bang_class)
@@ -176,7 +176,7 @@ TEST_F(Observation, ClassifiersMapStateKindsAndOnsetAge) {
   }
   EXPECT_EQ(stop_message([] { bang_signature(0, 0, nullptr, 3, 0, 0, nullptr, 1, 0); }),
             "unknown state in bang_signature() 3 \n");
-  EXPECT_EQ(stop_message([] { sa_orch_eneregy_signature(0, 0, nullptr, 7, 0, 0, nullptr, 1, 0); }),
+  EXPECT_EQ(stop_message([] { energy_signature(0, 0, nullptr, 7, 0, 0, nullptr, 1, 0); }),
             "unknown state in sa_orch_eneregy_signature() 7 \n");
 }
 
@@ -270,12 +270,12 @@ TEST_F(Observation, RestMeldOnHeadphonesIsTheBackground) {
   const float* components[2] = {rest_template(), background.spectrum};
   double weights[2] = {0.8, 0.2};
   float meld[NUM_BINS];
-  opt_poission_like(2, components, weights, meld);
+  poisson_mix_step(2, components, weights, meld);
   EXPECT_DOUBLE_EQ(weights[0], 0.0);
   for (int i = 0; i < NUM_BINS; ++i) ASSERT_FLOAT_EQ(meld[i], background.spectrum[i]);
   const float* too_many[9] = {};
   double w9[9] = {};
-  EXPECT_EQ(stop_message([&] { opt_poission_like(9, too_many, w9, meld); }),
+  EXPECT_EQ(stop_message([&] { poisson_mix_step(9, too_many, w9, meld); }),
             "out of range in opt_poission_like\n");
 }
 

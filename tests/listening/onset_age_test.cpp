@@ -43,7 +43,7 @@ TEST(OnsetAge, LatestStruckAccompanimentNoteBeforeTheTokensEnd) {
   EXPECT_FLOAT_EQ(accomp_onset_age(40, {close, 2, 5, false, 0}), 0.01f);
 
   ACCOMP_ONSETS live{onsets, 2, 5, true, 4};
-  EXPECT_NEAR(accomp_onset_age(100, live), token_secs(101) - 1.5, 1e-5);
+  EXPECT_NEAR(accomp_onset_age(100, live), frames_to_secs(101) - 1.5, 1e-5);
   live.current = 2;
   EXPECT_EQ(accomp_onset_age(100, live), 100.0f);
   make_accomp({false, false, false, false, false, false});

@@ -87,7 +87,7 @@ TEST_F(Recognition, RecordedViolinNotesScoreHighestForTheirOwnNotes) {
       double on = notes[i].onset_secs, next = notes[i + 1].onset_secs;
       if (on < 0 || next < on + 0.3) continue;  // a steady part of at least 0.3 s
       // A token 120 ms into the note, past the attack.
-      int64_t t = static_cast<int64_t>(secs_to_tokens(on + 0.12));
+      int64_t t = static_cast<int64_t>(secs_to_frames(on + 0.12));
       token_features(t - 1);
       token_features(t);
       ++tried;
@@ -121,7 +121,7 @@ TEST_F(Recognition, RenderedPieceLoadedFromItsFilesRecognisesItsNotes) {
     while (note < score.num_solo && score.solo[note].sounding.num == 0) ++note;
     ASSERT_LT(note, score.num_solo);
     if (k + 1 < onsets.size() && onsets[k + 1] < onsets[k] + 0.3) continue;
-    int64_t t = static_cast<int64_t>(secs_to_tokens(onsets[k] + 0.12));
+    int64_t t = static_cast<int64_t>(secs_to_frames(onsets[k] + 0.12));
     token_features(t - 1);
     token_features(t);
     ++tried;

@@ -96,14 +96,14 @@ TEST(BeliefNetwork, AccompanimentLeadsFromItsExchangeOrCueToTheSoloistsNext) {
     BBONE_LIST& list = belief_network.backbone;
     list.num = 0;
     for (const BBONE_EVENT& e : c.entries) list.event[list.num++] = e;
-    set_acomp_lead(&list);
+    set_accomp_lead(&list);
     for (int k = 0; k < list.num; ++k)
       EXPECT_EQ(list.event[k].acomp_lead, c.leads[k]) << c.name << " entry " << k;
   }
   BBONE_LIST& list = belief_network.backbone;
   list.num = 1;
   list.event[0] = entry(1, 1, 0);
-  EXPECT_NE(stop_message([&] { set_acomp_lead(&list); }).find("place ="), std::string::npos);
+  EXPECT_NE(stop_message([&] { set_accomp_lead(&list); }).find("place ="), std::string::npos);
 }
 
 TEST(BeliefNetwork, WhileTheAccompanimentLeadsOnlyItsNotesMoveThePrediction) {

@@ -82,7 +82,7 @@ TEST(SoundingSets, ChordsAndTrillsUpToTheirCapacity) {
     SCOPED_TRACE(std::to_string(c.pitches) + " pitches, " + std::to_string(c.trills) + " trills");
     score_reset();
     for (int i = 0; i < c.pitches; ++i)
-      new_add_sevent(2, 0x90, 40 + 2 * i, 0.0f, 80, 0, 1, i < c.trills ? 41 + 2 * i : 0);
+      add_sevent(2, 0x90, 40 + 2 * i, 0.0f, 80, 0, 1, i < c.trills ? 41 + 2 * i : 0);
     set_solo_events();
     std::string stopped = stop_message([] {
       solo_sounding_sets();

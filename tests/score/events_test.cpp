@@ -10,20 +10,20 @@
 
 TEST(Events, FloatMustAgreeWithTheRationalWithinAThousandth) {
   score_reset();
-  new_add_event(2, 0x90, 60, 0.2505f, 80, 1, 4);  // off by 0.0005: accepted
+  add_event(2, 0x90, 60, 0.2505f, 80, 1, 4);  // off by 0.0005: accepted
   EXPECT_EQ(score.num_events, 1);
   EXPECT_EQ(score.event[0].wholerat.den, 4);
   EXPECT_EQ(score.event[0].note, -1);
-  EXPECT_EQ(stop_message([] { new_add_sevent(2, 0x90, 60, 0.2525f, 80, 1, 4, 0); }),
+  EXPECT_EQ(stop_message([] { add_sevent(2, 0x90, 60, 0.2525f, 80, 1, 4, 0); }),
             "rat and float don't agree in new_add_sevent");
 }
 
 TEST(Events, FullListsStopWithTheirMessages) {
   score_reset();
-  for (int i = 0; i < MAX_EVENTS - 1; ++i) new_add_event(2, 0x90, 60, 0, 80, 0, 1);
-  EXPECT_EQ(stop_message([] { new_add_event(2, 0x90, 60, 0, 80, 0, 1); }), "out of room in event list");
-  for (int i = 0; i < MAX_EVENTS - 1; ++i) new_add_sevent(2, 0x90, 60, 0, 80, 0, 1, 0);
-  EXPECT_EQ(stop_message([] { new_add_sevent(2, 0x90, 60, 0, 80, 0, 1, 0); }), "out of room in sevent list");
+  for (int i = 0; i < MAX_EVENTS - 1; ++i) add_event(2, 0x90, 60, 0, 80, 0, 1);
+  EXPECT_EQ(stop_message([] { add_event(2, 0x90, 60, 0, 80, 0, 1); }), "out of room in event list");
+  for (int i = 0; i < MAX_EVENTS - 1; ++i) add_sevent(2, 0x90, 60, 0, 80, 0, 1, 0);
+  EXPECT_EQ(stop_message([] { add_sevent(2, 0x90, 60, 0, 80, 0, 1, 0); }), "out of room in sevent list");
 }
 
 TEST(Events, MarkListsHoldTwoHundred) {

@@ -21,14 +21,6 @@
 #include "tools/cli/progress.h"
 #include "tools/cli/take_arg.h"
 
-namespace {
-
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-}  // namespace
-
 int cmd_export_wav(const std::vector<std::string>& words) {
   const Args args(words, {});
   if (const std::string why = args.problem(2, 3, {"player"}); !why.empty()) return usage_error("export-wav", why);
@@ -45,7 +37,7 @@ int cmd_export_wav(const std::vector<std::string>& words) {
     return 1;
   }
   std::string out = args.positional().size() == 3 ? args.positional()[2] : take_folder + name;
-  if (!ends_with(out, ".wav")) out += ".wav";
+  if (!out.ends_with(".wav")) out += ".wav";
 
   std::atomic<float> progress{0};
   std::string failure;

@@ -19,6 +19,7 @@
 
 #include "app/settings_files.h"
 #include "app/sound_setup.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
@@ -55,7 +56,7 @@ TEST_RUN record(const std::string& device, int frames, std::vector<int16_t> play
     for (; frame < ready && frame < frames; ++frame) {
       run.peaks.push_back(recorder_frame_peak(recorder, frame));
       if (terminal && frame % 5 == 0) {
-        std::printf("\r  %s  %5.1f s ", meter_bar(meter_level(run.peaks.back())).c_str(), frame * 0.032);
+        std::printf("\r  %s  %5.1f s ", meter_bar(meter_level(run.peaks.back())).c_str(), frames_to_secs(frame));
         std::fflush(stdout);
       }
     }
@@ -72,7 +73,7 @@ TEST_RUN record(const std::string& device, int frames, std::vector<int16_t> play
 int frames_of(const Args& args, int otherwise) {
   if (!args.option("seconds")) return otherwise;
   const double secs = std::atof(args.option("seconds")->c_str());
-  return secs > 0 ? std::min(otherwise, static_cast<int>(secs / 0.032)) : otherwise;
+  return secs > 0 ? std::min(otherwise, static_cast<int>(secs_to_frames(secs))) : otherwise;
 }
 
 bool parse(const std::vector<std::string>& words, const std::vector<std::string>& flags, Args* args,
@@ -120,7 +121,7 @@ int cmd_mic_test(const std::vector<std::string>& words) {
     return 1;
   }
   const int test_frames = static_cast<int>(orchestra.size() * 2 / 3072);
-  std::printf("Step 2, feedback: the orchestra plays for %.1f s; keep silent.\n", test_frames * 0.032);
+  std::printf("Step 2, feedback: the orchestra plays for %.1f s; keep silent.\n", frames_to_secs(test_frames));
   std::fflush(stdout);
   const TEST_RUN leak = record(device, test_frames, std::move(orchestra));
   if (!leak.ok) {
@@ -143,7 +144,7 @@ namespace {
 bool calibrate(const std::string& device, const std::string& mixer, float levels[MIC_STEPS]) {
   constexpr int SETTLE = CALIBRATION_SETTLE, MEASURED = CALIBRATION_MEASURED;
   std::printf("Calibrating the microphone's 28 volume steps (%.0f s): keep a steady sound going.\n",
-              MIC_STEPS * (SETTLE + MEASURED) * 0.032);
+              frames_to_secs(MIC_STEPS * (SETTLE + MEASURED)));
   std::fflush(stdout);
   static LEVEL_RECORDER recorder;
   if (!recorder_start(&recorder, device, MIC_STEPS * (SETTLE + MEASURED) + 10)) return false;

@@ -21,10 +21,6 @@
 
 namespace {
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool read_position(const Args& args, const char* name, RAT fallback, RAT* out) {
   auto text = args.option(name);
   if (!text) {
@@ -45,7 +41,7 @@ bool read_position(const Args& args, const char* name, RAT fallback, RAT* out) {
 bool onsets_path(const Args& args, const std::string& tag, std::string* player, std::string* path) {
   const std::string& word = args.positional()[1];
   const bool take_audio = word.find('/') != std::string::npos &&
-                          (ends_with(word, ".48k") || ends_with(word, ".raw") || ends_with(word, ".wav"));
+                          (word.ends_with(".48k") || word.ends_with(".raw") || word.ends_with(".wav"));
   if (is_file(word) && !take_audio) {
     *path = word;
     return true;

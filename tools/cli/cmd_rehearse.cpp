@@ -22,8 +22,10 @@
 #include "app/take_training.h"
 #include "engine/audio/wav_export.h"
 #include "engine/core/atomic_file.h"
+#include "engine/core/clock.h"
 #include "engine/core/paths.h"
 #include "engine/listening/alignment.h"
+#include "engine/measure/recording_offset.h"
 #include "engine/audio/audio_state.h"
 #include "engine/core/settings.h"
 #include "engine/performance/performance_state.h"
@@ -39,7 +41,6 @@
 #include "tools/cli/level_meter.h"
 #include "tools/cli/piece_arg.h"
 #include "tools/cli/progress.h"
-#include "tools/cli/recording_offset.h"
 #include "tools/cli/soloist_file.h"
 #include "tools/cli/sound_card.h"
 
@@ -80,7 +81,7 @@ void live_between() {
     else
       std::printf("\r  missed %-16s%56s\n", pos_string(n.wholerat).c_str(), "");
   }
-  std::printf("\r%6.1f s  %s  %s  next %-12s", std::max(0, frame) * 0.032, meter_bar(level).c_str(),
+  std::printf("\r%6.1f s  %s  %s  next %-12s", frames_to_secs(std::max(0, frame)), meter_bar(level).c_str(),
               waiting_for_cue() ? "[cue: waiting for you]" : "                      ",
               note < score.num_solo ? pos_string(score.solo[note].wholerat).c_str() : "end");
   std::fflush(stdout);
@@ -102,7 +103,7 @@ void file_between() {
   const int32_t frame = performance.current_frame.load(std::memory_order_relaxed);
   const int note = performance.cur_note.load(std::memory_order_relaxed);
   char line[160];
-  std::snprintf(line, sizeof line, "%6.1f s  awaiting %s", std::max(0, frame) * 0.032,
+  std::snprintf(line, sizeof line, "%6.1f s  awaiting %s", frames_to_secs(std::max(0, frame)),
                 note < score.num_solo ? pos_string(score.solo[note].wholerat).c_str() : "the end");
   running_line->text(line);
 }
@@ -256,7 +257,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   if (live && isatty(STDOUT_FILENO)) std::printf("\n");
 
   const REHEARSAL_FIGURES figures = rehearsal_figures();
-  std::printf("take %s: %d frames (%.2f s)%s\n", figures.take.c_str(), ended.frames, ended.frames * 0.032,
+  std::printf("take %s: %d frames (%.2f s)%s\n", figures.take.c_str(), ended.frames, frames_to_secs(ended.frames),
               ended.aligned && !ended.recovered ? ", aligned" : "");
   if (ended.interrupted == DEVICE_PROBLEM && std::strcmp(ended.status, IO_DISK_STATUS) == 0) {
     // No report: the orchestra's timing over a take the disk cut short
@@ -269,7 +270,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
       std::fprintf(stderr,
                    "rehearse: %s: take %s keeps the %.2f s that reached the disk and is listed as "
                    "recovered\n",
-                   ended.status, figures.take.c_str(), ended.frames * 0.032);
+                   ended.status, figures.take.c_str(), frames_to_secs(ended.frames));
     else
       std::fprintf(stderr,
                    "rehearse: %s: what reached the disk of take %s is kept and becomes a recovered "

@@ -27,10 +27,6 @@
 
 namespace {
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The piece path (folder + tag) that INPUT names, or "" when it names a file.
 std::string piece_path_of(std::string input) {
   while (input.size() > 1 && input.back() == '/') input.pop_back();
@@ -156,7 +152,7 @@ int cmd_stretch(const std::vector<std::string>& words) {
   } else {
     std::string error;
     bool read = false;
-    if (ends_with(input, ".raw")) {
+    if (input.ends_with(".raw")) {
       read = read_raw(input, &samples);
       if (!read) error = "couldn't read " + input;
     } else {

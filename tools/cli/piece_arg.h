@@ -22,8 +22,8 @@ bool resolve_player(const char* command, const Args& args, const std::string& fa
 // The folder of a player's marks and takes of a piece; "" for no player.
 std::string player_piece_folder(const std::string& player, const std::string& tag);
 
-// The --instrument option (until players are kept in a list, it names the
-// player's instrument), "" without it. False, with a message on standard
+// The --instrument option (the command line does not read the players'
+// list: the option names the player's instrument), "" without it. False, with a message on standard
 // error that begins with `command`, for an instrument the installation lacks.
 bool resolve_instrument(const char* command, const Args& args, std::string* instrument);
 

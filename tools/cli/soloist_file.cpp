@@ -9,14 +9,6 @@
 
 #include "tools/import/audio_import.h"
 
-namespace {
-
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-}  // namespace
-
 SoloistFile::~SoloistFile() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   if (!folder_.empty()) ::rmdir(folder_.c_str());
@@ -24,7 +16,7 @@ SoloistFile::~SoloistFile() {
 
 bool SoloistFile::prepare(const std::string& path, std::string* device_path, std::string* failure) {
   *device_path = path;
-  if (path.empty() || ends_with(path, ".48k") || ends_with(path, ".raw")) return true;  // headerless, 48 kHz
+  if (path.empty() || path.ends_with(".48k") || path.ends_with(".raw")) return true;  // headerless, 48 kHz
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) {

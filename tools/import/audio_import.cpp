@@ -1,6 +1,5 @@
 #include "tools/import/audio_import.h"
 
-#include <samplerate.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/audio/resampling.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/stop.h"
 
@@ -42,7 +42,7 @@ std::vector<float> read_audio_48k_mono(const std::string& path) {
   d.data_out = out.data();
   d.output_frames = static_cast<long>(out.size());
   d.src_ratio = ratio;
-  if (int err = src_simple(&d, SRC_SINC_BEST_QUALITY, 1))
+  if (int err = src_simple(&d, RESAMPLER_QUALITY, 1))
     stop_program("couldn't convert %s to 48 kHz: %s", path.c_str(), src_strerror(err));
   out.resize(static_cast<size_t>(d.output_frames_gen));
   return out;
@@ -93,24 +93,20 @@ bool ogg_encoder_at_hand() {
 void write_audio_file(const std::string& path, const std::vector<float>& samples, int rate,
                       const std::string& shown) {
   const char* name = shown.empty() ? path.c_str() : shown.c_str();
-  auto ends_with = [&](const char* ext) {
-    size_t n = std::strlen(ext);
-    return path.size() >= n && path.compare(path.size() - n, n, ext) == 0;
-  };
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
-  if (ends_with(".ogg"))
+  if (path.ends_with(".ogg"))
     info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-  else if (ends_with(".flac"))
+  else if (path.ends_with(".flac"))
     info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-  else if (ends_with(".wav"))
+  else if (path.ends_with(".wav"))
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   else
     stop_program("%s: write .ogg, .flac or .wav", path.c_str());
   SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!f) stop_program("couldn't write %s: %s", name, sf_strerror(nullptr));
-  if (ends_with(".ogg")) {
+  if (path.ends_with(".ogg")) {
     double quality = 0.4;  // about 100 kbit/s mono: transparent for this material
     sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
   }

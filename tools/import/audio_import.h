@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-constexpr int DEVICE_RATE = 48000;
+#include "engine/audio/audio_format.h"
 
 // Samples at 48 kHz, full scale +-1. An unreadable file stops with
 // libsndfile's reason.

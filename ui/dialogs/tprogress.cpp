@@ -52,8 +52,8 @@ void TProgress::Tick() {
   ProgressBar1->setValue(static_cast<int>(100 * done));
 }
 
-int run_background_job(int (*job)()) {
-  if (!background_run(job)) return 0;
+int run_background_job(std::function<int()> job) {
+  if (!background_run(std::move(job))) return 0;
   while (performance.background_running.load()) {
     QApplication::processEvents(QEventLoop::AllEvents, 100);
     QThread::msleep(20);
@@ -61,12 +61,12 @@ int run_background_job(int (*job)()) {
   return background_wait(nullptr);
 }
 
-bool run_with_progress(int (*job)(), const QString& text, const std::atomic<float>* progress) {
+bool run_with_progress(std::function<int()> job, const QString& text, const std::atomic<float>* progress) {
   TSpect* window = forms.Spect;
   const bool was_busy = window && window->busy;
   if (window) window->busy = true;
   forms.Progress->Begin(text, progress);
-  const int result = run_background_job(job);
+  const int result = run_background_job(std::move(job));
   forms.Progress->End();
   if (window) window->busy = was_busy;
   return result == 1;

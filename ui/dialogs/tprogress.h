@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <atomic>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -30,8 +31,8 @@ class TProgress : public QDialog {
 // Runs `job` on the background worker while TProgress shows `text` and the
 // job's `progress`; the window keeps drawing and is busy meanwhile (its
 // commands that touch the take return at once). True when the job gave 1.
-bool run_with_progress(int (*job)(), const QString& text, const std::atomic<float>* progress);
+bool run_with_progress(std::function<int()> job, const QString& text, const std::atomic<float>* progress);
 
 // Runs `job` on the background worker and keeps the window drawing until it
 // ends; returns background_wait's result (0 when the worker would not start).
-int run_background_job(int (*job)());
+int run_background_job(std::function<int()> job);

@@ -89,7 +89,7 @@ bool are_neighbours(const BELIEF_NODE* a, const BELIEF_NODE* b);
 
 // Child-given-parents potentials with form QFconditional([A] or [A1 | A2], noise).
 POTENTIAL* make_conditional_potential(BELIEF_NODE* parent, BELIEF_NODE* child, MATRIX A, QF noise);
-POTENTIAL* make_conditional_potential2(BELIEF_NODE* parent1, BELIEF_NODE* parent2,
+POTENTIAL* make_two_parent_potential(BELIEF_NODE* parent1, BELIEF_NODE* parent2,
                                        BELIEF_NODE* child, MATRIX A1, MATRIX A2, QF noise);
 POTENTIAL* make_unary_potential(BELIEF_NODE* node, QF law);
 

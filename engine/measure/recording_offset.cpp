@@ -1,4 +1,4 @@
-#include "tools/cli/recording_offset.h"
+#include "engine/measure/recording_offset.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/prediction/belief_net.h"
+#include "engine/prediction/belief_nodes.h"
 
 #include <cmath>
 
@@ -114,7 +114,7 @@ POTENTIAL* make_conditional_potential(BELIEF_NODE* parent, BELIEF_NODE* child, M
   return &p;
 }
 
-POTENTIAL* make_conditional_potential2(BELIEF_NODE* parent1, BELIEF_NODE* parent2,
+POTENTIAL* make_two_parent_potential(BELIEF_NODE* parent1, BELIEF_NODE* parent2,
                                        BELIEF_NODE* child, MATRIX A1, MATRIX A2, QF noise) {
   if (A1.rows != child->dim || A2.rows != child->dim || A1.cols != parent1->dim ||
       A2.cols != parent2->dim || QFdim(noise) != child->dim)
