@@ -192,7 +192,12 @@ TEST_F(ImportMidi, RefusesCleanlyAndLeavesNothingWritten) {
     EXPECT_NE(run.out.find(c.message), std::string::npos) << c.args << "\n" << run.out;
     EXPECT_TRUE(entries(scores).empty()) << c.args;
   }
-  EXPECT_EQ(run_cli("import-midi " + midi + " --tag a").status, 2);  // usage
+  // No solo part chosen: the parts are listed to choose from.
+  CliRun listing = run_cli("import-midi " + midi + " --tag a");
+  EXPECT_EQ(listing.status, 2);
+  for (const char* line : {"part  1  (no name)", "part  2  (no name)", "part  3  (no name)", "    5 notes",
+                           "choose the solo part with --solo-track"})
+    EXPECT_NE(listing.out.find(line), std::string::npos) << line << "\n" << listing.out;
 }
 
 TEST_F(ImportMidi, AnExistingPieceIsKeptUnlessReplaced) {

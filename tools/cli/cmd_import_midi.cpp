@@ -1,5 +1,6 @@
 // tembrook-cli import-midi: a piece folder from a Standard MIDI File.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -52,13 +53,24 @@ int cmd_import_midi(const std::vector<std::string>& words) {
           args.problem(1, 1, {"tag", "solo-track", "accomp-tracks", "title", "orchestra", "orchestra-times", "replace"});
       !why.empty())
     return usage_error("import-midi", why);
-  if (!tag || !solo) return usage_error("import-midi", "--tag and --solo-track are needed");
-  if (!read_int(*solo, &req.solo_part)) return usage_error("import-midi", "--solo-track wants a number");
-  if (auto list = args.option("accomp-tracks"); list && !read_list(*list, &req.accomp_parts)) {
-    std::fprintf(stderr, "import-midi: --accomp-tracks wants numbers separated by commas\n");
+  req.midi_path = args.positional()[0];
+  if (!solo) {
+    // Which part is the soloist's is the user's to say; the parts are shown to choose from.
+    MIDI_FILE score = read_score_file(req.midi_path);
+    std::printf("parts of %s:\n%s", req.midi_path.c_str(), parts_listing(score).c_str());
+    std::fprintf(stderr, "import-midi: choose the solo part with --solo-track (its number or name)\n");
     return 2;
   }
-  req.midi_path = args.positional()[0];
+  if (!tag) return usage_error("import-midi", "--tag is needed");
+  if (!read_int(*solo, &req.solo_part)) req.solo_part_name = *solo;
+  if (auto list = args.option("accomp-tracks"); list && !read_list(*list, &req.accomp_parts)) {
+    req.accomp_parts.clear();
+    for (size_t start = 0; start <= list->size();) {
+      size_t comma = std::min(list->find(',', start), list->size());
+      req.accomp_part_names.push_back(list->substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
   req.tag = *tag;
   req.title = args.option("title").value_or("");
   req.orchestra_audio = args.option("orchestra").value_or("");

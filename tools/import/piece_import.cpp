@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/take_state.h"
 #include "tools/import/audio_import.h"
+#include "tools/import/musicxml_file.h"
 #include "tools/import/note_times.h"
 #include "tools/import/piece_files.h"
 
@@ -64,13 +66,18 @@ class FolderGuard {
   std::string path_;
 };
 
+// The score's own title (a MIDI file's first track name, a MusicXML
+// work title), else the file's name; the other tracks' names are the
+// instruments', not the piece's.
 std::string default_title(const MIDI_FILE& midi, const std::string& tag) {
-  for (const std::string& name : midi.track_names) {
-    bool printable = !name.empty();
-    for (unsigned char c : name) printable = printable && c >= 0x20 && c != 0x7F;
-    if (printable) return name;
-  }
-  return tag;
+  auto printable = [](const std::string& text) {
+    bool ok = !text.empty();
+    for (unsigned char c : text) ok = ok && c >= 0x20 && c != 0x7F;
+    return ok;
+  };
+  if (!midi.track_names.empty() && printable(midi.track_names[0])) return midi.track_names[0];
+  std::string stem = fs::path(midi.path).stem().string();
+  return printable(stem) ? stem : tag;
 }
 
 double position_secs(const MIDI_IMPORT_RESULT& result, RAT pos) {
@@ -194,7 +201,42 @@ void place_orchestra_onsets(const MIDI_IMPORT& request, const std::vector<float>
     result.least_sure.push_back({measure_and_beat(result.layout, unsure[i].pos), unsure[i].sureness});
 }
 
+bool same_name(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+int part_named(const MIDI_FILE& midi, const std::string& name) {
+  for (size_t t = 1; t < midi.track_names.size(); ++t)
+    if (same_name(midi.track_names[t], name)) return static_cast<int>(t);
+  stop_program("%s has no part named \"%s\"; its parts:\n%s", midi.path.c_str(), name.c_str(),
+               parts_listing(midi).c_str());
+}
+
 }  // namespace
+
+MIDI_FILE read_score_file(const std::string& path) {
+  return looks_like_musicxml(path) ? read_musicxml_file(path) : read_midi_file(path);
+}
+
+std::string parts_listing(const MIDI_FILE& midi) {
+  std::string out;
+  for (int part : midi_parts_with_notes(midi)) {
+    int count = 0;
+    for (const MIDI_NOTE& n : midi.notes) count += midi_note_part(midi, n) == part;
+    std::string name = midi.format == 1 && part < static_cast<int>(midi.track_names.size())
+                           ? midi.track_names[part]
+                           : "";
+    auto instrument = midi.part_instruments.find(part);
+    char line[300];
+    std::snprintf(line, sizeof line, "  %s %2d  %-24s %-28s %5d notes\n", midi.format == 0 ? "channel" : "part",
+                  part, name.empty() ? "(no name)" : name.c_str(),
+                  instrument == midi.part_instruments.end() ? "" : instrument->second.c_str(), count);
+    out += line;
+  }
+  return out;
+}
 
 MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
   if (!is_safe_name(request.tag) || request.tag[0] == '.')
@@ -209,8 +251,12 @@ MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
                  request.tag.c_str(), scores.c_str());
 
   MIDI_IMPORT_RESULT result;
-  result.midi = read_midi_file(request.midi_path);
-  result.layout = lay_out_piece(result.midi, request.solo_part, request.accomp_parts);
+  result.midi = read_score_file(request.midi_path);
+  int solo_part = request.solo_part;
+  std::vector<int> accomp_parts = request.accomp_parts;
+  if (!request.solo_part_name.empty()) solo_part = part_named(result.midi, request.solo_part_name);
+  for (const std::string& name : request.accomp_part_names) accomp_parts.push_back(part_named(result.midi, name));
+  result.layout = lay_out_piece(result.midi, solo_part, accomp_parts);
   result.title = request.title.empty() ? default_title(result.midi, request.tag) : request.title;
   if (result.title.find('\n') != std::string::npos) stop_program("a title is one line");
 

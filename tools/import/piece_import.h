@@ -18,8 +18,18 @@ struct UNSURE_ONSET {
   float sureness = 0;
 };
 
+// A score file as the importer reads it: a Standard MIDI File, or MusicXML
+// (plain or .mxl), told apart by their content.
+MIDI_FILE read_score_file(const std::string& path);
+
+// The parts of a score file, a line each: number, name, notes.
+std::string parts_listing(const MIDI_FILE& score);
+
 struct MIDI_IMPORT {
-  std::string midi_path;
+  std::string midi_path;  // or a MusicXML file
+  // Parts by name (the track's or part's name, any case) instead of number.
+  std::string solo_part_name;
+  std::vector<std::string> accomp_part_names;
   std::string tag;
   std::string title;  // empty: the file's sequence name, else the tag
   int solo_part = -1;
