@@ -25,4 +25,5 @@
 #include "app/markup_editor.h"         // the player's hand marks
 #include "app/vocoder_test.h"          // the phase vocoder test
 #include "app/listening_training.h"    // the hidden listening-model training
+#include "app/orchestra_realign.h"     // the orchestra recording aligned again
 #include "app/sound_setup.h"           // microphone tests, sound check, the room's noise

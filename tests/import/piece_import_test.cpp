@@ -41,6 +41,17 @@ std::vector<std::string> lines_of_text(const std::string& text) {
   return out;
 }
 
+void write_wav(const std::string& path, const std::vector<float>& samples) {
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(f);
+}
+
 std::vector<std::string> entries(const std::string& folder) {
   std::vector<std::string> names;
   if (fs::exists(folder))
@@ -154,6 +165,10 @@ TEST_F(ImportMidi, RefusesCleanlyAndLeavesNothingWritten) {
   write_text(silence, "not audio at all");
   std::string times = work.file("times.tsv");
   write_text(times, "0\t0\n");
+  std::string backwards = work.file("backwards.tsv");
+  write_text(backwards, "1.2\t0.5\n3.0\t1.5\n1.8\t1.7\n");
+  std::string quiet = work.file("quiet.wav");
+  write_wav(quiet, std::vector<float>(48000, 0.0f));
   struct Case {
     std::string args, message;
   };
@@ -163,7 +178,10 @@ TEST_F(ImportMidi, RefusesCleanlyAndLeavesNothingWritten) {
       {midi + " --tag a --solo-track 1 --accomp-tracks 2,1", "track 1 cannot be both solo"},
       {midi + " --tag ../a --solo-track 1", "cannot be a piece tag"},
       {midi + " --tag .a --solo-track 1", "cannot be a piece tag"},
-      {midi + " --tag a --solo-track 1 --orchestra " + silence, "needs its note times"},
+      {midi + " --tag a --solo-track 1 --orchestra-times " + times, "need their orchestra recording"},
+      {midi + " --tag a --solo-track 1 --orchestra " + quiet, quiet + ": the recording is silent"},
+      {midi + " --tag a --solo-track 1 --orchestra " + quiet + " --orchestra-times " + backwards,
+       backwards + ": line 2: the times go backwards"},
       // Fails after the score files are written: they must go too.
       {midi + " --tag a --solo-track 1 --orchestra " + silence + " --orchestra-times " + times,
        "couldn't read " + silence},
@@ -174,7 +192,12 @@ TEST_F(ImportMidi, RefusesCleanlyAndLeavesNothingWritten) {
     EXPECT_NE(run.out.find(c.message), std::string::npos) << c.args << "\n" << run.out;
     EXPECT_TRUE(entries(scores).empty()) << c.args;
   }
-  EXPECT_EQ(run_cli("import-midi " + midi + " --tag a").status, 2);  // usage
+  // No solo part chosen: the parts are listed to choose from.
+  CliRun listing = run_cli("import-midi " + midi + " --tag a");
+  EXPECT_EQ(listing.status, 2);
+  for (const char* line : {"part  1  (no name)", "part  2  (no name)", "part  3  (no name)", "    5 notes",
+                           "choose the solo part with --solo-track"})
+    EXPECT_NE(listing.out.find(line), std::string::npos) << line << "\n" << listing.out;
 }
 
 TEST_F(ImportMidi, AnExistingPieceIsKeptUnlessReplaced) {
@@ -213,9 +236,14 @@ TEST_F(ImportMidi, OrchestraBecomes48kMonoAndOnsetsWithoutTimesAreInterpolated) 
   CliRun run = run_cli("import-midi " + midi + " --tag o --solo-track 1 --orchestra " + wav +
                        " --orchestra-times " + times);
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("accompaniment onsets: 2 from the note times, 3 interpolated"),
+  // A second of one tone cannot be aligned to the notes: the lines alone place them.
+  EXPECT_NE(run.out.find("accompaniment onsets: 2 from the note times, 0 aligned, 3 interpolated"),
             std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find("the alignment was not used (" + wav + ": the recording (1.0 s of sound) is much shorter"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("warning: 3 of 5 accompaniment onsets were interpolated"), std::string::npos) << run.out;
   // Every accompaniment note of the loaded piece, note-off times included,
   // placed in the recording: between the two lines at their slope (1), and
   // beyond the last (7.6 s in the file, after the tempo change) along it.

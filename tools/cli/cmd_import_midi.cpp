@@ -1,10 +1,13 @@
 // tembrook-cli import-midi: a piece folder from a Standard MIDI File.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/progress.h"
 #include "tools/import/piece_import.h"
 
 namespace {
@@ -50,20 +53,35 @@ int cmd_import_midi(const std::vector<std::string>& words) {
           args.problem(1, 1, {"tag", "solo-track", "accomp-tracks", "title", "orchestra", "orchestra-times", "replace"});
       !why.empty())
     return usage_error("import-midi", why);
-  if (!tag || !solo) return usage_error("import-midi", "--tag and --solo-track are needed");
-  if (!read_int(*solo, &req.solo_part)) return usage_error("import-midi", "--solo-track wants a number");
-  if (auto list = args.option("accomp-tracks"); list && !read_list(*list, &req.accomp_parts)) {
-    std::fprintf(stderr, "import-midi: --accomp-tracks wants numbers separated by commas\n");
+  req.midi_path = args.positional()[0];
+  if (!solo) {
+    // Which part is the soloist's is the user's to say; the parts are shown to choose from.
+    MIDI_FILE score = read_score_file(req.midi_path);
+    std::printf("parts of %s:\n%s", req.midi_path.c_str(), parts_listing(score).c_str());
+    std::fprintf(stderr, "import-midi: choose the solo part with --solo-track (its number or name)\n");
     return 2;
   }
-  req.midi_path = args.positional()[0];
+  if (!tag) return usage_error("import-midi", "--tag is needed");
+  if (!read_int(*solo, &req.solo_part)) req.solo_part_name = *solo;
+  if (auto list = args.option("accomp-tracks"); list && !read_list(*list, &req.accomp_parts)) {
+    req.accomp_parts.clear();
+    for (size_t start = 0; start <= list->size();) {
+      size_t comma = std::min(list->find(',', start), list->size());
+      req.accomp_part_names.push_back(list->substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
   req.tag = *tag;
   req.title = args.option("title").value_or("");
   req.orchestra_audio = args.option("orchestra").value_or("");
   req.orchestra_times = args.option("orchestra-times").value_or("");
   req.replace = args.flag("replace");
+  auto progress = std::make_unique<ProgressLine>("import-midi");
+  if (!req.orchestra_audio.empty())
+    req.progress = [&](const std::string& step, double done) { progress->bar(done, step); };
 
   MIDI_IMPORT_RESULT r = import_midi_piece(req);
+  progress.reset();  // the line goes before the report
   const PIECE_LAYOUT& l = r.layout;
   const char* part_word = r.midi.format == 0 ? "channel" : "track";
   std::printf("imported %s (format %d, %d ticks per quarter)\n", req.midi_path.c_str(),
@@ -77,9 +95,24 @@ int cmd_import_midi(const std::vector<std::string>& words) {
     std::printf("dropped %d notes released where they began\n", r.midi.dropped_notes);
   if (r.orchestra_secs > 0) {
     std::printf(
-        "orchestra: %.2f s at 48 kHz; accompaniment onsets: %d from the note times, %d "
+        "orchestra: %.2f s at 48 kHz; accompaniment onsets: %d from the note times, %d aligned, %d "
         "interpolated\n",
-        r.orchestra_secs, r.onsets_from_file, r.onsets_interpolated);
+        r.orchestra_secs, r.onsets_from_file, r.onsets_aligned, r.onsets_interpolated);
+    if (!r.alignment_unused.empty())
+      std::printf("the alignment was not used (%s): the onsets without a line are interpolated\n",
+                  r.alignment_unused.c_str());
+    if (r.onsets_aligned > 0) {
+      std::printf("alignment: %.0f %% sure", 100.0 * r.alignment_sureness);
+      if (r.least_sure.empty()) std::printf("; no place stands out as unsure\n");
+      else std::printf("; least sure of (check these first):\n");
+      for (const UNSURE_ONSET& u : r.least_sure)
+        std::printf("  %s (%.0f %% sure)\n", u.place.c_str(), 100.0 * u.sureness);
+    }
+    const int onsets = r.onsets_from_file + r.onsets_aligned + r.onsets_interpolated;
+    if (r.onsets_interpolated * 10 > onsets)
+      std::printf("warning: %d of %d accompaniment onsets were interpolated, neither given nor aligned: "
+                  "the orchestra may come in early or late there\n",
+                  r.onsets_interpolated, onsets);
     if (!r.wrote_ogg) std::printf("no Ogg Vorbis encoder at hand: .ogg not written\n");
     std::printf("timing model learnt from the orchestra recording: %s\n", r.timing_model.c_str());
   }

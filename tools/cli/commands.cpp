@@ -10,6 +10,7 @@ int cmd_to8k(const std::vector<std::string>& words);
 int cmd_piece_info(const std::vector<std::string>& words);
 int cmd_import_midi(const std::vector<std::string>& words);
 int cmd_import_take(const std::vector<std::string>& words);
+int cmd_align_orchestra(const std::vector<std::string>& words);
 int cmd_stretch(const std::vector<std::string>& words);
 int cmd_graph(const std::vector<std::string>& words);
 int cmd_follow(const std::vector<std::string>& words);
@@ -45,9 +46,14 @@ const std::vector<Command>& commands() {
        cmd_piece_info, "piece-info demo"},
       {"import-midi",
        "SCORE.mid --tag TAG --solo-track N [--accomp-tracks LIST] [--title TEXT] "
-       "[--orchestra AUDIO --orchestra-times TSV] [--replace]",
-       "make a piece folder from a Standard MIDI File", cmd_import_midi,
-       "import-midi chorale.mid --tag chorale --solo-track 1 --title \"A chorale\""},
+       "[--orchestra AUDIO [--orchestra-times TSV]] [--replace]",
+       "make a piece folder from a Standard MIDI File (an orchestra recording is aligned to the "
+       "accompaniment; note times, when given, win on their lines)",
+       cmd_import_midi,
+       "import-midi chorale.mid --tag chorale --solo-track 1 --orchestra accomp.flac"},
+      {"align-orchestra", "PIECE",
+       "align a piece's orchestra recording to its accompaniment again, keeping onsets placed by hand",
+       cmd_align_orchestra, "align-orchestra chorale"},
       {"import-take",
        "PIECE AUDIO [--player NAME] [--truth FILE [--truth-column NAME] "
        "[--original FILE [--original-column NAME]]]",

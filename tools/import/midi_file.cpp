@@ -82,6 +82,17 @@ void note_off(MIDI_FILE& midi, TrackState& t, int channel, int pitch, int64_t ti
   it->second.erase(it->second.begin());
 }
 
+// A General MIDI program by its family ("program 41, strings"); channel
+// 10 is the drum kit whatever its program.
+std::string instrument_name(int channel, int program) {
+  static const char* const family[16] = {"piano",     "chromatic percussion", "organ",     "guitar",
+                                         "bass",      "strings",              "ensemble",  "brass",
+                                         "reed",      "pipe",                 "synth lead", "synth pad",
+                                         "synth effects", "ethnic",           "percussive", "sound effects"};
+  if (channel == 9) return "drums";
+  return "program " + std::to_string(program + 1) + ", " + family[(program & 0x7F) / 8];
+}
+
 void read_track(MIDI_FILE& midi, Reader& r, int track) {
   TrackState state{track, {}};
   int64_t tick = 0;
@@ -105,6 +116,10 @@ void read_track(MIDI_FILE& midi, Reader& r, int track) {
       if (kind != 0xC0 && kind != 0xD0) {
         d2 = r.byte("event runs past the end of the track");
         if (d2 & 0x80) r.fail(r.pos - 1, "status byte where a data byte belongs");
+      }
+      if (kind == 0xC0) {
+        const int part = midi.format == 0 ? channel + 1 : track;
+        if (!midi.part_instruments.count(part)) midi.part_instruments[part] = instrument_name(channel, d1);
       }
       if (kind == 0x90 && d2 > 0)
         note_on(midi, state, channel, d1, d2, tick);

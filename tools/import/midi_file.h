@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct MIDI_FILE {
   std::vector<MIDI_TIME_SIG> time_sigs;  // by tick; always one at tick 0
   int64_t end_tick = 0;                  // the latest event of any track
   int dropped_notes = 0;                 // released at the tick they began
+  // The instrument of each part (track, or channel 1 to 16 in a format 0
+  // file) as its first program change names it.
+  std::map<int, std::string> part_instruments;
 };
 
 MIDI_FILE read_midi_file(const std::string& path);

@@ -48,6 +48,7 @@ std::vector<NOTE_TIME> read_note_times(const std::string& path) {
       if (number == 1) continue;  // a header
       stop_program("%s: line %d: not \"score_seconds<TAB>audio_seconds\"", path.c_str(), number);
     }
+    t.line = number;
     lines.push_back(t);
   }
   if (lines.empty()) stop_program("%s: no note times", path.c_str());
@@ -61,9 +62,17 @@ std::vector<NOTE_TIME> read_note_times(const std::string& path) {
     std::vector<double> audio;
     while (j < lines.size() && lines[j].score_secs - lines[i].score_secs < SAME_ONSET_SECS)
       audio.push_back(lines[j++].audio_secs);
-    merged.push_back({lines[i].score_secs, median(audio)});
+    merged.push_back({lines[i].score_secs, median(audio), lines[i].line});
     i = j;
   }
+  // A later onset placed before an earlier one is a slip in the table (a
+  // swapped line, a wrong minute), not a tempo the orchestra played.
+  for (size_t k = 1; k < merged.size(); ++k)
+    if (merged[k].audio_secs < merged[k - 1].audio_secs)
+      stop_program("%s: line %d: the times go backwards: the onset at %.3f s in the score is placed at "
+                   "%.3f s, not after the one before it (%.3f s)",
+                   path.c_str(), merged[k].line, merged[k].score_secs, merged[k].audio_secs,
+                   merged[k - 1].audio_secs);
   return merged;
 }
 

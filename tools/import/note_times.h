@@ -14,10 +14,12 @@
 struct NOTE_TIME {
   double score_secs = 0;
   double audio_secs = 0;
+  int line = 0;  // in the file (the first of an onset's lines)
 };
 
-// Sorted by score time, one per onset. A malformed line or a file that
-// cannot be read stops, naming the file and line.
+// Sorted by score time, one per onset. A malformed line, audio times that
+// go backwards against the score's, or a file that cannot be read stops,
+// naming the file and line.
 std::vector<NOTE_TIME> read_note_times(const std::string& path);
 
 struct PLACED_ONSET {

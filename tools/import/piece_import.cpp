@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/orchestra/api.h"
 #include "engine/prediction/timing_ops.h"
 #include "engine/score/note_times.h"
 #include "engine/score/piece.h"
@@ -20,6 +24,7 @@
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/take_state.h"
 #include "tools/import/audio_import.h"
+#include "tools/import/musicxml_file.h"
 #include "tools/import/note_times.h"
 #include "tools/import/piece_files.h"
 
@@ -61,35 +66,184 @@ class FolderGuard {
   std::string path_;
 };
 
+// The score's own title (a MIDI file's first track name, a MusicXML
+// work title), else the file's name; the other tracks' names are the
+// instruments', not the piece's.
 std::string default_title(const MIDI_FILE& midi, const std::string& tag) {
-  for (const std::string& name : midi.track_names) {
-    bool printable = !name.empty();
-    for (unsigned char c : name) printable = printable && c >= 0x20 && c != 0x7F;
-    if (printable) return name;
+  auto printable = [](const std::string& text) {
+    bool ok = !text.empty();
+    for (unsigned char c : text) ok = ok && c >= 0x20 && c != 0x7F;
+    return ok;
+  };
+  if (!midi.track_names.empty() && printable(midi.track_names[0])) return midi.track_names[0];
+  std::string stem = fs::path(midi.path).stem().string();
+  return printable(stem) ? stem : tag;
+}
+
+double position_secs(const MIDI_IMPORT_RESULT& result, RAT pos) {
+  return midi_tick_seconds(result.midi, position_tick(result.layout, pos));
+}
+
+// The accompaniment's notes in the MIDI file's seconds, as the alignment
+// reads them.
+std::vector<ORCHESTRA_NOTE> accompaniment_notes(const MIDI_IMPORT_RESULT& result) {
+  std::vector<ORCHESTRA_NOTE> notes;
+  std::vector<std::vector<size_t>> sounding(128);
+  for (const PIECE_EVENT& e : result.layout.accomp) {
+    double secs = position_secs(result, e.pos);
+    int pitch = std::clamp(e.pitch, 0, 127);
+    if (e.status == 0x90) {
+      sounding[pitch].push_back(notes.size());
+      notes.push_back({secs, secs, pitch});
+    } else if (!sounding[pitch].empty()) {
+      notes[sounding[pitch].front()].end_secs = secs;
+      sounding[pitch].erase(sounding[pitch].begin());
+    }
   }
-  return tag;
+  return notes;
+}
+
+// "measure 3, beat 2" (beats of the bar's written time signature).
+std::string measure_and_beat(const PIECE_LAYOUT& l, RAT pos) {
+  char text[80];
+  if (rat_cmp(pos, l.pickup) < 0 || l.starts.size() < 2) return position_text(l, pos);
+  auto after = std::upper_bound(l.starts.begin(), l.starts.end() - 1, pos,
+                                [](RAT a, RAT b) { return rat_cmp(a, b) < 0; });
+  size_t m = static_cast<size_t>(after - l.starts.begin()) - 1;
+  RAT offset = rat_sub(pos, l.starts[m]);
+  int den = m < l.bar_meters.size() ? l.bar_meters[m].second : 4;
+  double beat = 1 + static_cast<double>(offset.num) * den / offset.den;
+  std::snprintf(text, sizeof text, "measure %zu, beat %g", m + 1, beat);
+  return text;
+}
+
+std::string alignment_problem_text(const MIDI_IMPORT& request, const ORCHESTRA_ALIGNMENT& a) {
+  char text[512];
+  const char* audio = request.orchestra_audio.c_str();
+  const char* midi = request.midi_path.c_str();
+  switch (a.problem) {
+    case ALIGNMENT_PROBLEM::silent:
+      std::snprintf(text, sizeof text, "%s: the recording is silent", audio);
+      break;
+    case ALIGNMENT_PROBLEM::too_short:
+      std::snprintf(text, sizeof text,
+                    "%s: the recording (%.1f s of sound) is much shorter than the accompaniment of %s "
+                    "(%.1f s at its written tempo)",
+                    audio, a.sounding_secs, midi, a.score_secs);
+      break;
+    case ALIGNMENT_PROBLEM::no_match:
+      std::snprintf(text, sizeof text, "%s: the recording does not seem to match the accompaniment of %s",
+                    audio, midi);
+      break;
+    case ALIGNMENT_PROBLEM::none:
+      text[0] = '\0';
+  }
+  return text;
 }
 
 // Each accompaniment note of the loaded piece gets its place in the
-// orchestra recording, from its exact time in the MIDI file.
-void place_orchestra_onsets(const MIDI_IMPORT& request, MIDI_IMPORT_RESULT& result) {
-  std::vector<NOTE_TIME> times = read_note_times(request.orchestra_times);
-  for (int k = 0; k < score.num_accomp; ++k) {
-    double secs = midi_tick_seconds(result.midi, position_tick(result.layout, score.accomp[k].wholerat));
-    PLACED_ONSET placed = place_onset(times, secs);
-    place_accomp_note(k, static_cast<float>(placed.audio_secs), 0);
-    ++(placed.from_file ? result.onsets_from_file : result.onsets_interpolated);
+// orchestra recording: the note times' line for its onset when there is
+// one, else where the alignment found it, else between its neighbours.
+// Without note times a recording the alignment refuses is refused; with
+// them the alignment only fills in, and its refusal leaves the rest to
+// the lines.
+void place_orchestra_onsets(const MIDI_IMPORT& request, const std::vector<float>& audio,
+                            MIDI_IMPORT_RESULT& result) {
+  std::vector<NOTE_TIME> times;
+  if (!request.orchestra_times.empty()) times = read_note_times(request.orchestra_times);
+  std::vector<FIXED_ONSET> fixed;
+  for (const NOTE_TIME& t : times) fixed.push_back({t.score_secs, t.audio_secs});
+
+  ORCHESTRA_ALIGNMENT a = align_orchestra(accompaniment_notes(result), audio.data(), audio.size(),
+                                          DEVICE_RATE, fixed, [&](double done) {
+                                            if (request.progress) request.progress("aligning the orchestra", done);
+                                          });
+  if (a.problem != ALIGNMENT_PROBLEM::none) {
+    if (times.empty()) stop_program("%s", alignment_problem_text(request, a).c_str());
+    result.alignment_unused = alignment_problem_text(request, a);
+    a.onsets.clear();
   }
+  std::vector<NOTE_TIME> found;  // the aligned onsets, as lines of a table
+  for (const ALIGNED_ONSET& o : a.onsets)
+    if (o.aligned && !o.fixed) found.push_back({o.score_secs, o.audio_secs, 0});
+  std::vector<NOTE_TIME> all = times;
+  all.insert(all.end(), found.begin(), found.end());
+  std::sort(all.begin(), all.end(),
+            [](const NOTE_TIME& x, const NOTE_TIME& y) { return x.score_secs < y.score_secs; });
+  if (all.empty()) stop_program("%s: no onset of the accompaniment was found", request.orchestra_audio.c_str());
+
+  struct UNSURE {
+    float sureness;
+    RAT pos;
+  };
+  std::vector<UNSURE> unsure;
+  for (int k = 0; k < score.num_accomp; ++k) {
+    double secs = position_secs(result, score.accomp[k].wholerat);
+    PLACED_ONSET from_table = times.empty() ? PLACED_ONSET{} : place_onset(times, secs);
+    PLACED_ONSET placed = from_table.from_file ? from_table : place_onset(all, secs);
+    place_accomp_note(k, static_cast<float>(placed.audio_secs), 0);
+    if (from_table.from_file) {
+      ++result.onsets_from_file;
+    } else if (placed.from_file) {
+      ++result.onsets_aligned;
+      for (const ALIGNED_ONSET& o : a.onsets)
+        if (std::fabs(o.score_secs - secs) < 0.005) unsure.push_back({o.sureness, score.accomp[k].wholerat});
+    } else {
+      ++result.onsets_interpolated;
+    }
+  }
+  result.alignment_sureness = a.sureness;
+  std::stable_sort(unsure.begin(), unsure.end(),
+                   [](const UNSURE& x, const UNSURE& y) { return x.sureness < y.sureness; });
+  constexpr size_t SHOWN = 5;
+  constexpr float SURE_ENOUGH = 0.5f;
+  for (size_t i = 0; i < unsure.size() && i < SHOWN && unsure[i].sureness < SURE_ENOUGH; ++i)
+    result.least_sure.push_back({measure_and_beat(result.layout, unsure[i].pos), unsure[i].sureness});
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+int part_named(const MIDI_FILE& midi, const std::string& name) {
+  for (size_t t = 1; t < midi.track_names.size(); ++t)
+    if (same_name(midi.track_names[t], name)) return static_cast<int>(t);
+  stop_program("%s has no part named \"%s\"; its parts:\n%s", midi.path.c_str(), name.c_str(),
+               parts_listing(midi).c_str());
 }
 
 }  // namespace
+
+MIDI_FILE read_score_file(const std::string& path) {
+  return looks_like_musicxml(path) ? read_musicxml_file(path) : read_midi_file(path);
+}
+
+std::string parts_listing(const MIDI_FILE& midi) {
+  std::string out;
+  for (int part : midi_parts_with_notes(midi)) {
+    int count = 0;
+    for (const MIDI_NOTE& n : midi.notes) count += midi_note_part(midi, n) == part;
+    std::string name = midi.format == 1 && part < static_cast<int>(midi.track_names.size())
+                           ? midi.track_names[part]
+                           : "";
+    auto instrument = midi.part_instruments.find(part);
+    char line[300];
+    std::snprintf(line, sizeof line, "  %s %2d  %-24s %-28s %5d notes\n", midi.format == 0 ? "channel" : "part",
+                  part, name.empty() ? "(no name)" : name.c_str(),
+                  instrument == midi.part_instruments.end() ? "" : instrument->second.c_str(), count);
+    out += line;
+  }
+  return out;
+}
 
 MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
   if (!is_safe_name(request.tag) || request.tag[0] == '.')
     stop_program("\"%s\" cannot be a piece tag: use a plain name without \"/\" or a leading \".\"",
                  request.tag.c_str());
-  if (request.orchestra_audio.empty() != request.orchestra_times.empty())
-    stop_program("an orchestra recording needs its note times, and note times their recording");
+  if (request.orchestra_audio.empty() && !request.orchestra_times.empty())
+    stop_program("note times need their orchestra recording (--orchestra)");
   std::string scores = data_root() + "scores/";
   std::string final_folder = scores + request.tag;
   if (exists(final_folder) && !request.replace)
@@ -97,8 +251,12 @@ MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
                  request.tag.c_str(), scores.c_str());
 
   MIDI_IMPORT_RESULT result;
-  result.midi = read_midi_file(request.midi_path);
-  result.layout = lay_out_piece(result.midi, request.solo_part, request.accomp_parts);
+  result.midi = read_score_file(request.midi_path);
+  int solo_part = request.solo_part;
+  std::vector<int> accomp_parts = request.accomp_parts;
+  if (!request.solo_part_name.empty()) solo_part = part_named(result.midi, request.solo_part_name);
+  for (const std::string& name : request.accomp_part_names) accomp_parts.push_back(part_named(result.midi, name));
+  result.layout = lay_out_piece(result.midi, solo_part, accomp_parts);
   result.title = request.title.empty() ? default_title(result.midi, request.tag) : request.title;
   if (result.title.find('\n') != std::string::npos) stop_program("a title is one line");
 
@@ -118,8 +276,9 @@ MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request) {
                  score.failure);
 
   if (!request.orchestra_audio.empty()) {
-    place_orchestra_onsets(request, result);
+    if (request.progress) request.progress("reading the orchestra recording", 0);
     std::vector<float> audio = read_audio_48k_mono(request.orchestra_audio);
+    place_orchestra_onsets(request, audio, result);
     result.orchestra_secs = static_cast<double>(audio.size()) / DEVICE_RATE;
     // The folder is written under a hidden name; a failure names the file
     // the user will look for.

@@ -6,20 +6,39 @@
 // failure at any point leaves no half-written piece behind.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tools/import/midi_file.h"
 #include "tools/import/piece_layout.h"
 
+struct UNSURE_ONSET {
+  std::string place;  // "measure 3, beat 2"
+  float sureness = 0;
+};
+
+// A score file as the importer reads it: a Standard MIDI File, or MusicXML
+// (plain or .mxl), told apart by their content.
+MIDI_FILE read_score_file(const std::string& path);
+
+// The parts of a score file, a line each: number, name, notes.
+std::string parts_listing(const MIDI_FILE& score);
+
 struct MIDI_IMPORT {
-  std::string midi_path;
+  std::string midi_path;  // or a MusicXML file
+  // Parts by name (the track's or part's name, any case) instead of number.
+  std::string solo_part_name;
+  std::vector<std::string> accomp_part_names;
   std::string tag;
   std::string title;  // empty: the file's sequence name, else the tag
   int solo_part = -1;
   std::vector<int> accomp_parts;  // empty: every other part with notes
-  std::string orchestra_audio;    // both or neither
-  std::string orchestra_times;
+  // The orchestra recording, aligned to the accompaniment's notes; the
+  // note times, when given, win on their lines.
+  std::string orchestra_audio;
+  std::string orchestra_times;  // needs orchestra_audio
+  std::function<void(const std::string& step, double done)> progress;  // optional
   bool replace = false;  // an existing piece of this tag is replaced
 };
 
@@ -32,7 +51,13 @@ struct MIDI_IMPORT_RESULT {
   bool wrote_ogg = false;
   std::string timing_model;  // the accompaniment-only model learnt from the orchestra
   int onsets_from_file = 0;     // accompaniment onsets the note times place
+  int onsets_aligned = 0;       // ... the alignment placed
   int onsets_interpolated = 0;  // ... and those placed between them
+  // How sure the alignment is (0 to 1, the median of its onsets'), and
+  // the places it is least sure of, least sure first.
+  float alignment_sureness = 0;
+  std::vector<UNSURE_ONSET> least_sure;
+  std::string alignment_unused;  // why the alignment was left out, when it was
 };
 
 MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request);
