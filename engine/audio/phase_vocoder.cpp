@@ -173,13 +173,17 @@ const int16_t* render_one_hop() {
   if (read > static_cast<float>(end)) read = static_cast<float>(end);
   if (locked && read < PHASE_LOCK_MIN_HOPS) read = PHASE_LOCK_MIN_HOPS;
 
-  if (step.starts) frames_after(source, step.note_hops);
+  // Near a tap the frames are not read afresh: an attack there would repeat
+  // one frame with one phase; it goes the usual way.
+  const bool attack = step.in_attack && (from_voc(source) || !near_tap(source, read));
+  const bool attack_starts = attack && step.starts;
+  if (attack_starts) frames_after(source, step.note_hops);
   float weight_a, weight_b;
   const bool fresh = get_frames(source, read, locked, &weight_a, &weight_b);
   const ANALYSIS_FRAME& a = vocoder.frame_a;
   const ANALYSIS_FRAME& b = vocoder.frame_b;
   const float* mag = a.mag;  // with weights (1, 0), exactly A's
-  if (step.in_attack && locked) {
+  if (attack) {
     // Magnitudes and phases from one frame: the attack's own windowed frame,
     // where A's magnitudes would bring it a hop late and smeared.
     mag = b.mag;
@@ -189,9 +193,9 @@ const int16_t* render_one_hop() {
   }
 
   if (locked) {
-    if (!step.in_attack || step.starts) lock_phases(mag, a.phase, b.phase, vocoder.syn_phase, &vocoder.lock);
-    if (step.starts) attack_offsets(b.mag, vocoder.after_a.mag, b.phase, vocoder.syn_phase, vocoder.attack_offset);
-    if (step.in_attack) follow_attack(b.phase, vocoder.attack_offset, vocoder.syn_phase);
+    if (!attack || attack_starts) lock_phases(mag, a.phase, b.phase, vocoder.syn_phase, &vocoder.lock);
+    if (attack_starts) attack_offsets(b.mag, vocoder.after_a.mag, b.phase, vocoder.syn_phase, vocoder.attack_offset);
+    if (attack) follow_attack(b.phase, vocoder.attack_offset, vocoder.syn_phase);
     build_spectrum(mag, vocoder.syn_phase);
   } else {
     // The plain rule keeps whatever relation the bins' phases have, and zeros

@@ -79,11 +79,12 @@ double largest_jump(const std::vector<float>& x, size_t from) {
 
 }  // namespace
 
-// At 0.8 and 1.25 every attack rises within 4 ms of the original's rise time
-// (4 to 8 ms on this envelope; stretched like the rest, 10 to 40), is heard
-// where the rate control expects it (T / rate plus the vocoder's delay,
-// within 3 ms), and no sample steps further than the original's largest
-// step at the output's level (0.75) plus 5 %.
+// At 0.8, at 1.25 and at a rate that changes every hop (as a performance
+// sets it) every attack rises within 4 ms of the original's rise time (4 to
+// 8 ms on this envelope; stretched like the rest, 10 to 40), is heard where
+// the rate control expects it (when the orchestra time passes it plus the
+// vocoder's delay, within 3 ms), and no sample steps further than the
+// original's largest step at the output's level (0.75) plus 5 %.
 TEST(Attacks, KeepTheirRiseTimeAndMomentWithoutAClick) {
   const TestRecording recording = plucked_recording();
   std::vector<float> original(recording.samples.size());
@@ -94,16 +95,36 @@ TEST(Attacks, KeepTheirRiseTimeAndMomentWithoutAClick) {
   with_notes.source.num_attacks = static_cast<int32_t>(times.size());
 
   const double original_jump = largest_jump(original, 0);
-  for (float rate : {0.8f, 1.25f}) {
-    SCOPED_TRACE(testing::Message() << "rate " << rate);
+  struct Case {
+    const char* name;
+    float (*rate)(int hop);
+  };
+  const Case cases[] = {
+      {"0.8", [](int) { return 0.8f; }},
+      {"1.25", [](int) { return 1.25f; }},
+      {"0.85 to 1.15 and back in 2.7 s, a new rate every hop",
+       [](int hop) { return 1.0f + 0.15f * std::sin(hop * 0.05f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     CapturedOutput out;
-    prepare_vocoder(with_notes.source, &out, rate);
-    render_hops(static_cast<int>(4.2 / rate / HOP_SECS));
+    prepare_vocoder(with_notes.source, &out, c.rate(0));
+    // When each hop's orchestra time is reached on the output's time line,
+    // and at what rate.
+    std::vector<double> orchestra{0}, rates{c.rate(0)};
+    for (int hop = 0; vocoder.orchestra_time < 4.2f; ++hop) {
+      vocoder.rate = c.rate(hop);
+      render_one_hop();
+      orchestra.push_back(vocoder.orchestra_time);
+      rates.push_back(vocoder.rate);
+    }
     EXPECT_LE(largest_jump(out.samples, 8 * HOP), 1.05 * 0.75 * original_jump);
     for (float note : NOTE_SECS) {
       SCOPED_TRACE(testing::Message() << "note at " << note << " s");
       const Attack before = attack_near(original, note);
-      const double heard = note / rate + vocoder_delay_secs(rate);
+      const size_t h = static_cast<size_t>(std::upper_bound(orchestra.begin(), orchestra.end(), note) - orchestra.begin());
+      const double passed = (h - 1 + (note - orchestra[h - 1]) / (orchestra[h] - orchestra[h - 1])) * HOP_SECS;
+      const double heard = passed + vocoder_delay_secs(static_cast<float>(rates[h]));
       const Attack after = attack_near(out.samples, heard);
       EXPECT_NEAR(after.rise_secs, before.rise_secs, 0.004);
       EXPECT_NEAR(after.half_secs, heard + (before.half_secs - note), 0.003);
