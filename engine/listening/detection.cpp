@@ -136,7 +136,9 @@ void posterior_at(int i) {
   if (sum > 0) scale_list(&b, 1 / sum);
 }
 
-void look_back() {
+// `patient`: enough probability has reached the awaited note for the
+// patient rule; otherwise only a sharp onset is taken.
+void look_back(bool patient) {
   for (int i = 0; i < RING_LEN; ++i) clear_list(&follower.back[i]);
   const HYP_LIST& current = forward_list(0);
   for (int j = 0; j < current.count; ++j) {
@@ -151,7 +153,8 @@ void look_back() {
     const HYP_LIST& b = follower.back[i];
     for (int j = 0; j < b.count; ++j)
       if (is_entry_of(list_hyp(b, j).state, follower.awaited)) e[i] += list_hyp(b, j).prob;
-    ONSET_DECISION d = decide_onset(e, i + 1);
+    ONSET_DECISION d = patient ? decide_onset(e, i + 1) : ONSET_DECISION{};
+    if (!d.decided) d = decide_sharp_onset(e, i + 1);
     if (d.decided) {
       if (!d.accurate) log_line("inaccurate detect (%f > %f)\n", d.std_secs, MAX_STD_SECS_DETECT);
       report_note(d.lag, d.accurate, static_cast<float>(d.std_secs));
@@ -160,6 +163,7 @@ void look_back() {
     HYP_LIST& next = follower.back[i + 1];
     if (next.count > 0) normalise_and_prune(&next);
   }
+  if (!patient) return;  // nothing sharp yet: the note may still be coming
   if (follower.t > 0)
     report_note(LOOKBACK_TOKENS, false, GIVEN_UP_STD_SECS);
   else
@@ -168,13 +172,43 @@ void look_back() {
 
 }  // namespace
 
-bool ready_to_decide(const HYP_LIST& forward, int awaited) {
+double awaited_share(const HYP_LIST& forward, int awaited) {
   double share = 0;
   for (int i = 0; i < forward.count; ++i) {
     const HYP& h = list_hyp(forward, i);
     if (graph_state(h.state).note >= awaited) share += h.prob;
   }
-  return share > (score.solo[awaited].trigger ? TRIGGER_READY_SHARE : READY_SHARE);
+  return share;
+}
+
+bool ready_to_decide(const HYP_LIST& forward, int awaited) {
+  return awaited_share(forward, awaited) >
+         (score.solo[awaited].trigger ? TRIGGER_READY_SHARE : READY_SHARE);
+}
+
+ONSET_DECISION decide_sharp_onset(const double* entered, int lags) {
+  ONSET_DECISION d;
+  int peak = 0;
+  for (int i = 1; i < lags; ++i)
+    if (entered[i] > entered[peak]) peak = i;  // of equal maxima the smaller lag
+  // The tokens just before the peak must have been looked at: an onset
+  // spread further back is not sharp.
+  if (peak + SHARP_ONSET_TOKENS >= lags) return d;
+  int from = peak > SHARP_ONSET_TOKENS ? peak - SHARP_ONSET_TOKENS : 0;
+  double near = 0, mean = 0, square = 0;
+  for (int i = from; i <= peak + SHARP_ONSET_TOKENS; ++i) {
+    near += entered[i];
+    mean += i * entered[i];
+    square += static_cast<double>(i) * i * entered[i];
+  }
+  if (!(near > SHARP_ONSET_SHARE)) return d;
+  mean /= near;
+  double variance = square / near - mean * mean;
+  d.decided = true;
+  d.lag = peak;
+  d.std_secs = token_secs(std::sqrt(variance > 0 ? variance : 0));
+  d.accurate = accurate_onset(d.std_secs);
+  return d;
 }
 
 ONSET_DECISION decide_onset(const double* entered, int lags) {
@@ -226,7 +260,8 @@ int detect_step() {
                                           : end_state_share(current) > FINISHED_SHARE)
     return 1;
 
-  if (!ready_to_decide(current, follower.awaited)) return 0;
-  look_back();
+  const bool patient = ready_to_decide(current, follower.awaited);
+  if (!patient && !(awaited_share(current, follower.awaited) > SHARP_READY_SHARE)) return 0;
+  look_back(patient);
   return 0;
 }

@@ -7,8 +7,12 @@
 #include "engine/listening/follower.h"
 #include "engine/listening/hypotheses.h"
 
+// The share of the forward probability at the awaited note or later.
+double awaited_share(const HYP_LIST& forward, int awaited);
+
 // Enough probability has reached the awaited note (or later) to look back
-// for its onset: more than 0.95, or 0.75 for a trigger note.
+// for its onset with patience: more than 0.95, or 0.75 for a trigger note.
+// Above SHARP_READY_SHARE the lookback takes only a sharp onset.
 bool ready_to_decide(const HYP_LIST& forward, int awaited);
 
 // An onset spread over less than MAX_STD_SECS_DETECT is heard; at the
@@ -26,3 +30,9 @@ struct ONSET_DECISION {
 // ago, for the lags looked at so far. Decided once the lags still to come
 // could no longer overtake the most probable one.
 ONSET_DECISION decide_onset(const double* entered, int lags);
+
+// A sharp, confident onset, taken at once: more than SHARP_ONSET_SHARE of
+// all the probability says the note began within SHARP_ONSET_TOKENS of the
+// most probable lag. A re-struck repeated pitch looks like this long before
+// the rest of the probability leaves the note held before it.
+ONSET_DECISION decide_sharp_onset(const double* entered, int lags);

@@ -26,6 +26,13 @@ constexpr float GIVEN_UP_STD_SECS = 10.05f;
 constexpr double READY_SHARE = 0.95;          // probability at or past the awaited note
 constexpr double TRIGGER_READY_SHARE = 0.75;  // a trigger note is reported sooner
 constexpr double FINISHED_SHARE = 0.95;       // probability in the end state
+// A sharp onset is looked for once this much has reached the awaited note,
+// and taken when more than SHARP_ONSET_SHARE lies within SHARP_ONSET_TOKENS
+// of one lag (chosen on the corpus, every piece heard with models trained
+// on the others).
+constexpr double SHARP_READY_SHARE = 0.75;
+constexpr double SHARP_ONSET_SHARE = 0.6;
+constexpr int SHARP_ONSET_TOKENS = 2;
 
 // Where the tokens come from, and what a step does with them.
 enum class FOLLOW_MODE : int {

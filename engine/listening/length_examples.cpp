@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/take_lists.h"
+#include "engine/listening/hold_lengths.h"
 #include "engine/listening/length_model.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
@@ -32,7 +33,9 @@ int use_player_length_examples() {
   }
   std::vector<LENGTH_EXAMPLE> examples;
   for (const PARSE_VALUES& p : parses) examples.push_back({p.firstnote, p.lastnote, p.frames.data()});
-  compute_length_model(examples.data(), static_cast<int>(examples.size()));
+  std::vector<float> holds(static_cast<size_t>(score.num_solo) + 1, 1.0f);
+  piece_hold_factors(holds.data());
+  compute_length_model(examples.data(), static_cast<int>(examples.size()), holds.data());
   if (!examples.empty())
     log_line("note lengths from %d of the player's takes (%s)\n", static_cast<int>(examples.size()),
              path.c_str());

@@ -16,9 +16,10 @@ double nominal_length_tokens(int note) {
   return secs_to_frames(static_cast<double>(n.length) * n.meastime);
 }
 
-void compute_length_model(const LENGTH_EXAMPLE* examples, int num_examples) {
+void compute_length_model(const LENGTH_EXAMPLE* examples, int num_examples,
+                          const float* hold_factor) {
   for (int i = 0; i < score.num_solo; ++i) {
-    double nominal = nominal_length_tokens(i);
+    double nominal = nominal_length_tokens(i) * (hold_factor ? hold_factor[i] : 1.0f);
     // The prior counts as 0.3 of a performance, with deviation a quarter of
     // the nominal length.
     double weight = 0.3, sum = 0.3 * nominal, squares = 0.3 * 1.0625 * nominal * nominal;

@@ -29,5 +29,8 @@ double nominal_length_tokens(int note);
 
 // Sets note_lengths for every solo note. `examples` are in the
 // order they were made, oldest first; at most the ten newest that cover a
-// note count for it. Called at a score load and when the examples change.
-void compute_length_model(const LENGTH_EXAMPLE* examples, int num_examples);
+// note count for it. `hold_factor` (per solo note, or null for 1) stretches
+// the nominal length where the piece is known to hold a note longer.
+// Called at a score load and when the examples change.
+void compute_length_model(const LENGTH_EXAMPLE* examples, int num_examples,
+                          const float* hold_factor = nullptr);

@@ -101,6 +101,16 @@ int write_orchestra_parse() {
   return ok ? 1 : 0;
 }
 
+int read_orchestra_times(const std::string& piece_path, std::vector<float>* secs) {
+  std::vector<std::string> lines;
+  if (!parse_text::read_lines(piece_path + ".times", &lines)) return 0;
+  secs->assign(static_cast<size_t>(score.num_accomp), -1.0f);
+  apply_by_name(lines, 4, [secs](int k, const parse_text::NoteLine& n) {
+    (*secs)[static_cast<size_t>(k)] = static_cast<float>(frames_to_secs(n.value));
+  });
+  return 1;
+}
+
 int read_orchestra_parse(const std::string& piece_path) {
   const std::string path = piece_path + ".times";
   std::vector<std::string> lines;

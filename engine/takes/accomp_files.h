@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Writes the current take's ".acc": "%s\t%f" (name, played time in
 // seconds) per accompaniment note of the range. 1, or 0 after
@@ -26,3 +27,8 @@ int write_orchestra_parse();
 // orchestra times and flags of the notes it names. 1, or 0 after "couldn't
 // find %s".
 int read_orchestra_parse(const std::string& piece_path);
+
+// The same file's times without touching the score: secs[k] is
+// accompaniment note k's time in the orchestra recording, -1 where the file
+// names none. 1, or 0 when there is no such file.
+int read_orchestra_times(const std::string& piece_path, std::vector<float>* secs);

@@ -18,6 +18,8 @@
 #include "engine/listening/features.h"
 #include "engine/listening/graph.h"
 #include "engine/listening/hypotheses.h"
+#include "engine/listening/length_model.h"
+#include "engine/listening/model_files.h"
 #include "engine/listening/note_report.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/state_likelihood.h"
@@ -145,6 +147,35 @@ TEST_F(Follower, DecidesTheOnsetOnceNoLaterLagCanOvertakeIt) {
   // The limit itself is not accurate enough.
   EXPECT_FALSE(accurate_onset(0.05));
   EXPECT_TRUE(accurate_onset(std::nextafter(0.05, 0.0)));
+}
+
+TEST_F(Follower, TakesASharpConfidentOnsetAtOnce) {
+  struct Case {
+    std::vector<double> entered;  // by lag
+    bool decided;
+    int lag;
+  };
+  // Much of the probability has not entered yet, so the patient rule waits
+  // for all of these; the sharp one needs more than 0.6 within two tokens
+  // of the peak, and the two tokens before the peak looked at.
+  const Case cases[] = {
+      {{0, 0.15, 0.34, 0.15, 0, 0}, true, 2},  // re-struck at one token
+      {{0, 0.2, 0.2, 0.25, 0, 0}, true, 3},    // over three tokens
+      {{0, 0.04, 0.5, 0.04, 0, 0}, false, 0},  // not confident
+      {{0.2, 0, 0, 0.2, 0, 0, 0.25, 0, 0, 0}, false, 0},  // as much, spread wide
+      {{0, 0.1, 0.6, 0.1}, false, 0},  // the tokens before the peak still to come
+      {{0, 0, 0, 0}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.entered));
+    const int lags = static_cast<int>(c.entered.size());
+    ONSET_DECISION d = decide_sharp_onset(c.entered.data(), lags);
+    EXPECT_EQ(d.decided, c.decided);
+    if (!d.decided) continue;
+    EXPECT_FALSE(decide_onset(c.entered.data(), lags).decided) << "the patient rule would wait";
+    EXPECT_EQ(d.lag, c.lag);
+    EXPECT_TRUE(d.accurate);
+  }
 }
 
 TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
@@ -302,6 +333,69 @@ TEST(FollowerOnARenderedTake, HearsEveryChangeOfPitchSoonAfterItBegins) {
   ASSERT_FALSE(delays.empty());
   EXPECT_LE(percentile(delays, 0.5), 0.1) << "median detection delay";
   EXPECT_EQ(follower.awaited, follower.last_note + 1) << "every note was decided";
+}
+
+// A bowed tone: five harmonics, each note's attack rising over 20 ms from
+// the bow change before it (40 ms down to a tenth), over faint noise.
+std::vector<int16_t> render_bowed_notes(const std::vector<double>& freqs_hz,
+                                        const std::vector<double>& onsets_secs, double end_secs) {
+  std::vector<int16_t> out(static_cast<size_t>(end_secs * WORK_RATE));
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < out.size(); ++i) {
+    double t = static_cast<double>(i) / WORK_RATE;
+    seed = seed * 1664525u + 1013904223u;
+    double v = 20.0 * (static_cast<double>(seed >> 8) / (1 << 24) - 0.5);
+    size_t n = 0;
+    while (n + 1 < onsets_secs.size() && t >= onsets_secs[n + 1]) ++n;
+    if (t >= onsets_secs[0]) {
+      double since = t - onsets_secs[n];
+      double until = n + 1 < onsets_secs.size() ? onsets_secs[n + 1] - t : 1.0;
+      double level = std::min(1.0, 0.1 + 0.9 * since / 0.02);
+      if (until < 0.04) level = std::min(level, 0.1 + 0.9 * until / 0.04);
+      for (int j = 1; j <= 5; ++j)
+        v += level * 6000.0 / j * std::sin(2 * M_PI * j * freqs_hz[n] * since);
+    }
+    out[i] = static_cast<int16_t>(std::lround(v));
+  }
+  return out;
+}
+
+// With the shipped violin models, a soloist who re-strikes a pitch is heard
+// at each re-strike as it happens: after a note held three times its
+// written length (the orchestra recording holds it too), and in tempo.
+TEST(FollowerOnRepeatedNotes, HearsEachRestrikeOnlineAtItsOnset) {
+  listening_setup();
+  follower_reset();
+  const std::string models = std::string(TEMBROOK_FIXTURES) + "/../../data/train/violin/";
+  ASSERT_TRUE(read_quant((models + "quant.dat").c_str()));
+  ASSERT_TRUE(read_distributions((models + "distribution.dat").c_str()));
+  settings.accomp_on_speakers = 0;
+  const std::vector<int> pitches = {69, 69, 72, 72, 76};
+  for (int p : pitches) add_test_note({p});  // quarters, 0.5 s each as written
+  const float hold[5] = {3, 1, 1, 1, 1};
+  compute_length_model(nullptr, 0, hold);
+  build_templates();
+  set_dp_range(score.solo[0].wholerat, score.solo[4].wholerat);
+  build_graph(0, 4);
+
+  const std::vector<double> onsets = {0.5, 2.0, 2.5, 3.0, 3.5};
+  std::vector<double> freqs;
+  for (int p : pitches) freqs.push_back(440.0 * std::pow(2.0, (p - 69) / 12.0));
+  std::vector<int16_t> solo = render_bowed_notes(freqs, onsets, 4.5);
+  set_listening_signals(solo.data(), nullptr, static_cast<int64_t>(solo.size()));
+  follow_take();
+  settings.accomp_on_speakers = 1;
+
+  for (int n = 0; n < 5; ++n) {
+    const SOLO_NOTE& note = score.solo[n];
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(note.heard);
+    // A token of the onset grid and the attack's rise.
+    EXPECT_NEAR(note.online_onset_secs, onsets[static_cast<size_t>(n)], 0.05);
+    // Decided soon: within four tokens of the onset; after the hold, where
+    // the held note's length still allows it to go on, before the next note.
+    EXPECT_LE(note.detect_clock - onsets[static_cast<size_t>(n)], n == 1 ? 0.5 : 0.128);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/listening/graph_view.h"
+#include "engine/listening/hold_lengths.h"
 #include "engine/listening/length_model.h"
 #include "engine/listening/state_kinds.h"
 #include "engine/score/score_model.h"
@@ -302,6 +303,43 @@ TEST_F(Graph, LengthModelBlendsTheNominalLengthWithThePlayersExamples) {
   double m1 = (0.3 * 15.625 + 20) / 1.3;
   EXPECT_NEAR(note_lengths.mean[1], m1, 1e-4);
   EXPECT_FLOAT_EQ(note_lengths.mean[2], 15.625f);
+}
+
+TEST_F(Graph, TheOrchestraRecordingsHoldsStretchTheNominalLengths) {
+  // Five quarters at 2 s per whole (0.5 s each); an accompaniment note on
+  // every quarter and one past the last.
+  for (int i = 0; i < 5; ++i) add_test_note({60 + i});
+  writable_score.num_accomp = 6;
+  for (int k = 0; k < 6; ++k) writable_score.accomp[k].time = 0.25f * static_cast<float>(k);
+  struct Case {
+    const char* what;
+    std::vector<float> orchestra_secs;  // per accompaniment note, -1 unknown
+    std::vector<float> factor;          // per solo note
+  };
+  const Case cases[] = {
+      {"no parse", {}, {1, 1, 1, 1, 1}},
+      {"in the piece's own pace, slower than written", {0, 0.6f, 1.2f, 1.8f, 2.4f, 3.0f},
+       {1, 1, 1, 1, 1}},
+      {"the second note held twice as long", {0, 0.5f, 1.5f, 2, 2.5f, 3}, {1, 2, 1, 1, 1}},
+      {"a note the parse does not reach, and one placed between its neighbours",
+       {0, 0.5f, -1, 1.5f, 2, -1},
+       {1, 1, 1, 1, 1}},
+      {"a fermata beyond belief is taken as at most four times", {0, 0.5f, 6, 6.5f, 7, 7.5f},
+       {1, 4, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float factor[5];
+    hold_factors(c.orchestra_secs, factor);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(factor[i], c.factor[static_cast<size_t>(i)], 1e-5) << i;
+  }
+  // The held note's length model expects the hold.
+  float factor[5];
+  hold_factors({0, 0.5f, 1.5f, 2, 2.5f, 3}, factor);
+  compute_length_model(nullptr, 0, factor);
+  EXPECT_FLOAT_EQ(note_lengths.mean[1], 2 * 15.625f);
+  EXPECT_FLOAT_EQ(note_lengths.mean[2], 15.625f);
+  writable_score.num_accomp = 0;
 }
 
 TEST_F(Graph, ViewShowsTheRangeBetweenTwoPositions) {
