@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/names.h"
+#include "engine/core/paths.h"
 #include "engine/core/take_lists.h"
 #include "engine/listening/length_examples.h"
 #include "engine/prediction/training_examples.h"
@@ -62,6 +63,10 @@ TAKE_DELETION delete_take(const std::string& name) {
   if (!is_safe_name(name) || name.size() != prefix.size() + 3 || name.compare(0, prefix.size(), prefix) != 0)
     return result;
   const std::string folder = take_folder();
+  if (!stays_inside_data_root(folder)) {
+    result.failure = folder + " leads out of the data root " + data_root() + "; nothing deleted";
+    return result;
+  }
   std::vector<std::filesystem::path> files;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,14 @@ bool read_text_file(const std::string& path, std::string* text, size_t limit) {
     text->clear();
   }
   return ok;
+}
+
+std::istringstream text_stream(const std::string& path) {
+  std::string text;
+  const bool read = read_text_file(path, &text);
+  std::istringstream in(std::move(text));
+  if (!read) in.setstate(std::ios::failbit);
+  return in;
 }
 
 bool finite_number(const std::string& text, double* value) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 // Opens `path` for reading ("r" or "rb"); nullptr when it cannot, and
@@ -29,6 +30,10 @@ bool read_failed_as_missing();
 // read, or holds more than `limit` bytes.
 constexpr size_t TEXT_FILE_LIMIT = 64u << 20;
 bool read_text_file(const std::string& path, std::string* text, size_t limit = TEXT_FILE_LIMIT);
+
+// The whole file as a stream, for readers that parse with >>: in the
+// failed state when the file cannot be read (read_failure() says why).
+std::istringstream text_stream(const std::string& path);
 
 // A number read from a file: the whole of `text` is one finite number (no
 // "nan", no "inf", nothing that overflows).

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/core/read_file.h"
 
 BACKGROUND_MODEL background;
 
@@ -12,7 +13,7 @@ void set_background_preset() {
 }
 
 void load_background(const char* path) {
-  FILE* f = std::fopen(path, "r");
+  FILE* f = open_to_read(path, "r");
   if (!f) {
     log_line("couldn't open %s (using preset)\n", path);
     return;

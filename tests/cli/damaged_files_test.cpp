@@ -22,20 +22,23 @@ enum Damage {
   ONE_BYTE,    // cut to its first byte
   FOLDER,      // a folder in the file's place
   FIFO,        // a FIFO in the file's place: a reader that opens it blindly waits for ever
-  NAN_NUMBER,  // its first number after the first line turned to "nan"
-  NEGATIVE,    // its first number after the first line turned to "-1"
-  HUGE_NUMBER, // its first number after the first line turned to "1e308"
+  NAN_NUMBER,  // its first decimal number after the first line turned to "nan"
+  NEGATIVE,    // ... to "-1"
+  HUGE_NUMBER, // ... to "1e308"
   GARBAGE,     // 4 KB of bytes that are no text
+  LINK_OUT,    // moved out of the data root, a link to it left in its place
 };
 
 const char* name_of(Damage d) {
-  static const char* names[] = {"empty", "one byte", "folder", "FIFO", "NaN", "-1", "1e308", "garbage"};
+  static const char* names[] = {"empty", "one byte", "folder", "FIFO", "NaN", "-1", "1e308", "garbage",
+                                "link out"};
   return names[d];
 }
 
-void damage(const std::string& path, Damage d) {
+// `outside` is a folder out of the data root.
+void damage(const std::string& path, Damage d, const std::string& outside) {
   const std::string text = fs::is_regular_file(path) ? read_text(path) : std::string();
-  static const std::regex after_first_line(R"(^([^\n]*\n[^0-9]*?)(-?[0-9]+\.?[0-9]*))");
+  static const std::regex after_first_line(R"(^([^\n]*\n[\s\S]*?)(-?[0-9]+\.[0-9]+))");
   switch (d) {
     case EMPTY:
       write_text(path, "");
@@ -61,6 +64,10 @@ void damage(const std::string& path, Damage d) {
       write_text(path, damaged);
       break;
     }
+    case LINK_OUT:
+      fs::rename(path, outside + "moved");
+      fs::create_symlink(outside + "moved", path);
+      break;
     case GARBAGE: {
       std::string bytes(4096, '\0');
       for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -70,11 +77,11 @@ void damage(const std::string& path, Damage d) {
   }
 }
 
-// Every regular file under the root but the log's and the lock's, by its
-// path inside the root.
+// Every regular file under the root (and under a link out of it) but the
+// log's and the lock's, by its path inside the root.
 std::map<std::string, std::string> files_of(const std::string& root) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
+  for (const auto& e : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
     const std::string name = e.path().lexically_relative(root).string();
     if (name == "output.txt" || name == "log.txt" || name == "tembrook.lock" || name == "fftw.wisdom") continue;
     if (e.is_regular_file()) files[name] = read_text(e.path().string());
@@ -124,6 +131,29 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       {"scores/demo/demo.raw", EMPTY, "stretch demo --rate 0.8 OUT"},
       {"scores/demo/demo.raw", FOLDER, "stretch demo --rate 0.8 OUT"},
       {"scores/demo/demo.raw", FIFO, "oracle demo demo.001"},
+      // Training learns only from times that are numbers and go forward,
+      // and the model it had stays.
+      {"audio/default/demo/demo.000.atm", NAN_NUMBER, "train demo retrain"},
+      {"audio/default/demo/demo.001.atm", NEGATIVE, "train demo add demo.001"},
+      {"audio/default/demo/demo.000.atm", FIFO, "train demo retrain"},
+      {"audio/default/demo/demo.bex", FOLDER, "train demo retrain"},
+      // A piece whose parts are damaged does not load: nothing is trained
+      // or aligned from it.
+      {"scores/demo/demo.solo", EMPTY, "train demo retrain"},
+      {"scores/demo/demo.solo", GARBAGE, "align demo demo.001"},
+      {"scores/demo/demo.acc", FOLDER, "align demo demo.000"},
+      {"scores/demo/demo.acc", FIFO, "piece-info demo"},
+      // A damaged model is named, not replaced by another in silence.
+      {"audio/default/demo/demo_accomp+solo_train.bnt", NAN_NUMBER, "predict demo demo.000"},
+      {"audio/default/demo/demo.000.truth", HUGE_NUMBER, "predict demo demo.000"},
+      // A list that cannot be read is not an empty one: adding a player
+      // must not write it over.
+      {"player", EMPTY, "players --add carol --instrument violin"},
+      {"player", GARBAGE, "players"},
+      {"player", FOLDER, "players --add carol --instrument violin"},
+      // Nothing is written or deleted through a folder that leads out.
+      {"audio/default/demo", LINK_OUT, "delete-take demo demo.000"},
+      {"scores/demo", LINK_OUT, "decode-orchestra demo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + name_of(c.damage) + ": " + c.command);
@@ -131,7 +161,9 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
     const std::string root = run.file("root");
     fs::copy(base_->file("root"), root, fs::copy_options::recursive);
     const std::string damaged = root + "/" + c.file;
-    damage(damaged, c.damage);
+    const std::string outside = run.file("outside/");
+    fs::create_directories(outside);
+    damage(damaged, c.damage, outside);
     std::map<std::string, std::string> before = files_of(root);
     const std::string out = run.file("out.wav");
     const std::string command =
