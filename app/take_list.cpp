@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/stop.h"
 #include "engine/core/take_lists.h"
 #include "engine/listening/length_examples.h"
 #include "engine/prediction/training_examples.h"
@@ -18,9 +19,16 @@
 
 namespace {
 
+// For the list shown: a damaged list marks nothing (the log names it); it
+// is never written from here.
 std::vector<std::string> listed(const std::string& path) {
   std::vector<std::string> names;
-  if (!path.empty() && std::filesystem::exists(path)) read_take_list(path, &names);
+  try {
+    if (!path.empty() && std::filesystem::exists(path)) read_take_list(path, &names);
+  } catch (const Stop& stop) {
+    log_line("%s", stop.what());
+    names.clear();
+  }
   return names;
 }
 
