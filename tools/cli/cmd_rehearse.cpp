@@ -139,7 +139,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   const auto soloist_word = args.option("soloist");
   const bool live = args.flag("live");
   if (const std::string why =
-          args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset",
+          args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "ideal", "player", "buffer", "offset",
                               "stop-after", "live", "device", "train", "instrument"});
       !why.empty())
     return usage_error("rehearse", why);
@@ -175,6 +175,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     return 1;
   setup.soloist = soloist_word.value_or("");
   setup.truth = args.option("truth").value_or("");
+  setup.ideal = args.option("ideal").value_or("");
   setup.from = args.option("from").value_or("");
   setup.to = args.option("to").value_or("");
   PREPARED_REHEARSAL prepared;
@@ -333,7 +334,9 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     if (prepared.soloist.empty()) truth.clear();
   }
   if (!truth.empty()) std::printf("the soloist's onsets from %s\n", prepared.truth_file.c_str());
-  print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks));
+  TRUE_ONSETS ideal = prepared.ideal;
+  if (truth.empty()) ideal.clear();  // the ideal shares the truth's clock
+  print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks, ideal));
   if (args.flag("train")) {
     // As saving the rehearsal with its alignment verified and marked as a
     // training example: the take joins the list and the model is retrained.

@@ -48,7 +48,9 @@ const std::vector<Command>& commands() {
        "[--orchestra AUDIO --orchestra-times TSV] [--replace]",
        "make a piece folder from a Standard MIDI File", cmd_import_midi,
        "import-midi chorale.mid --tag chorale --solo-track 1 --title \"A chorale\""},
-      {"import-take", "PIECE AUDIO [--player NAME] [--truth FILE [--truth-column NAME]]",
+      {"import-take",
+       "PIECE AUDIO [--player NAME] [--truth FILE [--truth-column NAME] "
+       "[--original FILE [--original-column NAME]]]",
        "make a new take of a player from a recording", cmd_import_take,
        "import-take demo my-playing.wav"},
       {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
@@ -71,7 +73,7 @@ const std::vector<Command>& commands() {
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict,
        "predict demo demo.000"},
       {"rehearse",
-       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] "
+       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] [--ideal FILE] "
        "[--train] [--player NAME] [--instrument NAME] [--buffer N] [--offset SAMPLES] [--stop-after SECS]\n"
        "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]",
        "a rehearsal: the soloist's recording on the file device, or --live from the microphone; the take "
