@@ -12,6 +12,7 @@
 #include "engine/audio/real_fft.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/root_check.h"
 #include "engine/takes/take_recovery.h"
 #include "engine/listening/listening_init.h"
 #include "engine/prediction/matrix_pools.h"
@@ -21,6 +22,10 @@ InstanceLock::~InstanceLock() { release(); }
 InstanceLock::Outcome InstanceLock::try_acquire() {
   if (fd_ >= 0) return ACQUIRED;
   const std::string& root = data_root();
+  if (const std::string problem = data_root_problem(); !problem.empty()) {
+    message_ = problem;
+    return UNAVAILABLE;
+  }
   struct stat st;
   std::string bare = root.size() > 1 ? root.substr(0, root.size() - 1) : root;  // no "/"
   if (::stat(bare.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
@@ -61,6 +66,7 @@ void InstanceLock::release() {
 }
 
 int engine_init(bool owns_data_root) {
+  if (!data_root_problem().empty()) return 0;
   if (owns_data_root) {
     if (!make_folders(data_root())) return 0;
     std::string log_path = data_root() + "output.txt";

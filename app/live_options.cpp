@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "app/settings_files.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/read_file.h"
 #include "engine/core/settings.h"
 #include "engine/listening/follower.h"
 #include "engine/takes/accomp_files.h"
@@ -22,7 +22,7 @@ bool set_start_delay(int secs) {
 
 int take_shift_ms() {
   if (!take.name[0]) return 0;
-  std::ifstream in(take_file("sft"));
+  std::istringstream in = text_stream(take_file("sft"));
   int ms = 0;
   return in >> ms ? ms : 0;
 }
@@ -31,7 +31,7 @@ bool set_take_shift(int ms) {
   if (!take.name[0]) return false;
   const double by_secs = (ms - take_shift_ms()) / 1000.0;
   const std::string acc = take_file("acc");
-  std::ifstream in(acc);
+  std::istringstream in = text_stream(acc);
   if (!in) {
     log_line("couldn't find %s", acc.c_str());
     return false;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "app/players.h"
 #include "app/range_choice.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/score/note_lookup.h"
 #include "engine/score/piece.h"
@@ -219,7 +219,7 @@ std::string markup_save(const MARKUP& markup) {
 bool markup_revert() { return std::remove(marks_path().c_str()) == 0; }
 
 std::string player_marks_text() {
-  std::ifstream in(marks_path());
+  std::istringstream in = text_stream(marks_path());
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/audio/ogg_decode.h"
 #include "engine/listening/player_models.h"
 #include "engine/score/score_model.h"
@@ -40,7 +42,7 @@ std::string piece_stem(const std::string& tag) { return scores_dir() + tag + "/"
 
 // The first line of a file without its line end, at most `limit` bytes.
 bool first_line(const std::string& path, int limit, std::string* line) {
-  File f(std::fopen(path.c_str(), "r"));
+  File f(open_to_read(path.c_str(), "r"));
   if (!f) return false;
   std::vector<char> buf(limit + 1, '\0');
   if (!std::fgets(buf.data(), limit + 1, f.get())) buf[0] = '\0';
@@ -63,6 +65,8 @@ bool parse_player_line(const char* line, PLAYER* out) {
   return true;
 }
 
+std::string list_failure;
+
 bool player_name_is_plain(const std::string& name) {
   return is_safe_name(name) && name.find(',') == std::string::npos &&
          name.find_first_of("\n\r") == std::string::npos;
@@ -70,15 +74,28 @@ bool player_name_is_plain(const std::string& name) {
 
 }  // namespace
 
+const std::string& player_list_failure() { return list_failure; }
+
 bool read_player_list() {
   player_list.players.clear();
-  File f(std::fopen(player_file().c_str(), "r"));
+  list_failure.clear();
+  const std::string path = player_file();
+  File f(open_to_read(path));
   if (!f) {
-    log_line("couldn't find %s", player_file().c_str());
+    if (read_failed_as_missing()) {
+      log_line("couldn't find %s", path.c_str());
+      return true;
+    }
+    list_failure = cannot_read(path);
+    log_line("%s", list_failure.c_str());
     return false;
   }
   char line[PLAYER_LINE + 2];
+  bool text = false, nul = false;
   for (int lines = 0; lines < MAX_PLAYERS && std::fgets(line, sizeof line, f.get()); ++lines) {
+    text = true;
+    // fgets stopped short of a line end and of the end of the file: a NUL.
+    nul = nul || (!std::strchr(line, '\n') && !std::feof(f.get()) && std::strlen(line) < sizeof line - 1);
     // A line longer than the limit is read as the limit; drop the rest.
     if (!std::strchr(line, '\n')) {
       int c;
@@ -87,6 +104,19 @@ bool read_player_list() {
     }
     PLAYER p;
     if (parse_player_line(line, &p)) player_list.players.push_back(p);
+  }
+  // Read failure is not emptiness: a list that cannot be read, or holds no
+  // player at all, is never taken for "no players yet" (adding one would
+  // then write it over the others).
+  if (std::ferror(f.get())) list_failure = "couldn't read " + path + ": " + std::strerror(errno);
+  else if (nul) list_failure = path + " is not a player list (it holds a NUL byte)";
+  // Tembrook never writes an empty list: an empty file was emptied.
+  else if (!text) list_failure = path + " is empty";
+  else if (player_list.players.empty()) list_failure = path + " holds no \"name, instrument,\" line";
+  if (!list_failure.empty()) {
+    log_line("%s", list_failure.c_str());
+    player_list.players.clear();
+    return false;
   }
   // The file is kept sorted; a hand-edited one is sorted here.
   std::stable_sort(player_list.players.begin(), player_list.players.end(),
@@ -118,7 +148,7 @@ std::string add_player_checked(const std::string& typed_name, const std::string&
   if (name.empty()) return NO_PLAYER_NAME;
   if (!player_name_is_plain(name)) return PLAYER_NAME_NOT_PLAIN;
   // The dialog's list is the file's; another program may have added since.
-  read_player_list();
+  if (!read_player_list()) return list_failure + "; the list is left as it is";
   for (const PLAYER& p : player_list.players)
     if (p.name == name) return DUPLICATE_PLAYER;
   if (instrument.empty()) return NO_INSTRUMENT;

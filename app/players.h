@@ -46,9 +46,12 @@ constexpr const char* CHOOSE_PLAYER_FIRST = "Please choose player before selecti
 constexpr const char* NO_OGG_DATA = "Couldn't find Ogg Vorbis data";
 constexpr const char* SCORE_UNREADABLE = "Couldn't read score";
 
-// The "player" file into `player_list`; false (the list emptied, "couldn't
-// find %s" logged) when it cannot be opened.
+// The "player" file into `player_list`; a missing file is an empty list.
+// False (the list emptied, player_list_failure() saying why, with the
+// file) when it is there but cannot be read, is empty, is not text, or
+// holds no player line.
 bool read_player_list();
+const std::string& player_list_failure();
 // False when the file cannot be written; an old file is then left whole.
 bool write_player_list();
 

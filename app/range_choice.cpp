@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "app/players.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
@@ -35,7 +36,7 @@ std::string plain_name(std::string name) {
 }
 
 void read_text_history(const std::string& path, bool from_piece, RANGE_HISTORY* history) {
-  std::ifstream in(path);
+  std::istringstream in = text_stream(path);
   std::string line;
   while (std::getline(in, line) && history->entries.size() < MAX_RANGES) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -67,7 +68,7 @@ int32_t little_endian(const unsigned char* b) {
 // flag is not kept: once the history is written, the text file is the only
 // place left for those ranges too.
 void read_binary_history(const std::string& path, RANGE_HISTORY* history) {
-  std::ifstream in(path, std::ios::binary);
+  std::istringstream in = text_stream(path);
   unsigned char head[4];
   if (!in.read(reinterpret_cast<char*>(head), 4)) return;
   const int count = std::clamp(little_endian(head), 0, MAX_RANGES);
@@ -86,7 +87,7 @@ void read_binary_history(const std::string& path, RANGE_HISTORY* history) {
   }
 }
 
-bool exists(const std::string& path) { return std::ifstream(path).good(); }
+bool exists(const std::string& path) { return path_exists(path); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/settings.h"
 
 namespace {
@@ -18,7 +19,13 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-File open_read(const std::string& path) { return File(std::fopen(path.c_str(), "r")); }
+// Settings are read leniently: what cannot be read keeps its default, and
+// a file that is there but unreadable is named in the log.
+File open_read(const std::string& path) {
+  File f(open_to_read(path, "r"));
+  if (!f && !read_failed_as_missing()) log_line("%s --- using defaults", cannot_read(path).c_str());
+  return f;
+}
 
 float little_endian_float(const unsigned char* bytes) {
   uint32_t bits = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
@@ -52,7 +59,7 @@ void read_sound_info() {
   settings.input_sr = 48000;
   settings.output_sr = 48000;
   std::string path = install_data_dir() + "sound_info.dat";
-  File f(std::fopen(path.c_str(), "rb"));
+  File f(open_to_read(path.c_str(), "rb"));
   unsigned char bytes[15];
   if (!f || std::fread(bytes, 1, sizeof bytes, f.get()) < 8) {
     log_line("couldn't read %s --- using defaults", path.c_str());

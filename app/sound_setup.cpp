@@ -12,6 +12,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/listening/player_models.h"
 #include "engine/listening/take_spectrum.h"
 #include "platform/audio/alsa_mixer.h"
@@ -254,7 +255,7 @@ float loudness_quantile() { return audio_quantile; }
 std::string calibration_path() { return data_root() + "mic_calibration.dat"; }
 
 bool read_calibration(const std::string& device, float levels[MIC_STEPS]) {
-  std::ifstream in(calibration_path());
+  std::istringstream in = text_stream(calibration_path());
   std::string kept_device;
   if (!std::getline(in, kept_device) || kept_device != device) return false;
   for (int i = 0; i < MIC_STEPS; ++i)

@@ -9,6 +9,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/names.h"
+#include "engine/core/paths.h"
+#include "engine/core/stop.h"
 #include "engine/core/take_lists.h"
 #include "engine/listening/length_examples.h"
 #include "engine/prediction/training_examples.h"
@@ -17,9 +19,16 @@
 
 namespace {
 
+// For the list shown: a damaged list marks nothing (the log names it); it
+// is never written from here.
 std::vector<std::string> listed(const std::string& path) {
   std::vector<std::string> names;
-  if (!path.empty() && std::filesystem::exists(path)) read_take_list(path, &names);
+  try {
+    if (!path.empty() && std::filesystem::exists(path)) read_take_list(path, &names);
+  } catch (const Stop& stop) {
+    log_line("%s", stop.what());
+    names.clear();
+  }
   return names;
 }
 
@@ -62,6 +71,10 @@ TAKE_DELETION delete_take(const std::string& name) {
   if (!is_safe_name(name) || name.size() != prefix.size() + 3 || name.compare(0, prefix.size(), prefix) != 0)
     return result;
   const std::string folder = take_folder();
+  if (!stays_inside_data_root(folder)) {
+    result.failure = folder + " leads out of the data root " + data_root() + "; nothing deleted";
+    return result;
+  }
   std::vector<std::filesystem::path> files;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {

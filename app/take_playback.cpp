@@ -10,6 +10,7 @@
 #include "engine/audio/audio_state.h"
 #include "engine/audio/stereo_mix.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/settings.h"
 #include "engine/takes/take_state.h"
 #include "platform/audio/pa_stream.h"
@@ -23,7 +24,7 @@ constexpr double CLICK_SECS = 0.012;
 constexpr double PLUCK_SECS = 0.25;
 
 bool read_raw16(const std::string& path, std::vector<int16_t>* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_to_read(path.c_str(), "rb");
   if (!f) return false;
   std::fseek(f, 0, SEEK_END);
   const long bytes = std::ftell(f);

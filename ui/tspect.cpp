@@ -30,6 +30,7 @@
 #include "app/take_playback.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/stop.h"
 #include "engine/core/settings.h"
 #include "engine/performance/performance_state.h"
 #include "engine/score/positions.h"
@@ -445,10 +446,18 @@ void TSpect::RefreshView() {
 
 bool TSpect::LoadTake(const QString& name) {
   forms.Patience->Begin("Computing Spectrogram");
-  const bool ok = open_take(name.toStdString());
-  if (ok) rebuildDisplay();
+  // A damaged file of the take is a message, never the end of the window.
+  QString damaged;
+  bool ok = false;
+  try {
+    ok = open_take(name.toStdString());
+    if (ok) rebuildDisplay();
+  } catch (const Stop& stop) {
+    damaged = stop.what();
+  }
   forms.Patience->End();
-  if (!ok) show_message("Couldn't read take " + name);
+  if (!damaged.isEmpty()) show_message("Couldn't read take " + name + ": " + damaged);
+  else if (!ok) show_message("Couldn't read take " + name);
   return ok;
 }
 

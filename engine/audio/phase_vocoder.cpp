@@ -50,6 +50,12 @@ bool get_frames(const ORCHESTRA_SOURCE& source, float x, bool locked, float* wei
   *weight_a = 1 - f;
   *weight_b = f;
   if (from_voc(source)) {
+    // No recording at all plays silence rather than reading through nothing.
+    if (!source.voc_frames || source.num_hops < 1) {
+      std::memset(&vocoder.frame_a, 0, sizeof vocoder.frame_a);
+      std::memset(&vocoder.frame_b, 0, sizeof vocoder.frame_b);
+      return false;
+    }
     // Clamped only for recordings shorter than the end margin.
     const int last = source.num_hops - 2;
     const int at = q < 0 ? 0 : (q > last ? (last < 0 ? 0 : last) : q);

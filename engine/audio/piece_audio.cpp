@@ -2,13 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "engine/audio/attack_path.h"
 #include "engine/audio/audio_state.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
 
@@ -16,11 +20,19 @@ namespace {
 
 // The file's size in bytes; stops the program when it cannot be opened.
 FILE* open_or_stop(const std::string& path, int64_t* bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) stop_program("couldn't read %s", path.c_str());
+  FILE* f = open_to_read(path, "rb");
+  if (!f) stop_program("%s", cannot_read(path).c_str());
   struct stat st;
   *bytes = fstat(fileno(f), &st) == 0 ? st.st_size : 0;
   return f;
+}
+
+// A recording shorter than one vocoder hop has nothing to play: the file
+// is damaged (cut short or emptied), and the vocoder needs a frame.
+void refuse_short(const std::string& path, int32_t hops, int64_t bytes) {
+  if (hops < 1)
+    stop_program("%s: the orchestra recording holds no audio (%lld bytes)", path.c_str(),
+                 static_cast<long long>(bytes));
 }
 
 }  // namespace
@@ -42,9 +54,13 @@ int read_48khz_raw_audio_name(const std::string& path) {
     return 0;
   }
   size_t got = std::fread(orch.samples.data(), 2, orch.samples.size(), f);
+  const bool failed = std::ferror(f);
   std::fclose(f);
+  if (failed) stop_program("couldn't read %s: %s", path.c_str(), std::strerror(errno));
   orch.samples.resize(got);
   orch.hops = static_cast<int32_t>(got / VOCODER_HOP);
+  if (orch.hops < 1) orch.samples.clear();
+  refuse_short(path, orch.hops, bytes);
   log_line("read %d frames from %s", orch.hops, path.c_str());
   return 1;
 }
@@ -65,21 +81,32 @@ int read_orchestra_voc(const std::string& path) {
     stop_program("failed in mallocing vcode data");
   }
   size_t got = std::fread(orch.voc.data(), sizeof(VOC_BIN) * VOC_BINS, frames, f);
+  const bool failed = std::ferror(f);
   std::fclose(f);
+  if (failed) stop_program("couldn't read %s: %s", path.c_str(), std::strerror(errno));
   orch.voc.resize(got * VOC_BINS);
   orch.hops = static_cast<int32_t>(got);
+  refuse_short(path, orch.hops, bytes);
+  for (const VOC_BIN& bin : orch.voc)
+    if (!std::isfinite(bin.magnitude) || !std::isfinite(bin.phase))
+      stop_program("%s: the orchestra's vocoder frames hold a value that is not a number", path.c_str());
   return 1;
 }
 
 void read_taps(const std::string& path) {
   ORCHESTRA_AUDIO& orch = audio.orchestra;
   orch.num_taps = 0;
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return;
-  float frames;
-  while (orch.num_taps < MAX_TAPS && std::fscanf(f, "%f", &frames) == 1)
+  FILE* f = open_to_read(path);
+  if (!f) {
+    if (read_failed_as_missing()) return;
+    stop_program("%s", cannot_read(path).c_str());
+  }
+  double frames;
+  bool bad = false;
+  while (orch.num_taps < MAX_TAPS && scan_finite(f, &frames, &bad))
     orch.tap[orch.num_taps++] = static_cast<float>(frames_to_secs(frames));
   std::fclose(f);
+  if (bad) stop_program("%s: a tap that is not a number", path.c_str());
 }
 
 void set_orchestra_attacks_from_score() {

@@ -32,16 +32,18 @@ struct ORCHESTRA_AUDIO {
 };
 
 // Reads a piece's ".raw" into memory, replacing the previous recording.
-// A file that cannot be opened stops the program ("couldn't read %s"); 0
-// when the memory cannot be had.
+// A file that cannot be read, or holds less than one vocoder hop, stops
+// the program, naming it; 0 when the memory cannot be had.
 int read_48khz_raw_audio_name(const std::string& path);
 
 // Reads a piece's ".voc" (whole frames of VOC_BINS bins). A file that
-// cannot be opened stops the program.
+// cannot be read, holds no whole frame or a value that is not a number
+// stops the program.
 int read_orchestra_voc(const std::string& path);
 
 // Reads a ".tap": at most MAX_TAPS frame positions, kept as seconds; a
-// missing file gives an empty list.
+// missing file gives an empty list; one that cannot be read, or a tap that
+// is not a number, stops the program.
 void read_taps(const std::string& path);
 
 // The loaded piece's orchestra note times (its parse, in the score's

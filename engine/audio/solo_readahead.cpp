@@ -1,10 +1,12 @@
 #include "engine/audio/solo_readahead.h"
 
+#include "engine/core/read_file.h"
+
 #include <cstring>
 
 bool solo_readahead_open(SOLO_READAHEAD* r, const std::string& path) {
   solo_readahead_close(r);
-  r->file = std::fopen(path.c_str(), "rb");
+  r->file = open_to_read(path.c_str(), "rb");
   if (!r->file) return false;
   std::setvbuf(r->file, r->file_buffer, _IOFBF, sizeof r->file_buffer);
   r->hops.reset();

@@ -14,13 +14,14 @@
 #include "engine/audio/orchestra_copy.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 
 namespace {
 
 int read_signal(const std::string& path, int16_t* buffer) {
   log_line("reading %s", path.c_str());
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_to_read(path.c_str(), "rb");
   if (!f) {
     log_line("couldn't open %s", path.c_str());
     return -1;
@@ -80,7 +81,7 @@ bool write_take_orchestra(const std::string& path) {
 }
 
 int convert_48k_to_8k(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_to_read(path.c_str(), "rb");
   if (!f) {
     log_line("couldn't open %s", path.c_str());
     return -1;
@@ -110,7 +111,7 @@ int convert_48k_to_8k(const std::string& path) {
 }
 
 int reduce_48o_to_8k(const std::string& path, int frames) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_to_read(path.c_str(), "rb");
   if (!f) {
     log_line("couldn't open %s", path.c_str());
     return -1;

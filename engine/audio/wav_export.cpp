@@ -12,6 +12,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
   InFile solo, orch;
   errno = 0;  // the checks above may leave one behind
   for (auto [file, path] : {std::pair{&solo, &solo_path}, std::pair{&orch, &orch_path}}) {
-    file->f = std::fopen(path->c_str(), "rb");
+    file->f = open_to_read(path->c_str(), "rb");
     if (!file->f) {
       why = "couldn't open " + *path + reason();
       log_line("couldn't open %s", path->c_str());

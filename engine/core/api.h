@@ -10,7 +10,9 @@
 #include "engine/core/names.h"        // which names may become parts of paths
 #include "engine/core/paths.h"        // the data root and the installation data
 #include "engine/core/printable.h"    // outside text made safe to show
+#include "engine/core/read_file.h"    // reading only regular files, and numbers from them
 #include "engine/core/realtime.h"     // real-time scheduling for a performance's threads
+#include "engine/core/root_check.h"   // whether the data root was found safely
 #include "engine/core/settings.h"     // the settings the engine reads while it works
 #include "engine/core/stop.h"         // stopping with a message
 #include "engine/core/take_lists.h"   // lists of take names in a player's piece folder

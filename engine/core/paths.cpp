@@ -1,5 +1,6 @@
 #include "engine/core/paths.h"
 #include "engine/core/log_files.h"
+#include "engine/core/root_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@ namespace {
 struct RESOLVED_PATHS {
   std::optional<std::string> data_root;
   std::optional<std::string> install_dir;
+  bool no_home = false;
 };
 
 RESOLVED_PATHS resolved;
@@ -48,10 +50,19 @@ const std::string& data_root() {
       resolved.data_root = with_slash(xdg) + "Tembrook/";
     } else {
       const char* home = non_empty_env("HOME");
-      resolved.data_root = with_slash(home ? home : "/tmp") + ".local/share/Tembrook/";
+      resolved.no_home = home == nullptr;
+      // Without a home the root is a path no one can make (data_root_problem()).
+      resolved.data_root = with_slash(home ? home : "/nonexistent") + ".local/share/Tembrook/";
     }
   }
   return *resolved.data_root;
+}
+
+std::string data_root_problem() {
+  data_root();
+  if (!resolved.no_home) return "";
+  return "no data root: none of TEMBROOK_DATA, XDG_DATA_HOME and HOME is set (set TEMBROOK_DATA "
+         "to the folder Tembrook should keep its files in)";
 }
 
 const std::string& install_data_dir() {
@@ -74,6 +85,7 @@ std::string install_train_dir() { return install_data_dir() + "train/"; }
 
 void paths_reset() {
   resolved.data_root.reset();
+  resolved.no_home = false;
   resolved.install_dir.reset();
 }
 

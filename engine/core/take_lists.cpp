@@ -2,52 +2,70 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 
-bool read_take_list(const std::string& path, std::vector<std::string>* names) {
+namespace {
+
+// One name a line, as the list is written: a piece's tag, and so its take
+// names, may hold a space. Surrounding white space is not part of a name.
+bool read_names(const std::string& path, std::vector<std::string>* names) {
   names->clear();
-  std::ifstream in(path);
-  if (!in) {
-    log_line("couldn't open %s\n", path.c_str());
-    return false;
+  std::string text;
+  if (!read_text_file(path, &text)) return false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) continue;
+    const size_t last = line.find_last_not_of(" \t\r");
+    names->push_back(line.substr(first, last - first + 1));
   }
-  std::string word;
-  while (in >> word) {
-    if (!is_safe_name(word)) stop_program("malformed take list %s\n", path.c_str());
-    names->push_back(word);
+  return true;
+}
+
+bool write_names(const std::string& path, const std::vector<std::string>& names) {
+  AtomicFile out;
+  if (!out.open(path)) return false;
+  for (const std::string& name : names) std::fprintf(out.file(), "%s\n", name.c_str());
+  return out.commit();
+}
+
+}  // namespace
+
+bool read_take_list(const std::string& path, std::vector<std::string>* names) {
+  if (!read_names(path, names)) {
+    if (read_failed_as_missing()) {
+      log_line("couldn't open %s\n", path.c_str());
+      return false;
+    }
+    stop_program("%s", cannot_read(path).c_str());
   }
+  for (const std::string& name : *names)
+    if (!is_safe_name(name)) stop_program("malformed take list %s\n", path.c_str());
   return true;
 }
 
 bool add_to_take_list(const std::string& path, const std::vector<std::string>& names) {
   std::vector<std::string> listed;
-  std::ifstream in(path);
-  for (std::string word; in >> word;) listed.push_back(word);
-  AtomicFile out;
-  if (!out.open(path)) return false;
+  // A list that is there but cannot be read is never written over.
+  if (!read_names(path, &listed) && !read_failed_as_missing()) return false;
   for (const std::string& name : names)
     if (std::find(listed.begin(), listed.end(), name) == listed.end()) listed.push_back(name);
-  for (const std::string& name : listed) std::fprintf(out.file(), "%s\n", name.c_str());
-  return out.commit();
+  return write_names(path, listed);
 }
 
 bool remove_from_take_list(const std::string& path, const std::string& name, bool* was_listed) {
   *was_listed = false;
-  std::ifstream in(path);
-  if (!in) return true;
   std::vector<std::string> listed;
-  for (std::string word; in >> word;) listed.push_back(word);
+  if (!read_names(path, &listed)) return read_failed_as_missing();
   auto end = std::remove(listed.begin(), listed.end(), name);
   if (end == listed.end()) return true;
   *was_listed = true;
   listed.erase(end, listed.end());
-  AtomicFile out;
-  if (!out.open(path)) return false;
-  for (const std::string& word : listed) std::fprintf(out.file(), "%s\n", word.c_str());
-  return out.commit();
+  return write_names(path, listed);
 }

@@ -1,6 +1,6 @@
 // Lists of take names kept in a player's piece folder: the timing model's
-// training list (".bex") and the note-length examples (".ex"). White-space
-// separated plain names, oldest first.
+// training list (".bex") and the note-length examples (".ex"). One plain
+// name a line (a name may hold a space), oldest first.
 //
 // Between performances only: reads and writes files.
 #pragma once
@@ -9,16 +9,18 @@
 #include <vector>
 
 // The take names of the list at `path`, in order. False ("couldn't open %s")
-// when the list cannot be opened; a word that is not a plain take name stops
-// the program ("malformed take list %s"), since it would lead out of the
-// folder.
+// when there is no list; a list that is there but cannot be read, or a name
+// that is not a plain take name (it would lead out of the folder), stops
+// the program, naming the list.
 bool read_take_list(const std::string& path, std::vector<std::string>* names);
 
 // Appends the names not listed yet, as lines, rewriting the list whole or
-// not at all. False when it cannot be written.
+// not at all. False when it cannot be written, or is there but cannot be
+// read.
 bool add_to_take_list(const std::string& path, const std::vector<std::string>& names);
 
 // Takes `name` out of the list at `path`, rewriting it whole or not at
 // all; *was_listed says whether it was there. False when the list cannot be
-// rewritten (a list that does not exist holds nothing to remove).
+// rewritten or is there but cannot be read (a list that does not exist
+// holds nothing to remove).
 bool remove_from_take_list(const std::string& path, const std::string& name, bool* was_listed);

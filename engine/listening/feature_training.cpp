@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/listening/alignment.h"
 #include "engine/listening/feature_quanta.h"
@@ -261,7 +262,7 @@ void open_output(AtomicFile* file, const std::string& path) {
 }  // namespace
 
 std::vector<TRAINING_TAKE> read_training_list(const std::string& path, const std::string& player) {
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = open_to_read(path.c_str(), "r");
   if (!f) stop_program("couldn't open %s\n", path.c_str());
   std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
   int n = 0;

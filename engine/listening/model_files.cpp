@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/listening/background.h"
 #include "engine/listening/player_models.h"
@@ -92,7 +93,7 @@ std::string model_real(float value) {
 }
 
 bool read_quant(const char* path) {
-  FileCloser f{std::fopen(path, "r")};
+  FileCloser f{open_to_read(path, "r")};
   if (!f.f) {
     log_line("could not find cdf file: %s\n", path);
     return false;
@@ -104,7 +105,7 @@ bool read_quant(const char* path) {
 }
 
 bool read_distributions(const char* path) {
-  FileCloser f{std::fopen(path, "r")};
+  FileCloser f{open_to_read(path, "r")};
   if (!f.f) {
     log_line("no distributions to read \n");
     return false;

@@ -2,15 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/listening/model_files.h"
 
 std::vector<std::string> installed_instruments() {
   std::vector<std::string> names;
-  std::ifstream in(install_data_dir() + "instruments");
+  std::istringstream in = text_stream(install_data_dir() + "instruments");
   std::string line;
   while (std::getline(in, line)) {
     size_t first = line.find_first_not_of(" \t\r");

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
 
@@ -45,7 +45,7 @@ bool name_and_seconds(const std::string& line, std::string* name, double* secs) 
 // dropped before position 0); 0 when it has none.
 double read_lead_in_secs(const std::string& piece_path) {
   std::string path = piece_path + ".info";
-  std::ifstream in(path);
+  std::istringstream in = text_stream(path);
   // Line by line: other keys (a title, a composer) hold several words.
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
@@ -96,7 +96,7 @@ TRUE_ONSETS onsets_from_table(const std::string& path, const std::string& column
 }  // namespace
 
 TRUE_ONSETS read_true_onsets(const std::string& path, const std::string& column) {
-  std::ifstream in(path);
+  std::istringstream in = text_stream(path);
   if (!in) stop_program("couldn't read the true onsets %s", path.c_str());
   TRUE_ONSETS out;
   std::string line, name;
@@ -121,7 +121,7 @@ TRUE_ONSETS read_true_onsets(const std::string& path, const std::string& column)
 }
 
 std::vector<TRUTH_ROW> read_truth_table(const std::string& path, const std::string& column) {
-  std::ifstream in(path);
+  std::istringstream in = text_stream(path);
   if (!in) stop_program("couldn't read the true onsets %s", path.c_str());
   std::string line;
   if (!std::getline(in, line)) stop_program("%s: empty truth table", path.c_str());

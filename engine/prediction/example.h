@@ -15,8 +15,10 @@ struct EXAMPLE {
   int count() const { return static_cast<int>(entry.size()); }
 };
 
-// False ("couldn't open %s in read_data_observation()") when the file cannot
-// be opened; a line that does not read as "name seconds" ends the reading.
+// False (read_failure() says why) when the file cannot be read. A line that
+// is not "name seconds", a time that is not a number from 0 to
+// a day, or one before the time above it (0, a note not placed,
+// aside) stops the program, naming the file and the line.
 bool read_data_observation(const char* path, EXAMPLE* out);
 
 // The entry named `name`, or null.

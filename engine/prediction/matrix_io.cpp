@@ -1,5 +1,6 @@
 #include "engine/prediction/matrix_io.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.h"
@@ -44,6 +45,11 @@ bool Mread(FILE* file, MATRIX* out) {
     float value;
     if (std::fscanf(file, "%f", &value) != 1) {
       log_line("matrix text ends before its %d x %d elements\n", rows, cols);
+      return false;
+    }
+    // A stored model is finite: a nan or an overflow is damage, not a law.
+    if (!std::isfinite(value)) {
+      log_line("matrix element %ld of %d x %d is not a finite number\n", k, rows, cols);
       return false;
     }
   }

@@ -15,7 +15,8 @@ void Mwrite(MATRIX A, FILE* file);
 
 // Reads what Mwrite wrote into a new temporary-pool matrix. Elements are
 // read in single precision, as they always have been. False, with a log
-// line and `out` untouched, when the text is not a matrix.
+// line and `out` untouched, when the text is not a matrix or an element
+// is not a finite number.
 bool Mread(FILE* file, MATRIX* out);
 
 // For failures whose message the caller has already logged, followed by the

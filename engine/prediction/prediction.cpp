@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
@@ -113,8 +114,8 @@ void build_trees_in_range(RAT from, RAT to) {
 
 void oracle_targets(const char* parse_path, int32_t first_accomp, int32_t last) {
   EXAMPLE take;
-  if (!read_data_observation(parse_path, &take)) stop_program("failed reading data observation\n");
-  if (take.count() == 0) stop_program("couldn't read %s\n", parse_path);
+  if (!read_data_observation(parse_path, &take)) stop_program("%s", cannot_read(parse_path).c_str());
+  if (take.count() == 0) stop_program("%s holds no note times\n", parse_path);
   BELIEF_NETWORK& bn = belief_network;
   if (first_accomp < score.num_accomp && last >= first_accomp)
     build_trees_in_range(score.accomp[first_accomp].wholerat, score.accomp[last].wholerat);

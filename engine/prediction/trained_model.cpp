@@ -1,10 +1,13 @@
 #include "engine/prediction/trained_model.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/prediction/belief_nodes.h"
 #include "engine/prediction/belief_network.h"
@@ -28,12 +31,23 @@ const char* tag_name_of(int kind) {
   }
 }
 
+thread_local char bnt_failure[200] = "";
+thread_local bool bnt_missing = false;
+
 int count_tag_words(FILE* file) {
   char word[512];
   int count = 0;
   while (std::fscanf(file, "%511s", word) == 1)
     if (std::strcmp(word, "tag") == 0) ++count;
   return count;
+}
+
+bool finite_law(const QF& law) {
+  for (const MATRIX* M : {&law.m, &law.S, &law.cov, &law.null, &law.inf, &law.fin})
+    for (int i = 0; i < M->rows && M->el; ++i)
+      for (int j = 0; j < M->cols; ++j)
+        if (!std::isfinite(M->el[i][j])) return false;
+  return true;
 }
 
 bool tempo_of_law(const QF& law, float* tempo) {
@@ -45,10 +59,16 @@ bool tempo_of_law(const QF& law, float* tempo) {
 }  // namespace
 
 bool read_bnt(const char* path, TRAINED_MODEL* model) {
+  std::snprintf(bnt_failure, sizeof bnt_failure, "%s", "");
   model->tag.clear();
   model->law.clear();
-  FILE* file = std::fopen(path, "r");
-  if (!file) return false;
+  FILE* file = open_to_read(path);
+  if (!file) {
+    std::snprintf(bnt_failure, sizeof bnt_failure, "%s", read_failure());
+    bnt_missing = read_failed_as_missing();
+    return false;
+  }
+  bnt_missing = false;
   int count = count_tag_words(file);
   std::rewind(file);
   bool ok = true;
@@ -57,6 +77,7 @@ bool read_bnt(const char* path, TRAINED_MODEL* model) {
     QF law;
     if (std::fscanf(file, " tag = %511s", tag) != 1 || !QFread(file, &law)) {
       log_line("bad entry %d in %s\n", i, path);
+      std::snprintf(bnt_failure, sizeof bnt_failure, "its entry %d is not a trained law", i + 1);
       ok = false;
       break;
     }
@@ -85,11 +106,25 @@ void load_trained_model() {
   std::string player_model = player_model_path();
   std::string accomp_model = accomp_model_path();
   TRAINED_MODEL& model = belief_network.trained;
+  // A model that is there but damaged is never passed over for another in
+  // silence: the player learns which file and how to start it afresh.
+  const auto refuse_damaged = [&](const std::string& path) {
+    if (bnt_missing) return;
+    if (path == player_model)
+      stop_program("%s: the trained timing model is damaged (%s); tembrook-cli reset-training "
+                   "forgets it",
+                   path.c_str(), bnt_failure);
+    stop_program("%s: the orchestra's timing model is damaged (%s); once it is deleted, "
+                 "tembrook-cli train %s accompaniment makes it anew",
+                 path.c_str(), bnt_failure, score.piece_tag);
+  };
   if (!player_model.empty() && read_bnt(player_model.c_str(), &model)) {
     log_line("found c %s\n", player_model.c_str());
-  } else if (read_bnt(accomp_model.c_str(), &model)) {
+  } else if ((player_model.empty() || (refuse_damaged(player_model), true)) &&
+             read_bnt(accomp_model.c_str(), &model)) {
     log_line("found d %s\n", accomp_model.c_str());
   } else {
+    refuse_damaged(accomp_model);
     log_line("no training found ... using null model\n");
     model.tag.clear();
     model.law.clear();
@@ -146,9 +181,20 @@ bool trained_tempo_of(const TRAINED_MODEL& model, int kind, RAT position, float*
 void write_trained_model(bool accomp_only) {
   std::string path = accomp_only ? accomp_model_path() : player_model_path();
   if (path.empty()) stop_program("could'nt open %s\n", "(no player's folder)");
-  AtomicFile out;
-  if (!out.open(path)) stop_program("could'nt open %s\n", path.c_str());
+  // A folder of the data root that is a link elsewhere is not written through.
+  if (path.compare(0, data_root().size(), data_root()) == 0 && !stays_inside_data_root(path))
+    stop_program("%s leads out of the data root %s; the model is not written there", path.c_str(),
+                 data_root().c_str());
   const BELIEF_NETWORK& bn = belief_network;
+  // Training from examples that slipped past their checks must not leave a
+  // model that poisons every later prediction: the old file stays.
+  for (int c = 0; c < bn.num_components; ++c)
+    for (const BELIEF_NODE* n : bn.component[c].net.node)
+      if (n->trainable && n->distribution && !finite_law(*n->distribution))
+        stop_program("training gave %s a law that is not finite; %s was not written", n->tag,
+                     path.c_str());
+  AtomicFile out;
+  if (!out.open(path)) stop_program("couldn't write %s: %s\n", path.c_str(), out.reason());
   log_line("pl.num = %d\n", bn.num_components);
   for (int c = 0; c < bn.num_components; ++c)
     for (const BELIEF_NODE* n : bn.component[c].net.node) {
@@ -157,5 +203,5 @@ void write_trained_model(bool accomp_only) {
       QFwrite(*n->distribution, out.file());
       reset_matrix_buff();
     }
-  if (!out.commit()) stop_program("could'nt open %s\n", path.c_str());
+  if (!out.commit()) stop_program("couldn't write %s: %s\n", path.c_str(), out.reason());
 }

@@ -24,6 +24,8 @@ bool read_bnt(const char* path, TRAINED_MODEL* model);
 
 // The player's model, else the piece's accompaniment-only model, else an
 // empty one ("no training found ... using null model"), into the network.
+// A model file that is there but cannot be read stops the program, naming
+// it: another is never put in its place without a word.
 void load_trained_model();
 
 // The two model files of the loaded piece: the player's (in the player's
@@ -35,7 +37,8 @@ std::string accomp_model_path();
 // Writes every trainable node's tag and current law, component by
 // component, to the player's model or, with `accomp_only`, the piece's
 // accompaniment-only model. The file is replaced whole or not at all; a
-// file that cannot be written stops the program ("could'nt open %s").
+// file that cannot be written, or a law that is not finite, stops the
+// program and the old file stays.
 void write_trained_model(bool accomp_only);
 
 // Where each tag first appears among the trained tags: a build looks up every

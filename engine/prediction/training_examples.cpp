@@ -8,6 +8,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/score/score_model.h"
 
@@ -19,8 +20,14 @@ std::string take_atm_path(const std::string& take) {
 
 // A take's onsets. A note the alignment did not place (a take stopped
 // before it) is written with time 0; it is not an observation.
+// A take whose alignment is missing is passed over; one that is there but
+// cannot be read stops the training, naming it.
 bool read_take(const std::string& take, EXAMPLE* example) {
-  if (!read_data_observation(take_atm_path(take).c_str(), example)) return false;
+  const std::string path = take_atm_path(take);
+  if (!read_data_observation(path.c_str(), example)) {
+    if (read_failed_as_missing()) return false;
+    stop_program("%s", cannot_read(path).c_str());
+  }
   std::erase_if(example->entry, [](const EXAMPLE_ENTRY& e) { return e.time == 0; });
   return true;
 }
@@ -84,7 +91,7 @@ TRAINING_EXAMPLES last_take_example() {
 TRAINING_EXAMPLES accompaniment_example() {
   const std::string path = std::string(score.full_path) + ".atm";
   EXAMPLE example;
-  if (!read_data_observation(path.c_str(), &example)) stop_program("failed reading data observation\n");
+  if (!read_data_observation(path.c_str(), &example)) stop_program("%s", cannot_read(path).c_str());
   for (const EXAMPLE_ENTRY& e : example.entry)
     if (e.time == 0) stop_program(" 0 value at %s in %s\n", e.name.c_str(), path.c_str());
   TRAINING_EXAMPLES accomp;

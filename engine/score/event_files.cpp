@@ -2,6 +2,7 @@
 // events, one a line: "LABEL N/D STATUS DATA1 DATA2", the status in hex.
 // A solo line may carry two more numbers, the first of which is the
 // other pitch of a trill.
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/score/piece_steps.h"
 #include "engine/score/piece_text.h"
@@ -41,23 +42,32 @@ int read_solo_file(const char* stem) {
   add_sevent(2, 0x80, 0, 0.0f, 0, 0, 1, 0);
   PiecePath path = piece_file(stem, ".solo");
   PieceFile file;
-  if (!file.open(path.c_str())) return load_failed("could open %s", path.c_str());
+  if (!file.open(path.c_str())) return load_failed("%s", cannot_read(path.c_str()).c_str());
+  int lines = 0;
   while (file.next()) {
     EventLine e;
     if (!read_event_line(file, true, &e)) return 0;
     add_sevent(2, e.status, e.data1, position_float(e), e.data2, e.num, e.den, e.extra);
+    ++lines;
   }
-  return !file.failed();
+  if (file.failed()) return 0;
+  // An emptied or overwritten part is damage, never a piece without notes.
+  if (lines == 0) return load_failed("%s holds no solo notes", path.c_str());
+  return 1;
 }
 
 int read_accomp_file(const char* stem) {
   PiecePath path = piece_file(stem, ".acc");
   PieceFile file;
-  if (!file.open(path.c_str())) stop_program("could open %s", path.c_str());
+  if (!file.open(path.c_str())) return load_failed("%s", cannot_read(path.c_str()).c_str());
+  int lines = 0;
   while (file.next()) {
     EventLine e;
     if (!read_event_line(file, false, &e)) return 0;
     add_event(2, e.status, e.data1, position_float(e), e.data2, e.num, e.den);
+    ++lines;
   }
-  return !file.failed();
+  if (file.failed()) return 0;
+  if (lines == 0) return load_failed("%s holds no accompaniment notes", path.c_str());
+  return 1;
 }

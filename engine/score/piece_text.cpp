@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/core/read_file.h"
 #include "engine/score/score_model.h"
 #include "engine/score/writable_score.h"
 
@@ -19,18 +20,44 @@ PieceFile::~PieceFile() {
 bool PieceFile::open(const char* path) {
   std::snprintf(path_, sizeof path_, "%s", path);
   place_.enter(path_);
-  file_ = std::fopen(path, "r");
+  file_ = open_to_read(path);
+  // Only a missing file may be taken as absent: anything else in its
+  // place is a damaged piece.
+  if (!file_ && !read_failed_as_missing()) stop_program("%s", cannot_read(path).c_str());
   return file_ != nullptr;
 }
 
 bool PieceFile::next() {
   if (!file_ || failed_) return false;
-  while (std::fgets(text_, sizeof text_, file_)) {
+  while (true) {
+    // By the byte, so that a NUL (a file overwritten with binary) is seen.
+    size_t len = 0;
+    int c = EOF;
+    while (len < sizeof text_ - 1 && (c = std::getc(file_)) != EOF && c != '\n') {
+      if (c == '\0') {
+        ++line_number_;
+        place_.set_line(line_number_);
+        failed_ = true;
+        text_[len] = '\0';
+        std::memcpy(original_, text_, len + 1);
+        bad_line("not text (a NUL byte)");
+        return false;
+      }
+      text_[len++] = static_cast<char>(c);
+    }
+    text_[len] = '\0';
+    if (len == 0 && c == EOF) {
+      if (std::ferror(file_)) {
+        failed_ = true;
+        load_failed("couldn't read %s: %s", path_, std::strerror(errno));
+      }
+      return false;
+    }
     ++line_number_;
     place_.set_line(line_number_);
-    size_t len = std::strlen(text_);
-    if (len == sizeof text_ - 1 && text_[len - 1] != '\n' && !std::feof(file_)) {
+    if (len == sizeof text_ - 1 && (c = std::getc(file_)) != '\n' && c != EOF) {
       failed_ = true;
+      std::memcpy(original_, text_, len + 1);
       bad_line("line too long");
       return false;
     }
@@ -52,7 +79,6 @@ bool PieceFile::next() {
     }
     if (num_words_ > 0) return true;
   }
-  return false;
 }
 
 int PieceFile::bad_line(const char* what) {

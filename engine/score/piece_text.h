@@ -21,7 +21,8 @@ class PieceFile {
   PieceFile(const PieceFile&) = delete;
   PieceFile& operator=(const PieceFile&) = delete;
 
-  // False when the file does not open.
+  // False when nothing is at `path`; anything there but a readable regular
+  // file stops the program, naming it.
   bool open(const char* path);
 
   // The next line that holds a word, split into words. False at the end of

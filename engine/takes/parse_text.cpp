@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "engine/core/log.h"
+#include "engine/core/read_file.h"
 #include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
@@ -13,7 +13,7 @@
 namespace parse_text {
 
 bool read_lines(const std::string& path, std::vector<std::string>* lines) {
-  std::ifstream in(path);
+  std::istringstream in = text_stream(path);
   if (!in) return false;
   lines->clear();
   for (std::string line; std::getline(in, line);) {
@@ -56,7 +56,8 @@ bool note_line(const std::string& line, int columns, NoteLine* note) {
   char name[512];
   note->flag = 0;
   int n = std::sscanf(line.c_str(), "%511s %f %d", name, &note->value, &note->flag);
-  if (n < 2) return false;
+  // A time that is not a number is no placed note.
+  if (n < 2 || !std::isfinite(note->value)) return false;
   if (columns != 3 || n < 3) note->flag = 0;
   note->name = name;
   return true;

@@ -1,10 +1,12 @@
 #include "engine/takes/take_catalog.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/takes/take_recovery.h"
 #include "engine/takes/take_state.h"
 
@@ -13,14 +15,16 @@ namespace {
 constexpr double LISTENING_BYTES_PER_SEC = 8000.0 * 2;  // 16-bit samples at 8 kHz
 
 double file_seconds(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  return in ? static_cast<double>(in.tellg()) / LISTENING_BYTES_PER_SEC : 0;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+             ? static_cast<double>(st.st_size) / LISTENING_BYTES_PER_SEC
+             : 0;
 }
 
 // "start_pos = X", "end_pos = Y", then "firstnote = ..." when the notes
 // were placed.
 void read_range(const std::string& path, TAKE_SUMMARY* take) {
-  std::ifstream in(path);
+  std::istringstream in = text_stream(path);
   std::string word, equals, value;
   if (in >> word >> equals >> value && word == "start_pos") take->start_pos = value;
   if (in >> word >> equals >> value && word == "end_pos") take->end_pos = value;

@@ -10,6 +10,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/settings.h"
 #include "engine/score/positions.h"
 #include "engine/takes/take_state.h"
@@ -84,7 +85,7 @@ int save_aborted_take(bool live) {
 
 int accomp_on_speakers_of_take() {
   if (!path_exists(take_file("ork"))) return 0;
-  FILE* f = std::fopen(take_file("times").c_str(), "r");
+  FILE* f = open_to_read(take_file("times").c_str(), "r");
   if (!f) return 0;
   int value = 1;  // speakers, the default, when the take does not say
   char word[512];

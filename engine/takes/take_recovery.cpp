@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 #include "engine/score/positions.h"
 #include "engine/takes/take_files.h"
@@ -96,7 +97,7 @@ bool write_text_file(const std::string& path, const std::string& text) {
 // (with its piece loaded) wrote them.
 std::string text_of(const std::string& path) {
   std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "r")) {
+  if (FILE* f = open_to_read(path.c_str(), "r")) {
     char buf[512];
     while (size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
     std::fclose(f);
@@ -262,7 +263,7 @@ int keep_take_as_recovered(int frames, const std::string& reason) {
 }
 
 std::string recovered_note(const std::string& name) {
-  FILE* f = std::fopen(take_file_of(name, RECOVERED_NOTE).c_str(), "r");
+  FILE* f = open_to_read(take_file_of(name, RECOVERED_NOTE).c_str(), "r");
   if (!f) return "";
   char line[256] = {};
   if (!std::fgets(line, sizeof line, f)) line[0] = '\0';

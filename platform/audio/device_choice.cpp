@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
 #include "engine/core/atomic_file.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string drivers_path() { return data_root() + "drivers"; }
 
 DEVICE_CHOICE read_device_choice(const std::string& path) {
   DEVICE_CHOICE choice;
-  std::ifstream in(path);
+  std::istringstream in = text_stream(path);
   if (!in || !std::getline(in, choice.chosen)) return choice;
   choice.exists = true;
   for (std::string line; std::getline(in, line);) choice.stored.push_back(line);

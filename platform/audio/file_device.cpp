@@ -7,6 +7,7 @@
 #include "engine/audio/audio_format.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/read_file.h"
 #include "engine/core/realtime.h"
 #include "engine/performance/device_callback.h"
 
@@ -142,7 +143,7 @@ bool fd_input_ended(void* context) {
 bool read_soloist_file(const std::string& path, std::vector<int16_t>* samples, std::string* error) {
   samples->clear();
   if (path.ends_with(".48k") || path.ends_with(".raw")) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = open_to_read(path.c_str(), "rb");
     if (!f) {
       *error = "couldn't open " + path;
       return false;

@@ -63,7 +63,7 @@ TEST(PieceAudio, MissingAudioFailsOrStops) {
   EXPECT_NE(std::string(log_capture_text()).find("neither audio format present"), std::string::npos);
   log_capture_end();
   EXPECT_EQ(stop_message([&] { read_48khz_raw_audio_name(dir.file("none.raw")); }),
-            "couldn't read " + dir.file("none.raw"));
+            "couldn't read " + dir.file("none.raw") + ": No such file or directory");
 }
 
 TEST(PieceAudio, TapsAreFramePositionsKeptAsSecondsAtMost300) {

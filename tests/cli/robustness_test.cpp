@@ -128,6 +128,16 @@ TEST_F(Robustness, NoInputAbortsACommand) {
       << run.out;
 }
 
+TEST_F(Robustness, WithoutAHomeThereIsNoDataRoot) {
+  // Not a shared folder such as /tmp in its place: anyone could plant files there.
+  CliRun run = run_shell("env -u HOME -u XDG_DATA_HOME -u TEMBROOK_DATA " + std::string(TEMBROOK_CLI_PATH) +
+                         " players --add anna --instrument violin");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("no data root: none of TEMBROOK_DATA, XDG_DATA_HOME and HOME is set"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(Robustness, PlayerNamesThatMakeHiddenOrStrangeFoldersAreRefused) {
   const std::string audio = std::string(TEMBROOK_FIXTURES) + "/audio/tone_1khz.ogg";
   for (const char* name : {".hid", "...", "..", ".", "a/b", "a,b", "twenty-five characters..."}) {

@@ -1,5 +1,7 @@
 // Writes the seed inputs of every fuzz target from the project's own
 // fixtures: fuzz_seeds DIR makes DIR/<target>/.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +118,8 @@ void parse_seeds(const fs::path& dir, const std::string& root) {
   write_parse();
   std::string whole = read_all(take_file("times"));
   write_seed(dir, "whole.times", whole);
+  // The same take's note times, as training reads them.
+  write_seed(dir.parent_path() / "training", "whole.atm", read_all(take_file("atm")));
   std::istringstream lines(whole);
   std::string line, early, two_columns;
   for (int n = 0; std::getline(lines, line); ++n) {
@@ -157,6 +161,20 @@ int main(int argc, char** argv) {
   write_seed(out / "models", "quant", join_files({{"quant.dat", read_all(violin / "quant.dat")}}));
   write_seed(out / "models", "distribution",
              join_files({{"distribution.dat", read_all(violin / "distribution.dat")}}));
+
+  // The orchestra: a tone of three hops as ".raw", two frames as ".voc".
+  std::string raw(1, '\0');
+  for (int i = 0; i < 3 * 1024; ++i) {
+    const int16_t v = static_cast<int16_t>(8000 * std::sin(i * 0.0575));
+    raw.append(reinterpret_cast<const char*>(&v), 2);
+  }
+  write_seed(out / "orchestra", "tone.raw", raw);
+  std::string voc(1, '\1');
+  for (int i = 0; i < 2 * 426; ++i) {
+    const float bin[2] = {i % 426 == 20 ? 0.5f : 0.0f, 0.25f * (i % 7)};
+    voc.append(reinterpret_cast<const char*>(bin), sizeof bin);
+  }
+  write_seed(out / "orchestra", "frames.voc", voc);
 
   settings_seeds(out / "settings", root);
   parse_seeds(out / "parse", root);

@@ -8,8 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/piece_load.h"
 #include "app/players.h"
 #include "app/settings_files.h"
+#include "engine/audio/audio_state.h"
+#include "engine/audio/orchestra_source.h"
+#include "engine/audio/phase_vocoder.h"
+#include "engine/audio/piece_audio.h"
+#include "engine/audio/stretch_render.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
@@ -17,6 +23,8 @@
 #include "engine/core/take_lists.h"
 #include "engine/listening/listening_init.h"
 #include "engine/listening/model_files.h"
+#include "engine/prediction/matrix_pools.h"
+#include "engine/prediction/timing_ops.h"
 #include "engine/prediction/trained_model.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
@@ -140,6 +148,65 @@ void run_parse(const uint8_t* data, size_t size) {
   });
 }
 
+// --- the orchestra recording, read as a piece load reads it and played
+// through the vocoder: the first byte chooses ".raw" (even) or ".voc" ---
+
+void set_up_orchestra() {
+  make_scratch();
+  vocoder_init();
+}
+
+void run_orchestra(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  const bool voc = data[0] & 1;
+  const std::string path = scratch + "root/scores/p/p" + (voc ? ".voc" : ".raw");
+  write_file(path, data + 1, size - 1);
+  stopping([&] {
+    if (voc ? read_vcode_data(path) : read_48khz_raw_audio_name(path)) {
+      audio.orchestra.form = voc ? ORCHESTRA_VCODE : ORCHESTRA_SAMPLED;
+      const ORCHESTRA_SOURCE source = orchestra_source_of(audio.orchestra);
+      render_stretched(source, 0.8f, 440.0f, 0.2f, HOP_SINK{nullptr, [](void*, const int16_t*, int) {}});
+    }
+  });
+  std::remove(path.c_str());
+}
+
+// --- a take's note times (".atm") through the timing model's training:
+// whatever the take holds, no model that is not finite is written ---
+
+void set_up_training() {
+  make_scratch();
+  const std::string folder = scratch + "root/scores/p/";
+  fs::copy(fs::path(TEMBROOK_FIXTURES) / "pieces" / "sonatina", folder,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::string name = e.path().filename();
+    if (name[0] != 'p') fs::rename(e.path(), folder + "p" + name.substr(name.find('.')));
+  }
+  init_listening();
+  alloc_matrix_buff();
+  alloc_perm_matrix_buff();
+  PIECE_LOAD load;
+  load.folder = folder;
+  load.tag = "p";
+  load.player = "anna";
+  load.prediction = true;
+  std::string failure;
+  if (!load_piece(load, &failure)) std::abort();
+}
+
+void run_training(const uint8_t* data, size_t size) {
+  const std::string folder = scratch + "root/audio/anna/p/";
+  const std::string model = player_model_path();
+  std::remove(model.c_str());
+  write_file(folder + "p.000.atm", data, size);
+  write_file(folder + "p.bex", "p.000\n");
+  stopping([] { add_takes_to_training({"p.000"}, WHOLE_PIECE_FROM, WHOLE_PIECE_TO); });
+  // What training wrote, it must be able to read back.
+  TRAINED_MODEL written;
+  if (is_file(model) && !read_bnt(model.c_str(), &written)) std::abort();
+}
+
 // --- the model readers: ".bnt", "quant.dat", "distribution.dat" ---
 
 void set_up_models() {
@@ -238,6 +305,8 @@ const std::vector<FUZZ_TARGET>& fuzz_targets() {
       {"parse", set_up_parse, run_parse},
       {"models", set_up_models, run_models},
       {"settings", make_scratch, run_settings},
+      {"orchestra", set_up_orchestra, run_orchestra},
+      {"training", set_up_training, run_training},
   };
   return targets;
 }

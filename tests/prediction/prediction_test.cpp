@@ -58,7 +58,7 @@ TEST(Prediction, OracleTargetsFollowTheWholeTake) {
     EXPECT_EQ(score.accomp[a].played_time, score.accomp[a].target_time);
   }
   EXPECT_EQ(stop_message([&] { oracle_targets(dir.file("none.atm").c_str(), 0, score.num_accomp - 1); }),
-            "failed reading data observation\n");
+            "couldn't read " + dir.file("none.atm") + ": No such file or directory");
 }
 
 }  // namespace

@@ -243,14 +243,14 @@ TEST(TimingTraining, BadTrainingDataStopsWithItsMessage) {
        },
        [] { return train_accompaniment(); }, " 0 value at "},
       {"no orchestra note times", [](const PLAYER_PIECE&) {}, [] { return train_accompaniment(); },
-       "failed reading data observation"},
+       "couldn't read"},
       {"a model file that cannot be put in place",
        [](const PLAYER_PIECE& p) {
          p.list("small.000\n");
          p.take("small.000", 0, 7);
          fs::create_directories(p.model() + "/in-the-way");
        },
-       [] { return retrain_timing_model(); }, "could'nt open"},
+       [] { return retrain_timing_model(); }, "couldn't write"},
   };
   for (const Case& c : cases) {
     PLAYER_PIECE piece(SMALL_PIECE(QUARTERS, QUARTERS));

@@ -68,6 +68,12 @@ int cmd_decode_orchestra(const std::vector<std::string>& words) {
   std::string folder, tag;
   if (!resolve_piece("decode-orchestra", args.positional()[0], &folder, &tag)) return 1;
   const std::string stem = folder + tag;
+  // A piece folder of the data root that is a link elsewhere is not written through.
+  if (folder.compare(0, data_root().size(), data_root()) == 0 && !stays_inside_data_root(folder)) {
+    std::fprintf(stderr, "decode-orchestra: %s leads out of the data root %s; nothing is written there\n",
+                 folder.c_str(), data_root().c_str());
+    return 1;
+  }
   if (!is_file(stem + ".ogg")) {
     std::fprintf(stderr, "decode-orchestra: the piece has no orchestra recording %s.ogg\n", stem.c_str());
     return 1;

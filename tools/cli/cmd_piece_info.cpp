@@ -1,10 +1,10 @@
 // tembrook-cli piece-info: loads a piece and shows what the loader made of
 // it: measures, tempi, note counts, cues, exchange points and gates.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/score/piece.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
@@ -15,7 +15,7 @@
 namespace {
 
 std::string title_of(const std::string& folder, const std::string& tag) {
-  std::ifstream in(folder + tag + ".nam");
+  std::istringstream in = text_stream(folder + tag + ".nam");
   std::string title;
   if (!std::getline(in, title) || title.empty()) return "(no title)";
   return title;

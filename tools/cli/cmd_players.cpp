@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/players.h"
+#include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/listening/player_models.h"
 #include "tools/cli/args.h"
@@ -39,14 +40,20 @@ int cmd_players(const std::vector<std::string>& words) {
       std::fprintf(stderr, "\n");
       return 1;
     }
+    // The window cuts a typed name to fit; a name given whole is taken whole or not at all.
+    if (name->size() > static_cast<size_t>(PLAYER_TEXT)) {
+      std::fprintf(stderr, "players: \"%s\" %s\n", name->c_str(), PLAYER_NAME_RULE);
+      return 1;
+    }
     const std::string refused = add_player_checked(*name, *instrument);
     if (!refused.empty()) {
       std::fprintf(stderr, "players: %s\n", refused.c_str());
       return 1;
     }
     std::printf("added %s (%s)\n", name->substr(0, PLAYER_TEXT).c_str(), instrument->c_str());
-  } else {
-    read_player_list();
+  } else if (!read_player_list()) {
+    std::fprintf(stderr, "players: %s\n", player_list_failure().c_str());
+    return 1;
   }
   print_players();
   return 0;

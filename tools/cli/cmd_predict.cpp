@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/measure/statistics.h"
 #include "engine/prediction/example.h"
 #include "engine/prediction/replay.h"
@@ -82,12 +83,16 @@ int cmd_predict(const std::vector<std::string>& words) {
     return 1;
   EXAMPLE parse, accomp_truth;
   if (!read_data_observation(onsets.c_str(), &parse)) {
-    std::fprintf(stderr, "predict: can't read %s\n", onsets.c_str());
+    std::fprintf(stderr, "predict: %s\n", cannot_read(onsets).c_str());
+    return 1;
+  }
+  if (parse.count() == 0) {
+    std::fprintf(stderr, "predict: %s holds no note times\n", onsets.c_str());
     return 1;
   }
   auto truth_path = args.option("accomp-truth");
   if (truth_path && !read_data_observation(truth_path->c_str(), &accomp_truth)) {
-    std::fprintf(stderr, "predict: can't read %s\n", truth_path->c_str());
+    std::fprintf(stderr, "predict: %s\n", cannot_read(*truth_path).c_str());
     return 1;
   }
   load.prediction = true;

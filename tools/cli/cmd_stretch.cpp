@@ -21,6 +21,7 @@
 #include "engine/audio/stretch_render.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 #include "engine/core/settings.h"
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
@@ -41,7 +42,7 @@ std::string piece_path_of(std::string input) {
 constexpr int BLOCK_FRAMES = 16384;
 
 bool read_raw(const std::string& path, std::vector<int16_t>* samples) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_to_read(path, "rb");
   if (!f) return false;
   std::vector<int16_t> block(BLOCK_FRAMES);
   while (size_t got = std::fread(block.data(), 2, block.size(), f))
@@ -154,12 +155,16 @@ int cmd_stretch(const std::vector<std::string>& words) {
     bool read = false;
     if (input.ends_with(".raw")) {
       read = read_raw(input, &samples);
-      if (!read) error = "couldn't read " + input;
+      if (!read) error = cannot_read(input);
     } else {
       read = read_with_sndfile(input, &samples, &error);
     }
     if (!read) {
       std::fprintf(stderr, "stretch: %s\n", error.c_str());
+      return 1;
+    }
+    if (samples.size() < static_cast<size_t>(VOCODER_HOP)) {
+      std::fprintf(stderr, "stretch: %s holds no audio (%zu samples)\n", input.c_str(), samples.size());
       return 1;
     }
     source.samples = samples.data();

@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/printable.h"
+#include "engine/core/root_check.h"
 #include "engine/core/stop.h"
 #include "engine/takes/api.h"
 #include "tools/cli/commands.h"
@@ -106,7 +107,8 @@ int run(int argc, char** argv) {
   }
   log_set_verbose(line.verbose);
   if (!engine_init(writes)) {
-    std::fprintf(stderr, "%s\n", INIT_FAILED);
+    const std::string problem = data_root_problem();
+    std::fprintf(stderr, "%s\n", problem.empty() ? INIT_FAILED : problem.c_str());
     return 1;
   }
   // A take cut off by a crash, a kill or a power cut is found at the next

@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 
 namespace {
@@ -244,7 +245,7 @@ MIDI_FILE parse_midi_bytes(const std::string& name, const uint8_t* bytes, size_t
 }
 
 MIDI_FILE read_midi_file(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_to_read(path.c_str(), "rb");
   if (!f) stop_program("couldn't open %s", path.c_str());
   std::vector<uint8_t> bytes;
   uint8_t buf[65536];

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 
 namespace {
@@ -35,7 +35,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 std::vector<NOTE_TIME> read_note_times(const std::string& path) {
-  std::ifstream in(path);
+  std::istringstream in = text_stream(path);
   if (!in) stop_program("couldn't read %s", path.c_str());
   std::vector<NOTE_TIME> lines;
   std::string line;

@@ -44,7 +44,7 @@ TPlayer::TPlayer(QWidget* parent) : QDialog(parent) {
   connect(add, &QPushButton::clicked, this, &TPlayer::AddClick);
   connect(NameList, &QListWidget::itemDoubleClicked, this, &TPlayer::OkClick);
 
-  read_player_list();
+  if (!read_player_list()) show_message(QString::fromStdString(player_list_failure()));
   ShowPlayers();
   const std::vector<std::string> instruments = installed_instruments();
   if (instruments.empty()) log_line("couldn't find %sinstruments", install_data_dir().c_str());
