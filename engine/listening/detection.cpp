@@ -206,7 +206,7 @@ ONSET_DECISION decide_sharp_onset(const double* entered, int lags) {
   double variance = square / near - mean * mean;
   d.decided = true;
   d.lag = peak;
-  d.std_secs = token_secs(std::sqrt(variance > 0 ? variance : 0));
+  d.std_secs = frames_to_secs(std::sqrt(variance > 0 ? variance : 0));
   d.accurate = accurate_onset(d.std_secs);
   return d;
 }

@@ -84,7 +84,7 @@ std::vector<std::string> jack_devices() {
     if (std::find(clients.begin(), clients.end(), client) == clients.end()) clients.push_back(client);
   }
   jack_free(ports);
-  const bool rate_ok = jack_get_sample_rate(jack) == static_cast<jack_nframes_t>(PA_RATE);
+  const bool rate_ok = jack_get_sample_rate(jack) == static_cast<jack_nframes_t>(DEVICE_RATE);
   for (const std::string& client : clients)
     if (rate_ok && client.compare(0, 8, "tembrook") != 0 && !ports_of(jack, client, JackPortIsOutput).empty() &&
         ports_of(jack, client, JackPortIsInput).size() >= 2)
@@ -109,7 +109,7 @@ bool jack_stream_open(PA_STREAM* s, const PA_STREAM_SETTINGS& settings) {
   const char* why = nullptr;
   if ((settings.inputs > 0 && capture.empty()) || playback.size() < 2)
     why = "no such device on the JACK server";
-  else if (jack_get_sample_rate(jack) != static_cast<jack_nframes_t>(PA_RATE))
+  else if (jack_get_sample_rate(jack) != static_cast<jack_nframes_t>(DEVICE_RATE))
     why = "the JACK server does not run at 48000 Hz";
   else if (jack_set_process_callback(jack, jack_process, s) != 0 || jack_set_xrun_callback(jack, jack_xrun, s) != 0)
     why = "couldn't set its callbacks";

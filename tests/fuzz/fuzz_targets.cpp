@@ -162,7 +162,7 @@ void run_orchestra(const uint8_t* data, size_t size) {
   const std::string path = scratch + "root/scores/p/p" + (voc ? ".voc" : ".raw");
   write_file(path, data + 1, size - 1);
   stopping([&] {
-    if (voc ? read_vcode_data(path) : read_48khz_raw_audio_name(path)) {
+    if (voc ? read_orchestra_voc(path) : read_48khz_raw_audio_name(path)) {
       audio.orchestra.form = voc ? ORCHESTRA_VCODE : ORCHESTRA_SAMPLED;
       const ORCHESTRA_SOURCE source = orchestra_source_of(audio.orchestra);
       render_stretched(source, 0.8f, 440.0f, 0.2f, HOP_SINK{nullptr, [](void*, const int16_t*, int) {}});

@@ -339,10 +339,10 @@ TEST(FollowerOnARenderedTake, HearsEveryChangeOfPitchSoonAfterItBegins) {
 // the bow change before it (40 ms down to a tenth), over faint noise.
 std::vector<int16_t> render_bowed_notes(const std::vector<double>& freqs_hz,
                                         const std::vector<double>& onsets_secs, double end_secs) {
-  std::vector<int16_t> out(static_cast<size_t>(end_secs * WORK_RATE));
+  std::vector<int16_t> out(static_cast<size_t>(end_secs * ANALYSIS_RATE));
   uint32_t seed = 12345;
   for (size_t i = 0; i < out.size(); ++i) {
-    double t = static_cast<double>(i) / WORK_RATE;
+    double t = static_cast<double>(i) / ANALYSIS_RATE;
     seed = seed * 1664525u + 1013904223u;
     double v = 20.0 * (static_cast<double>(seed >> 8) / (1 << 24) - 0.5);
     size_t n = 0;
