@@ -20,6 +20,7 @@
 
 #include "app/rehearsal.h"
 #include "app/take_training.h"
+#include "engine/audio/audio_format.h"
 #include "engine/audio/wav_export.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/paths.h"
@@ -40,7 +41,6 @@
 #include "tools/cli/piece_arg.h"
 #include "tools/cli/progress.h"
 #include "tools/cli/recording_offset.h"
-#include "tools/cli/soloist_file.h"
 #include "tools/cli/sound_card.h"
 
 namespace {
@@ -140,12 +140,14 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   const bool live = args.flag("live");
   if (const std::string why =
           args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset",
-                              "stop-after", "live", "device", "train", "instrument"});
+                              "stop-after", "live", "device", "train", "instrument", "truth-column"});
       !why.empty())
     return usage_error("rehearse", why);
   if (!soloist_word && !live) return usage_error("rehearse", "--soloist FILE|TAKE or --live is needed");
   if (args.option("from").has_value() != args.option("to").has_value())
     return usage_error("rehearse", "--from and --to go together");
+  if (args.option("truth-column") && !args.option("truth"))
+    return usage_error("rehearse", "--truth-column names a column of the --truth table");
   if (live && (args.flag("paced") || args.option("out") || args.option("offset")))
     return usage_error("rehearse", "--paced, --out and --offset are for the file device, not --live");
   if (!live && args.option("device")) return usage_error("rehearse", "--device is for --live");
@@ -175,6 +177,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     return 1;
   setup.soloist = soloist_word.value_or("");
   setup.truth = args.option("truth").value_or("");
+  setup.truth_column = args.option("truth-column").value_or("");
   setup.from = args.option("from").value_or("");
   setup.to = args.option("to").value_or("");
   PREPARED_REHEARSAL prepared;
@@ -183,21 +186,22 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     std::fprintf(stderr, "rehearse: %s\n", failure.c_str());
     return 1;
   }
-  SoloistFile soloist_file;
-  std::string device_soloist;
-  if (!soloist_file.prepare(prepared.soloist, &device_soloist, &failure)) {
-    std::fprintf(stderr, "rehearse: %s\n", failure.c_str());
-    return 1;
+  if (!prepared.soloist.empty()) {
+    const int soloist_rate = soloist_file_rate(prepared.soloist);
+    if (soloist_rate == 0) {
+      std::fprintf(stderr, "rehearse: couldn't read the soloist's recording %s\n", prepared.soloist.c_str());
+      return 1;
+    }
+    if (soloist_rate != DEVICE_RATE)
+      std::printf("the soloist's recording is at %d Hz: converted to 48000 Hz as import-take converts it\n",
+                  soloist_rate);
   }
-  if (soloist_file.converted_from_hz)
-    std::printf("the soloist's recording is at %d Hz: converted to 48000 Hz as import-take converts it\n",
-                soloist_file.converted_from_hz);
   const std::string& tag = setup.piece.tag;
   const std::string& player = setup.piece.player;
   if (live) prepare_mixer(device_name, player);
 
   FILE_DEVICE_SETTINGS device_settings;
-  device_settings.soloist = device_soloist;
+  device_settings.soloist = prepared.soloist;
   device_settings.paced = args.flag("paced");
   device_settings.buffer_samples = static_cast<int>(buffer);
   device_settings.offset = static_cast<int32_t>(offset);
@@ -326,13 +330,21 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   TRUE_ONSETS truth = prepared.truth;
   if (live) {
     // A known recording played into the microphone: the truth is its own.
-    if (!prepared.soloist.empty() && !live_soloist_from(device_soloist, &clocks.soloist_from)) {
+    if (!prepared.soloist.empty() && !live_soloist_from(prepared.soloist, &clocks.soloist_from)) {
       std::printf("the soloist's recording was not found in the take; the report uses the alignment\n");
       truth.clear();
     }
     if (prepared.soloist.empty()) truth.clear();
   }
   if (!truth.empty()) std::printf("the soloist's onsets from %s\n", prepared.truth_file.c_str());
+  // True onsets go on with the new take, so that it can be measured too.
+  if (!live && has_true_onsets(prepared)) {
+    const int carried = carry_true_onsets(prepared, clocks.soloist_from, ended.frames * 0.032);
+    if (carried < 0)
+      std::fprintf(stderr, "rehearse: couldn't write %s\n", take_file("truth").c_str());
+    else if (carried > 0)
+      std::printf("true onsets of %d notes carried on to take %s\n", carried, figures.take.c_str());
+  }
   print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks));
   if (args.flag("train")) {
     // As saving the rehearsal with its alignment verified and marked as a
