@@ -260,10 +260,9 @@ std::string increment_description(int num, int den) {
 namespace {
 
 // The beat a bar is counted in: its own when the score gives one, else a
-// quarter, or an eighth in a bar of eighths (6/8, 9/8).
+// quarter (a bar's length alone cannot tell 6/8 from 3/4).
 RAT counting_beat(const MEASURE& m) {
   if (m.beat.den != 0 && m.beat.num > 0) return m.beat;
-  if (m.length.den == 8 && m.length.num % 3 == 0) return rat_make(1, 8);
   return rat_make(1, 4);
 }
 

@@ -762,7 +762,7 @@ void TSpect::ShowSoloClick() {
     return;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(pdf))))
-    show_message(QString("ShellExecute failed with code %1.  Open %2 manually.").arg(1).arg(qs(pdf)));
+    show_message(QString("No program of this desktop opened %1.  Open it by hand.").arg(qs(pdf)));
 }
 
 bool TSpect::runJob(int (*job)(), const QString& text, const std::atomic<float>* progress) {

@@ -276,14 +276,14 @@ TEST(WindowRules, ModesAndStatus) {
 }
 
 // Positions as a musician counts them: a pickup as the end of a bar, a bar
-// of eighths counted in eighths, a repeat's second pass primed.
+// counted in its own beat (an eighth) or else in quarters, a repeat's
+// second pass primed.
 TEST(WindowRules, PositionsReadAsBarAndBeat) {
   score_reset();
   MEASURE* m = writable_score.measure;
   writable_score.num_measures = 3;
   m[1] = {rat_make(1, 4), rat_make(3, 4), {0, 0}, 0, 1, 1};  // 3/4 after a quarter pickup
-  m[2] = {rat_make(1, 1), rat_make(3, 4), {0, 0}, 0, 2, 1};  // 6/8
-  m[2].length = rat_make(6, 8);
+  m[2] = {rat_make(1, 1), rat_make(3, 4), rat_make(1, 8), 0, 2, 1};  // 6/8
   m[3] = {rat_make(7, 4), rat_make(3, 4), rat_make(1, 4), 0, 2, 2};  // bar 2 again
   m[4] = {rat_make(10, 4), rat_make(0, 1), {0, 0}, 0, 3, 1};
   const struct {

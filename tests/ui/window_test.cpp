@@ -277,7 +277,7 @@ class WindowTest : public QObject {
       window = spect->view.listen_window;
       recorded_messages().clear();
       key(c.key, c.modifiers);
-      QVERIFY2(c.done(), qPrintable(QString("key %1%2").arg(c.modifiers ? "Ctrl+" : "").arg(c.key)));
+      QVERIFY2(c.done(), qPrintable(QString("key %1%2").arg(c.modifiers != Qt::NoModifier ? "Ctrl+" : "").arg(QChar(c.key))));
       QCOMPARE(spect->EditMeasJump->text(), QString());
     }
     // 'u' takes back a confirmed mark.
@@ -405,8 +405,9 @@ class WindowTest : public QObject {
       QVERIFY2(sounds, qPrintable(QString("a point at %1 whole notes").arg(e.pos)));
     }
     QVERIFY(!spect->plot.solo_tempo.empty() && !spect->plot.orchestra_tempo.empty());
-    // The tempo axis is the piece's (the demo is marked at 60 to the quarter).
-    QVERIFY(spect->plot.tempo_lo >= 30 && spect->plot.tempo_hi <= 100);
+    // The tempo axis is the piece's: the demo is marked 94 to the quarter.
+    QVERIFY(spect->plot.tempo_lo < 94 && spect->plot.tempo_hi > 94);
+    QVERIFY(spect->plot.tempo_lo >= 40 && spect->plot.tempo_hi <= 160);
 
     // The plot is the take's: another take opened without it, this one
     // opened again with it, the same.
@@ -482,7 +483,7 @@ class WindowTest : public QObject {
   // Load Take for a player who has recorded nothing of the piece says how
   // to make a take.
   void loadTakeWithNoTakesSaysHowToMakeOne() {
-    QCOMPARE(run_cli("players --add Nadia --instrument violin").status, 0);
+    QCOMPARE(QString::fromStdString(add_player_checked("Nadia", "violin")), QString());
     choose_piece("demo");
     QVERIFY(init_player("Nadia") && load_selected_piece());
     spect->FinishPieceLoad();
