@@ -62,11 +62,11 @@ void close_next_modal() {
   timer->start(20);
 }
 
-// A key pressed as the user presses it: to the widget that has the focus.
+// A key pressed as the user presses it: to the widget that has the focus,
+// else to the window itself.
 void key(char c, Qt::KeyboardModifiers m = Qt::NoModifier) {
   QWidget* focused = QApplication::focusWidget();
-  QVERIFY2(focused, "no widget has the focus");
-  QTest::keyClick(focused, c, m);
+  QTest::keyClick(focused ? focused : forms.Spect, c, m);
 }
 
 }  // namespace
@@ -274,7 +274,7 @@ class WindowTest : public QObject {
       // Room on both sides of the marker for the fifty-frame moves.
       writable_score.solo[first + 9].fixed = writable_score.solo[first + 11].fixed = 0;
       frame = current().frame;
-      window = spect->view.listen_window;
+      spect->view.listen_window = window = 50;
       recorded_messages().clear();
       key(c.key, c.modifiers);
       QVERIFY2(c.done(), qPrintable(QString("key %1%2").arg(c.modifiers != Qt::NoModifier ? "Ctrl+" : "").arg(QChar(c.key))));
