@@ -70,6 +70,7 @@ bool load_piece(const PIECE_LOAD& request, std::string* failure) {
     if (!open_orchestra_audio(path)) return fail(failure, "no orchestra recording for " + request.tag);
     log_line("reading times %s", path.c_str());
     if (!read_orchestra_parse(path)) return fail(failure, "no orchestra parse for " + request.tag);
+    set_orchestra_attacks_from_score();
   }
   if (request.prediction && !add_composite_graph_xchg(belief_network.trained))
     return fail(failure, "the network could not be built");

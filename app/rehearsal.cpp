@@ -176,11 +176,13 @@ bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepare
   // estimate than the new take's, whose audio runs on past a range.
   std::string soloist = setup.soloist;
   std::string truth_path = setup.truth;
+  std::string ideal_path = setup.ideal;
   std::string soloist_take;
   if (!is_file(soloist) && is_safe_name(soloist) && is_file(take_file_of(soloist, "48k"))) {
     soloist_take = soloist;
     for (const char* ext : {"truth", "atm"})
       if (truth_path.empty() && is_file(take_file_of(soloist, ext))) truth_path = take_file_of(soloist, ext);
+    if (ideal_path.empty() && is_file(take_file_of(soloist, "ideal"))) ideal_path = take_file_of(soloist, "ideal");
     soloist = take_file_of(soloist, "48k");
   }
   if (!soloist.empty() && !is_file(soloist)) {
@@ -190,6 +192,7 @@ bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepare
   prepared->soloist = soloist;
   prepared->truth = truth_path.empty() ? TRUE_ONSETS{} : read_true_onsets(truth_path, truth_path == setup.truth ? setup.truth_column : "");
   prepared->truth_file = truth_path;
+  prepared->ideal = ideal_path.empty() ? TRUE_ONSETS{} : read_true_onsets(ideal_path);
   prepared->start = score.solo[0].wholerat;
   prepared->end = score.num_accomp > 0 ? score.accomp[score.num_accomp - 1].wholerat : prepared->start;
   if (!setup.from.empty()) {
@@ -255,7 +258,8 @@ REHEARSAL_FIGURES rehearsal_figures() {
   return f;
 }
 
-ENSEMBLE_REPORT rehearsal_ensemble(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS& clocks) {
+ENSEMBLE_REPORT rehearsal_ensemble(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS& clocks,
+                                   const TRUE_ONSETS& ideal) {
   return ensemble_report(truth, clocks, take.range.firstnote, take.range.lastnote, rate_control.first_accomp,
-                         rate_control.last_accomp);
+                         rate_control.last_accomp, ideal);
 }

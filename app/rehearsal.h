@@ -33,6 +33,7 @@ struct REHEARSAL_SETUP {
   std::string soloist;   // a 48 kHz file or one of the player's takes; "" for none
   std::string truth;     // its true onsets; "" for the take's own ".truth", else its alignment's (".atm")
   std::string truth_column;  // the column of `truth` when it is a table
+  std::string ideal;     // its ideal accompaniment; "" for the take's own ".ideal", if any
   std::string from, to;  // a range of positions, both or neither; else the whole piece
 };
 
@@ -40,6 +41,7 @@ struct PREPARED_REHEARSAL {
   std::string soloist;  // the recording's file; "" for none
   TRUE_ONSETS truth;
   std::string truth_file;  // where they came from; "" for none
+  TRUE_ONSETS ideal;       // by accompaniment note; empty for none
   RAT start{0, 1}, end{0, 1};
   // Where in the soloist's recording a file device starts: a second before
   // the range's first note with a true onset (never more than half the
@@ -78,7 +80,8 @@ struct REHEARSAL_FIGURES {
 REHEARSAL_FIGURES rehearsal_figures();
 
 // The ensemble report of the rehearsal just finished, on `clocks`.
-ENSEMBLE_REPORT rehearsal_ensemble(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS& clocks);
+ENSEMBLE_REPORT rehearsal_ensemble(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS& clocks,
+                                   const TRUE_ONSETS& ideal = {});
 
 // The orchestra waits for the soloist: at a cue, or before the first note
 // of a range the soloist opens.

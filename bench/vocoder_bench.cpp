@@ -1,6 +1,7 @@
 // One vocoder hop as a performance runs it: the tick with the gain and hold
 // rules, detection and a new rate every few hops, on real accompaniment audio
-// (a synthetic chord when the corpus is absent). Target: median 0.1 ms.
+// (a synthetic chord when the corpus is absent), its attacks kept whole at
+// the accompaniment's note times. Target: median 0.1 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,8 +22,13 @@ namespace {
 
 struct Material {
   std::vector<int16_t> samples;
+  std::vector<float> attacks;  // the accompaniment's note times
   ORCHESTRA_SOURCE source;
 };
+
+// An accompaniment note every 0.5 s of the recording.
+int num_notes(const std::vector<int16_t>& samples) { return static_cast<int>(samples.size() / 48000.0 * 2) - 2; }
+float note_secs(int i) { return 0.5f * (i + 1); }
 
 const Material& material() {
   static Material m = [] {
@@ -40,6 +46,9 @@ const Material& material() {
     made.source.samples = made.samples.data();
     made.source.num_samples = static_cast<int64_t>(made.samples.size());
     made.source.num_hops = static_cast<int32_t>(made.samples.size() / 1024);
+    for (int i = 0; i < num_notes(made.samples); ++i) made.attacks.push_back(note_secs(i));
+    made.source.attack_secs = made.attacks.data();
+    made.source.num_attacks = static_cast<int32_t>(made.attacks.size());
     return made;
   }();
   return m;
@@ -48,16 +57,16 @@ const Material& material() {
 // Where the benchmark's performance stands, as a performance would say.
 PLAY_POSITION at;
 
-// An accompaniment note every 0.5 s of the recording, none waiting.
+// The notes above, none waiting.
 void set_up_performance(PERFORMANCE_MODE mode) {
   log_open("/dev/null");
   rt_log_drain();  // as the playback thread would, between hops
   score_reset();
-  const int notes = static_cast<int>(material().samples.size() / 48000.0 * 2) - 2;
+  const int notes = num_notes(material().samples);
   writable_score.num_accomp = notes;
   for (int i = 0; i < notes; ++i) {
     writable_score.accomp[i].wholerat = rat_make(i, 4);
-    writable_score.accomp[i].orchestra_time = 0.5f * (i + 1);
+    writable_score.accomp[i].orchestra_time = note_secs(i);
     std::snprintf(writable_score.accomp[i].name, sizeof writable_score.accomp[i].name, "atm_%d", i);
   }
   writable_score.num_solo = 1;

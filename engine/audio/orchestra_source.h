@@ -15,8 +15,14 @@ struct ORCHESTRA_SOURCE {
   int32_t num_hops = 0;  // trunc(samples / 1024), or the number of ".voc" frames
   int32_t num_taps = 0;
   float tap_secs[MAX_TAPS] = {};
+  // Where the orchestra's notes begin, seconds into the recording, rising
+  // (attack_times_from): the vocoder keeps their attacks whole. None: every
+  // hop is stretched alike.
+  const float* attack_secs = nullptr;
+  int32_t num_attacks = 0;
 };
 
-// A view of a piece's recording as read by open_orchestra_audio; valid while
-// that recording stays loaded.
+// A view of a piece's recording as read by open_orchestra_audio, with its
+// note times when they have been set; valid while that recording stays
+// loaded.
 ORCHESTRA_SOURCE orchestra_source_of(const ORCHESTRA_AUDIO& orchestra);

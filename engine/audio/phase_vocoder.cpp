@@ -24,6 +24,7 @@ void vocoder_clear_output() {
   std::memset(vocoder.ring, 0, sizeof vocoder.ring);
   std::memset(vocoder.syn_phase, 0, sizeof vocoder.syn_phase);
   vocoder.phases_cold = true;
+  vocoder.attack = ATTACK_PATH{};
 }
 
 void vocoder_reset() {
@@ -64,6 +65,50 @@ bool get_frames(const ORCHESTRA_SOURCE& source, float x, bool locked, float* wei
   *weight_a = 1;
   *weight_b = 0;
   return true;
+}
+
+// Each bin's phase offset from the recording for the whole attack, one per
+// bin for all its hops: its frames then agree as the recording's do,
+// whichever peaks come and go. What sounds on through the note (within 2 dB
+// down and 6 dB up from where the attack begins to just after the note time)
+// keeps the offset it has: a held note does not move. Every other bin (the
+// new note's partials and noise, the notes that stop) takes one common
+// offset, the held bins' mean weighed by their magnitudes, so that the
+// attack keeps its shape (the same turn of every bin's phase moves no part
+// of it in time).
+void attack_offsets(const float* before, const float* after, const float* b_phase, const float* syn,
+                    float* offset) {
+  float held_sin = 0, held_cos = 0;
+  for (int k = 1; k < FFT_BINS; ++k) {
+    const float o = wrap_phase(syn[k] - b_phase[k]);
+    const bool held = after[k] <= 2 * before[k] && after[k] >= 0.8f * before[k];
+    offset[k] = held ? o : NAN;
+    if (held) {
+      float s, c;
+      sin_cos(o, &s, &c);
+      held_sin += before[k] * s;
+      held_cos += before[k] * c;
+    }
+  }
+  const float common = held_sin == 0 && held_cos == 0 ? 0.0f : std::atan2(held_sin, held_cos);
+  offset[0] = 0;
+  for (int k = 1; k < FFT_BINS; ++k)
+    if (std::isnan(offset[k])) offset[k] = common;
+}
+
+VECTOR_LOOPS void follow_attack(const float* b_phase, const float* offset, float* syn) {
+  for (int k = 1; k < FFT_BINS; ++k) syn[k] = wrap_phase(b_phase[k] + offset[k]);
+}
+
+// Frames A and B a hop after the note time (its attack in A's second half).
+void frames_after(const ORCHESTRA_SOURCE& source, float note_hops) {
+  const float at = note_hops + 2;
+  if (from_voc(source)) {
+    const int q = static_cast<int>(at) < source.num_hops - 1 ? static_cast<int>(at) : source.num_hops - 2;
+    load_voc_frame(source, q < 0 ? 0 : q, &vocoder.after_a);
+    return;
+  }
+  analyse_at(source, at, vocoder.tuning, vocoder.window, &vocoder.analysis, &vocoder.after_a, &vocoder.after_b);
 }
 
 VECTOR_LOOPS void weigh_magnitudes(const float* a, const float* b, float weight_a, float weight_b, float* mag) {
@@ -122,18 +167,31 @@ const int16_t* render_one_hop() {
   vocoder.last_position_hops.store(x, std::memory_order_relaxed);
   vocoder.last_phase_locked.store(locked, std::memory_order_relaxed);
 
+  // Around the orchestra's note times the recording is read at rate 1.
+  const ATTACK_STEP step = attack_step(&vocoder.attack, ATTACK_TIMES{source.attack_secs, source.num_attacks}, x, locked);
+  float read = step.read_hops;
+  if (read > static_cast<float>(end)) read = static_cast<float>(end);
+  if (locked && read < PHASE_LOCK_MIN_HOPS) read = PHASE_LOCK_MIN_HOPS;
+
+  if (step.starts) frames_after(source, step.note_hops);
   float weight_a, weight_b;
-  const bool fresh = get_frames(source, x, locked, &weight_a, &weight_b);
+  const bool fresh = get_frames(source, read, locked, &weight_a, &weight_b);
   const ANALYSIS_FRAME& a = vocoder.frame_a;
   const ANALYSIS_FRAME& b = vocoder.frame_b;
   const float* mag = a.mag;  // with weights (1, 0), exactly A's
-  if (!fresh) {
+  if (step.in_attack && locked) {
+    // Magnitudes and phases from one frame: the attack's own windowed frame,
+    // where A's magnitudes would bring it a hop late and smeared.
+    mag = b.mag;
+  } else if (!fresh) {
     weigh_magnitudes(a.mag, b.mag, weight_a, weight_b, vocoder.mag);
     mag = vocoder.mag;
   }
 
   if (locked) {
-    lock_phases(mag, a.phase, b.phase, vocoder.syn_phase, &vocoder.lock);
+    if (!step.in_attack || step.starts) lock_phases(mag, a.phase, b.phase, vocoder.syn_phase, &vocoder.lock);
+    if (step.starts) attack_offsets(b.mag, vocoder.after_a.mag, b.phase, vocoder.syn_phase, vocoder.attack_offset);
+    if (step.in_attack) follow_attack(b.phase, vocoder.attack_offset, vocoder.syn_phase);
     build_spectrum(mag, vocoder.syn_phase);
   } else {
     // The plain rule keeps whatever relation the bins' phases have, and zeros

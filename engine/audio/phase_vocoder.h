@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/audio/attack_path.h"
 #include "engine/audio/hop_sink.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_rules.h"
@@ -39,6 +40,9 @@ struct VOCODER {
   alignas(32) float ring[FFT_SIZE];       // pending output, indexed modulo 4096
   alignas(32) float syn_phase[FFT_BINS];  // running output phase per bin
   bool phases_cold = true;                // cleared, no hop rendered since
+  ATTACK_PATH attack;                     // where the hops read around the note times
+  alignas(32) float attack_offset[FFT_BINS];  // per bin through an attack: synthesis - recording phase
+  ANALYSIS_FRAME after_a, after_b;  // the recording just after the attack's note time
   ANALYSIS_FRAME frame_a, frame_b;        // kept between hops for the tap test
 
   // Per-hop working memory.

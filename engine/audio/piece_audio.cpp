@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/audio/attack_path.h"
 #include "engine/audio/audio_state.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/score/score_model.h"
 
 namespace {
 
@@ -80,8 +82,15 @@ void read_taps(const std::string& path) {
   std::fclose(f);
 }
 
+void set_orchestra_attacks_from_score() {
+  std::vector<float> secs(static_cast<size_t>(score.num_accomp));
+  for (int i = 0; i < score.num_accomp; ++i) secs[static_cast<size_t>(i)] = score.accomp[i].orchestra_time;
+  audio.orchestra.attacks = attack_times_from(secs.data(), score.num_accomp);
+}
+
 int open_orchestra_audio(const std::string& piece_path) {
   ORCHESTRA_AUDIO& orch = audio.orchestra;
+  orch.attacks.clear();  // another recording's note times mean nothing here
   std::string raw = piece_path + ".raw";
   std::string voc = piece_path + ".voc";
   bool have_raw = path_exists(raw);

@@ -28,6 +28,7 @@ struct ORCHESTRA_AUDIO {
   int32_t hops = 0;              // vocoder hops the recording holds
   float tap[MAX_TAPS] = {};      // seconds
   int32_t num_taps = 0;
+  std::vector<float> attacks;    // the orchestra's note times (seconds), rising; set after its parse
 };
 
 // Reads a piece's ".raw" into memory, replacing the previous recording.
@@ -42,6 +43,10 @@ int read_vcode_data(const std::string& path);
 // Reads a ".tap": at most MAX_TAPS frame positions, kept as seconds; a
 // missing file gives an empty list.
 void read_taps(const std::string& path);
+
+// The loaded piece's orchestra note times (its parse, in the score's
+// accompaniment notes) as the recording's attacks, for the vocoder.
+void set_orchestra_attacks_from_score();
 
 // Chooses and reads the orchestra of the piece at `piece_path` (the path
 // stem, without extension): ".raw" when present, else ".voc"; then its

@@ -89,6 +89,8 @@ ORCHESTRA_SOURCE orchestra_source_of(const ORCHESTRA_AUDIO& orchestra) {
   source.num_hops = orchestra.hops;
   source.num_taps = orchestra.num_taps;
   for (int i = 0; i < orchestra.num_taps; ++i) source.tap_secs[i] = orchestra.tap[i];
+  source.attack_secs = orchestra.attacks.data();
+  source.num_attacks = static_cast<int32_t>(orchestra.attacks.size());
   return source;
 }
 

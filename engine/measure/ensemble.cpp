@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/audio/audio_format.h"
+#include "engine/measure/statistics.h"
 #include "engine/score/score_model.h"
 
 namespace {
@@ -20,10 +22,44 @@ double soloist_time(int k, const TRUE_ONSETS& truth, double soloist_from) {
   return score.solo[k].onset_secs + VOCODER_HOP / double(DEVICE_RATE);
 }
 
+int accomp_index(const char* name) {
+  for (int a = 0; a < score.num_accomp; ++a)
+    if (std::strcmp(score.accomp[a].name, name) == 0) return a;
+  return -1;
+}
+
 }  // namespace
 
+std::vector<int> held_notes(const TRUE_ONSETS& truth, int first_note, int last_note) {
+  struct SPAN {
+    int note;
+    double ratio;
+  };
+  std::vector<SPAN> spans;
+  int prev = -1;
+  double prev_secs = 0;
+  for (int k = first_note; k <= last_note && k < score.num_solo; ++k) {
+    if (score.solo[k].sounding.num == 0) continue;
+    const auto it = truth.find(score.solo[k].name);
+    if (it == truth.end()) continue;
+    if (prev >= 0) {
+      const double length = rat_to_float(rat_sub(score.solo[k].wholerat, score.solo[prev].wholerat));
+      if (length > 0) spans.push_back({prev, (it->second - prev_secs) / length});
+    }
+    prev = k;
+    prev_secs = it->second;
+  }
+  std::vector<double> ratios;
+  for (const SPAN& s : spans) ratios.push_back(s.ratio);
+  const double median = percentile(ratios, 0.5);
+  std::vector<int> held;
+  for (const SPAN& s : spans)
+    if (s.ratio > 1.5 * median) held.push_back(s.note);
+  return held;
+}
+
 ENSEMBLE_REPORT ensemble_report(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS& clocks, int first_note,
-                                int last_note, int first_accomp, int last_accomp) {
+                                int last_note, int first_accomp, int last_accomp, const TRUE_ONSETS& ideal) {
   ENSEMBLE_REPORT r;
   // The follower on the same clock: its onsets are on the output time line
   // like the orchestra's; a note was decided when its token's samples were in.
@@ -55,9 +91,29 @@ ENSEMBLE_REPORT ensemble_report(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS&
       if (std::isnan(solo)) break;
       const double heard = note.played_time + clocks.heard_after;
       r.coincident.push_back({note.name, heard, solo, 1000 * (heard - solo)});
+      if (const auto it = ideal.find(note.name); it != ideal.end()) {
+        const double at = it->second - clocks.soloist_from;
+        r.ideal.push_back({note.name, at, 1000 * (heard - at), 0});
+      }
       break;
     }
   }
+  if (!truth.empty()) {
+    // The first shared note after each hold.
+    for (int held : held_notes(truth, first_note, last_note)) {
+      for (ENSEMBLE_NOTE& shared : r.coincident) {
+        const int a = accomp_index(shared.name);
+        if (a >= 0 && rat_cmp(score.accomp[a].wholerat, score.solo[held].wholerat) > 0) {
+          shared.after_hold = true;
+          break;
+        }
+      }
+    }
+  }
+  std::vector<double> signed_errors;
+  for (const IDEAL_NOTE& n : r.ideal) signed_errors.push_back(n.error_ms);
+  r.ideal_signed_median_ms = percentile(signed_errors, 0.5);
+  for (IDEAL_NOTE& n : r.ideal) n.wobble_ms = std::fabs(n.error_ms - r.ideal_signed_median_ms);
   return r;
 }
 

@@ -1,6 +1,6 @@
 // The vocoder's hop runs in the audio callback: it must not allocate, in
 // any of its paths (plain and locked rules, tap reuse, ".voc" frames, the
-// end margin, rate changes in between).
+// end margin, attacks at note times, rate changes in between).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -27,6 +27,11 @@ TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
   ORCHESTRA_SOURCE voc_source;
   voc_source.voc_frames = voc.data();
   voc_source.num_hops = 200;
+  const std::vector<float> notes = {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
+  for (ORCHESTRA_SOURCE* source : {&recording.source, &voc_source}) {
+    source->attack_secs = notes.data();
+    source->num_attacks = static_cast<int32_t>(notes.size());
+  }
   HOP_SINK quiet{nullptr, [](void*, const int16_t*, int) {}};
 
   vocoder_init();
@@ -38,7 +43,7 @@ TEST(VocoderRealTime, RendersEveryKindOfHopWithoutAllocating) {
     vocoder_reset();
     vocoder_set_source(source);
     for (int hop = 0; hop < 400; ++hop) {
-      vocoder.rate = (hop / 50) % 2 ? 0.1f : 1.7f;
+      vocoder.rate = (hop / 50) % 3 == 1 ? 0.1f : ((hop / 50) % 3 == 2 ? 0.8f : 1.7f);
       render_one_hop();
     }
   }

@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
 
+#include "engine/score/piece.h"
+#include "engine/score/score_model.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -330,4 +333,71 @@ TEST_F(Rehearse, PredictReplaysATakeNamedAsTheOtherCommandsNameIt) {
   const CliRun missing = run_cli("predict demo demo.987");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("predict: no take demo.987"), std::string::npos) << missing.out;
+}
+
+// A soloist who plays exactly as the orchestra's recording was played needs
+// the recording as it is. Here the recording is made to the rendered
+// soloist's exact times: each accompaniment note where the soloist reaches
+// its score position. The orchestra must stay on its recording at every
+// shared note, within what the follower's hearing of single onsets explains.
+TEST(RehearseTogether, ASoloistPlayingAsTheRecordingLeavesTheOrchestraOnIt) {
+  TempDataRoot root;
+  const std::string rendered = std::string(TEMBROOK_FIXTURES) + "/rendered/";
+  const std::string piece = root.root() + "scores/chorale/";
+  fs::create_directories(piece);
+  for (const char* ext : {"nam", "info", "bar", "tch", "solo", "acc"})
+    fs::copy(rendered + "chorale." + ext, piece);
+  const std::string table = rendered + "solo-truth.tsv";
+  const std::string solo = rendered + "solo.flac --truth " + table + " --truth-column audio_sec";
+  CliRun run = run_cli("import-take chorale " + solo);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string take = root.root() + "audio/default/chorale/chorale.000";
+  // The orchestra's sound is beside the point and, heard in the microphone,
+  // would only confuse the follower: a silent recording as long as the take.
+  write_text(piece + "chorale.raw", std::string(fs::file_size(take + ".48k"), '\0'));
+
+  // Each accompaniment note where the recording reaches its position:
+  // linear by score position between the soloist's true onsets.
+  ASSERT_EQ(read_piece((piece + "chorale").c_str()), 1) << score.failure;
+  std::map<std::string, double> onsets;
+  std::ifstream truth(take + ".truth");
+  std::string name;
+  for (double secs; truth >> name >> secs;) onsets[name] = secs;
+  std::vector<std::pair<double, double>> by_position;
+  for (int k = 0; k < score.num_solo; ++k)
+    if (onsets.count(score.solo[k].name))
+      by_position.emplace_back(rat_to_float(score.solo[k].wholerat), onsets[score.solo[k].name]);
+  ASSERT_GE(by_position.size(), 20u);
+  std::string times = "start_pos = unknown\nend_pos = unknown\nfirstnote = 0\nlastnote = " +
+                      std::to_string(score.num_accomp - 1) + "\n";
+  std::string atm;
+  for (int a = 0; a < score.num_accomp; ++a) {
+    const double p = rat_to_float(score.accomp[a].wholerat);
+    size_t i = 1;
+    while (i + 1 < by_position.size() && by_position[i].first < p) ++i;
+    const auto& [p0, t0] = by_position[i - 1];
+    const auto& [p1, t1] = by_position[i];
+    const double secs = t0 + (p - p0) * (t1 - t0) / (p1 - p0);
+    char text[200];
+    std::snprintf(text, sizeof text, "%s\t%f\t0\n", score.accomp[a].name, secs * 8000 / 256);
+    times += text;
+    std::snprintf(text, sizeof text, "%s\t%6.3f\n", score.accomp[a].name, secs);
+    atm += text;
+  }
+  write_text(piece + "chorale.times", times);
+  write_text(piece + "chorale.atm", atm);
+  ASSERT_EQ(run_cli("train chorale accompaniment").status, 0);
+  // The same soloist again, now that the piece has its orchestra's times:
+  // its ideal accompaniment is the recording itself.
+  run = run_cli("import-take chorale " + solo + " --original " + table + " --original-column audio_sec");
+  ASSERT_EQ(run.status, 0) << run.out;
+
+  run = run_cli("rehearse chorale --soloist chorale.001");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::regex shared(R"(\n  (\S+) +ideal +\S+ s +([-+]\d+\.\d) ms)");
+  int notes = 0;
+  for (std::sregex_iterator it(run.out.begin(), run.out.end(), shared), end; it != end; ++it, ++notes)
+    EXPECT_LE(std::fabs(std::stod((*it)[2])), 60.0) << (*it)[1] << run.out;
+  EXPECT_GE(notes, 20) << run.out;
+  EXPECT_NE(run.out.find("\nideal: shared="), std::string::npos) << run.out;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/measure/true_onsets.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 #include "tests/support/corpus.h"
@@ -115,15 +116,21 @@ TEST(CorpusImport, EveryChoraleBecomesAPieceThatMatchesItsScore) {
         attacks += score.solo[k].sounding.attacked[i];
     EXPECT_EQ(attacks, rows_solo) << name;
     EXPECT_TRUE(fs::exists(stem + ".times")) << name;
-    // Three takes (as recorded, two rubato versions), each with the truth
-    // of every violin note the annotation times.
+    // Seven takes (as recorded, two rubato versions, four of one
+    // interpretation), each with the truth of every violin note the
+    // annotation times and an ideal time for every orchestra note.
     std::string takes = root.path() + "audio/default/" + name + "/" + name;
-    for (const char* number : {".000", ".001", ".002"}) {
+    for (const char* number : {".000", ".001", ".002", ".003", ".004", ".005", ".006"}) {
       EXPECT_TRUE(fs::exists(takes + number + ".raw")) << name << number;
       size_t truth_lines = lines(takes + number + ".truth");
       EXPECT_GE(truth_lines + 3, rows_solo) << name << number;
       EXPECT_LE(truth_lines, rows_solo) << name << number;
+      EXPECT_EQ(lines(takes + number + ".ideal"), static_cast<size_t>(score.num_accomp)) << name << number;
     }
+    // The soloist who played with the recording needs the recording as it is.
+    const TRUE_ONSETS recorded = read_true_onsets(stem + ".atm");
+    for (const auto& [note, secs] : read_true_onsets(takes + ".000.ideal"))
+      EXPECT_NEAR(secs, recorded.at(note), 0.0015) << name << " " << note;
     ++pieces;
   }
   EXPECT_EQ(pieces, 6);

@@ -139,8 +139,8 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   const auto soloist_word = args.option("soloist");
   const bool live = args.flag("live");
   if (const std::string why =
-          args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "player", "buffer", "offset",
-                              "stop-after", "live", "device", "train", "instrument", "truth-column"});
+          args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "truth-column", "ideal", "player",
+                              "buffer", "offset", "stop-after", "live", "device", "train", "instrument"});
       !why.empty())
     return usage_error("rehearse", why);
   if (!soloist_word && !live) return usage_error("rehearse", "--soloist FILE|TAKE or --live is needed");
@@ -178,6 +178,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   setup.soloist = soloist_word.value_or("");
   setup.truth = args.option("truth").value_or("");
   setup.truth_column = args.option("truth-column").value_or("");
+  setup.ideal = args.option("ideal").value_or("");
   setup.from = args.option("from").value_or("");
   setup.to = args.option("to").value_or("");
   PREPARED_REHEARSAL prepared;
@@ -345,7 +346,9 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     else if (carried > 0)
       std::printf("true onsets of %d notes carried on to take %s\n", carried, figures.take.c_str());
   }
-  print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks));
+  TRUE_ONSETS ideal = prepared.ideal;
+  if (truth.empty()) ideal.clear();  // the ideal shares the truth's clock
+  print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks, ideal));
   if (args.flag("train")) {
     // As saving the rehearsal with its alignment verified and marked as a
     // training example: the take joins the list and the model is retrained.

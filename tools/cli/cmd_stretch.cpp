@@ -1,10 +1,11 @@
 // tembrook-cli stretch: an orchestra recording through the vocoder at one
 // rate, written as a 48 kHz stereo WAV.
 //
-// INPUT is a piece (its tag in the data root, or its folder), whose ".raw"
-// or ".voc" and ".tap" are read as a piece load reads them; or an audio
-// file: a headerless ".raw" (mono 16-bit at 48 kHz) or anything libsndfile
-// reads (WAV, FLAC, ...) at 48 kHz, mixed down to mono.
+// INPUT is a piece (its tag in the data root, or its folder), loaded with its
+// orchestra recording (".raw" or ".voc", ".tap") and parse, whose note times
+// keep the attacks whole; or an audio file: a headerless ".raw" (mono 16-bit
+// at 48 kHz) or anything libsndfile reads (WAV, FLAC, ...) at 48 kHz, mixed
+// down to mono, stretched without note times.
 #include <sndfile.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/piece_load.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
@@ -137,9 +139,18 @@ int cmd_stretch(const std::vector<std::string>& words) {
   ORCHESTRA_SOURCE source;
   const std::string piece = piece_path_of(input);
   if (!piece.empty()) {
-    if (!open_orchestra_audio(piece)) {
-      std::fprintf(stderr, "stretch: neither audio format present in %s\n", input.c_str());
-      return 1;
+    PIECE_LOAD load;
+    load.folder = piece.substr(0, piece.rfind('/') + 1);
+    load.tag = piece.substr(piece.rfind('/') + 1);
+    load.orchestra = true;
+    std::string why;
+    if (!load_piece(load, &why)) {
+      // The recording alone still plays, its attacks stretched like the rest.
+      if (!open_orchestra_audio(piece)) {
+        std::fprintf(stderr, "stretch: neither audio format present in %s\n", input.c_str());
+        return 1;
+      }
+      std::fprintf(stderr, "stretch: %s: without the note times\n", why.c_str());
     }
     source = orchestra_source_of(audio.orchestra);
   } else {

@@ -49,7 +49,9 @@ const std::vector<Command>& commands() {
        "[--orchestra AUDIO --orchestra-times TSV] [--replace]",
        "make a piece folder from a Standard MIDI File", cmd_import_midi,
        "import-midi chorale.mid --tag chorale --solo-track 1 --title \"A chorale\""},
-      {"import-take", "PIECE AUDIO [--player NAME] [--truth FILE [--truth-column NAME]]",
+      {"import-take",
+       "PIECE AUDIO [--player NAME] [--truth FILE [--truth-column NAME] "
+       "[--original FILE [--original-column NAME]]]",
        "make a new take of a player from a recording", cmd_import_take,
        "import-take demo my-playing.wav"},
       {"stretch", "PIECE|FILE --rate R [--tuning HZ] [--seconds S] OUT.wav",
@@ -73,6 +75,7 @@ const std::vector<Command>& commands() {
        "predict demo demo.000"},
       {"rehearse",
        "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE [--truth-column NAME]] "
+       "[--ideal FILE] "
        "[--train] [--player NAME] [--instrument NAME] [--buffer N] [--offset SAMPLES] [--stop-after SECS]\n"
        "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]",
        "a rehearsal: the soloist's recording on the file device, or --live from the microphone; the take "
@@ -154,6 +157,7 @@ const OPTION_MEANING OPTION_MEANINGS[] = {
     {nullptr, "--to", "POS: where the range ends"},
     {"import-take", "--truth", "FILE: the recording's true onsets, kept as the take's .truth"},
     {"rehearse", "--truth", "FILE: the soloist's true onsets for the report (else the take's own), carried on to the new take"},
+    {nullptr, "--ideal", "FILE: the orchestra as the real ensemble played it, on this soloist's timing (else the take's .ideal)"},
     {nullptr, "--truth-column", "NAME: the column of a table of true onsets to read (one with a header line)"},
     {nullptr, "--tag", "TAG: the new piece's name in the data root"},
     {nullptr, "--solo-track", "N: the MIDI track of the solo part"},

@@ -5,6 +5,8 @@
 
 #include "engine/measure/ensemble.h"
 
-// The follower's line, a line per coincident note, the orchestra's line,
-// and last the machine-readable "rehearse:" line.
+// The follower's line, a line per coincident note (and per shared note
+// against the ideal accompaniment, when the take has one), the orchestra's
+// line, the "ideal:" and "after holds:" lines when there is something to
+// say, and last the machine-readable "rehearse:" line.
 void print_ensemble_report(FILE* out, const ENSEMBLE_REPORT& report);

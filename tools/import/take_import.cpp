@@ -11,9 +11,11 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/measure/ideal_times.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
+#include "engine/takes/accomp_files.h"
 #include "engine/takes/take_files.h"
 #include "engine/takes/take_recovery.h"
 #include "engine/takes/take_state.h"
@@ -56,6 +58,23 @@ void write_truth(const TAKE_IMPORT& request, const std::string& path, TAKE_IMPOR
   if (!out.commit()) stop_program("couldn't write %s", path.c_str());
 }
 
+// The orchestra's note times carried onto the take by the map between the
+// two soloists' true onsets.
+void write_ideal(const TAKE_IMPORT& request, const std::string& path, TAKE_IMPORT_RESULT& r) {
+  if (!read_orchestra_parse(piece_path()))
+    stop_program("the piece has no orchestra note times (%s.times) to move onto the take", piece_path().c_str());
+  const TRUE_ONSETS ideal = ideal_accompaniment(read_true_onsets(request.original, request.original_column),
+                                                read_true_onsets(request.truth, request.truth_column));
+  if (ideal.empty()) stop_program("%s and %s share no solo note", request.original.c_str(), request.truth.c_str());
+  AtomicFile out;
+  if (!out.open(path)) stop_program("couldn't open %s", path.c_str());
+  for (int a = 0; a < score.num_accomp; ++a) {
+    std::fprintf(out.file(), "%s\t%6.3f\n", score.accomp[a].name, ideal.at(score.accomp[a].name));
+    ++r.ideal_notes;
+  }
+  if (!out.commit()) stop_program("couldn't write %s", path.c_str());
+}
+
 }  // namespace
 
 TAKE_IMPORT_RESULT import_take(const TAKE_IMPORT& request) {
@@ -65,6 +84,10 @@ TAKE_IMPORT_RESULT import_take(const TAKE_IMPORT& request) {
     stop_program("\"%s\" %s", request.player.c_str(), PLAYER_NAME_RULE);
   if (request.truth.empty() && !request.truth_column.empty())
     stop_program("a truth column needs its table");
+  if (!request.original.empty() && request.truth.empty())
+    stop_program("the original's onsets need the take's own (a truth table) to make its ideal accompaniment");
+  if (request.original.empty() && !request.original_column.empty())
+    stop_program("an original column needs its table");
   if (!select_player_piece(request.player, request.piece))
     stop_program("\"%s\" or \"%s\" is too long a name", request.player.c_str(),
                  request.piece.c_str());
@@ -91,6 +114,7 @@ TAKE_IMPORT_RESULT import_take(const TAKE_IMPORT& request) {
   files.add(take_file(RECORDING_MARK));
   write_raw16(files.add(take_file("48k")), samples);
   if (!request.truth.empty()) write_truth(request, files.add(take_file("truth")), r);
+  if (!request.original.empty()) write_ideal(request, files.add(take_file("ideal")), r);
   r.frames = convert_48k_to_8k(take_file("48k"));
   if (r.frames < 0) stop_program("couldn't read back %s", take_file("48k").c_str());
   if (!write_take_audio(files.add(take_file("raw"))))
