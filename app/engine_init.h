@@ -33,7 +33,7 @@ class InstanceLock {
   std::string message_;
 };
 
-constexpr const char* ALREADY_RUNNING = "Tembrook (tembrook.exe) is already running";
+constexpr const char* ALREADY_RUNNING = "Tembrook is already running";
 constexpr const char* INIT_FAILED = "Failed in initialization.";
 
 // Data root, log, settings, fixed tables, matrix pools. 1 on success, 0 on failure (the

@@ -238,6 +238,10 @@ bool piece_has_raw(const std::string& tag) {
   return is_safe_name(tag) && is_file(piece_stem(tag) + ".raw");
 }
 
+bool piece_has_ogg(const std::string& tag) {
+  return is_safe_name(tag) && is_file(piece_stem(tag) + ".ogg");
+}
+
 bool orchestra_present() {
   struct stat st;
   return is_safe_name(selection.tag) && ::stat((piece_stem(selection.tag) + ".raw").c_str(), &st) == 0 &&

@@ -94,6 +94,9 @@ bool player_has_takes(const std::string& player, const std::string& tag);
 int decompress_orchestra();
 // Whether the piece of `tag` has its decoded ".raw".
 bool piece_has_raw(const std::string& tag);
+// The piece has an orchestra recording to decode (its ".ogg"): one
+// imported without an orchestra has neither.
+bool piece_has_ogg(const std::string& tag);
 
 // The current piece's orchestra recording (".raw") is there, not empty:
 // live mode needs it.

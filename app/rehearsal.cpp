@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "app/audio_devices.h"
 #include "app/live_options.h"
 #include "app/startup.h"
+#include "app/window_rules.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
+#include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
@@ -69,19 +72,37 @@ bool waiting_for_cue() {
   return score.solo[awaited].cue == 1;
 }
 
-int rehearsal_measure() {
-  if (!performance.live_lock.load()) return 0;
-  const int awaited = performance.cur_note.load(std::memory_order_relaxed);
-  if (awaited < 0 || awaited >= score.num_solo) return 0;
-  return score.measure[measure_of(score.solo[awaited].wholerat)].number;
-}
-
 float input_level() {
   const int32_t end = performance.captured_8k.load(std::memory_order_acquire);
   if (end < 512 || end > RECORDING_SAMPLES) return 0;
   // The meter's own rule counts steps below full scale, 25 a decade; the
   // bar fills upwards.
   return 1.0f - meter_position(meter_level(frame_peak(audio.recording.solo + end - 512))) / 100.0f;
+}
+
+REHEARSAL_DISPLAY rehearsal_display() {
+  REHEARSAL_DISPLAY d;
+  if (!performance.live_lock.load()) return d;
+  d.running = true;
+  d.cue = waiting_for_cue();
+  d.level = input_level();
+  const int awaited = performance.cur_note.load(std::memory_order_relaxed);
+  if (awaited < 0 || awaited >= score.num_solo) return d;
+  // The score is fixed while a performance runs: its positions and pitches
+  // are read here without a lock.
+  const BAR_BEAT at = bar_beat(score.solo[awaited].wholerat);
+  d.bar = at.bar;
+  d.pass = at.pass;
+  d.beat = at.beat;
+  d.next_note = chord_names(score.solo[awaited].sounding, false);
+  constexpr int SHOWN = 6;
+  for (int k = std::max(take.range.firstnote, awaited - SHOWN); k < awaited; ++k) {
+    const std::string names = chord_names(score.solo[k].sounding, true);
+    if (names.empty()) continue;
+    if (!d.played.empty()) d.played += "  ";
+    d.played += names;
+  }
+  return d;
 }
 
 const AUDIO_DEVICE* rehearsal_device(std::string* error) {
@@ -97,7 +118,13 @@ const AUDIO_DEVICE* rehearsal_device(std::string* error) {
     file_device_open = true;
     return &file_device.ops;
   }
-  if (!sound_cards_offered()) {
+  const std::vector<std::string> offered = offered_audio_devices();
+  const std::string kept = read_device_choice(drivers_path()).chosen;
+  if (jack_unreachable(kept, offered)) {
+    *error = JACK_NOT_REACHABLE;
+    return nullptr;
+  }
+  if (offered.size() < 2) {
     *error = NO_DEVICE_MESSAGE;
     return nullptr;
   }
@@ -110,6 +137,11 @@ const AUDIO_DEVICE* rehearsal_device(std::string* error) {
   portaudio_device_init(&sound_card, settings);
   sound_card_open = true;
   return &sound_card.ops;
+}
+
+std::string rehearsal_device_failure() {
+  if (file_device_open && !file_device.error.empty()) return file_device.error;
+  return "Couldn't access audio device.";
 }
 
 void release_rehearsal_device() {
@@ -158,7 +190,7 @@ bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepare
     return false;
   }
   prepared->soloist = soloist;
-  prepared->truth = truth_path.empty() ? TRUE_ONSETS{} : read_true_onsets(truth_path);
+  prepared->truth = truth_path.empty() ? TRUE_ONSETS{} : read_true_onsets(truth_path, truth_path == setup.truth ? setup.truth_column : "");
   prepared->truth_file = truth_path;
   prepared->ideal = ideal_path.empty() ? TRUE_ONSETS{} : read_true_onsets(ideal_path);
   prepared->start = score.solo[0].wholerat;
@@ -178,6 +210,33 @@ bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepare
   prepared->soloist_start_samples = soloist_start_samples(prepared->start, prepared->truth);
   set_performance_range(prepared->start, prepared->end);
   return true;
+}
+
+bool has_true_onsets(const PREPARED_REHEARSAL& prepared) {
+  const std::string& file = prepared.truth_file;
+  const std::string alignment = ".atm";
+  return !prepared.truth.empty() &&
+         !(file.size() >= alignment.size() && file.compare(file.size() - alignment.size(), alignment.size(), alignment) == 0);
+}
+
+int carry_true_onsets(const PREPARED_REHEARSAL& prepared, double soloist_from_secs, double take_secs) {
+  const std::string path = take_file("truth");
+  AtomicFile out;
+  if (!out.open(path)) return -1;
+  int written = 0;
+  for (int k = 0; k < score.num_solo; ++k) {
+    const auto onset = prepared.truth.find(score.solo[k].name);
+    if (onset == prepared.truth.end()) continue;
+    const double secs = onset->second - soloist_from_secs - VOCODER_HOP / double(DEVICE_RATE);
+    if (secs < 0 || secs > take_secs) continue;
+    std::fprintf(out.file(), "%s\t%6.3f\n", score.solo[k].name, secs);
+    ++written;
+  }
+  if (written == 0) {
+    out.discard();
+    return 0;
+  }
+  return out.commit() ? written : -1;
 }
 
 REHEARSAL_FIGURES rehearsal_figures() {

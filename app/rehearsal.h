@@ -32,6 +32,7 @@ struct REHEARSAL_SETUP {
   PIECE_LOAD piece;
   std::string soloist;   // a 48 kHz file or one of the player's takes; "" for none
   std::string truth;     // its true onsets; "" for the take's own ".truth", else its alignment's (".atm")
+  std::string truth_column;  // the column of `truth` when it is a table
   std::string ideal;     // its ideal accompaniment; "" for the take's own ".ideal", if any
   std::string from, to;  // a range of positions, both or neither; else the whole piece
 };
@@ -54,6 +55,17 @@ struct PREPARED_REHEARSAL {
 // cannot be had; a truth file that cannot be read stops.
 bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepared, std::string* failure);
 
+// Whether the prepared onsets are true ones (a ".truth" or a file named
+// for them), not the soloist take's alignment.
+bool has_true_onsets(const PREPARED_REHEARSAL& prepared);
+
+// The soloist's true onsets written as the new take's ".truth", on its
+// clock: the recording was started `soloist_from_secs` in, and the take's
+// sample 0 is one block after the device's. Notes outside the take's
+// `take_secs` are left out. Returns how many were written; -1 when the file
+// could not be.
+int carry_true_onsets(const PREPARED_REHEARSAL& prepared, double soloist_from_secs, double take_secs);
+
 // What the last rehearsal's devices and threads came to.
 struct REHEARSAL_FIGURES {
   std::string take;
@@ -75,17 +87,29 @@ ENSEMBLE_REPORT rehearsal_ensemble(const TRUE_ONSETS& truth, const ENSEMBLE_CLOC
 // of a range the soloist opens.
 bool waiting_for_cue();
 
-// The printed number of the measure the follower awaits the soloist in; 0
-// before a rehearsal runs.
-int rehearsal_measure();
-
 // The soloist's level over the last frame recorded as the meter shows it,
 // 0 (silence) to 1 (full scale).
 float input_level();
+
+// What a player a few metres away reads during a rehearsal.
+struct REHEARSAL_DISPLAY {
+  bool running = false;  // a performance runs
+  int bar = 0;           // of the note awaited; 0 for the pickup
+  int pass = 1;
+  int beat = 1;
+  std::string next_note;  // its pitches ("A4", "C#5 E5"), or "rest"
+  bool cue = false;       // the orchestra waits for the soloist
+  float level = 0;        // input_level()
+  std::string played;     // the last notes passed, oldest first ("E5 D5 C5")
+};
+REHEARSAL_DISPLAY rehearsal_display();
 
 // The device a rehearsal from the window uses: the window's sound card;
 // or, when $TEMBROOK_SOLOIST names a recording, the file device playing it
 // in as the microphone ($TEMBROOK_SOLOIST_PACED=0 runs it as fast as the
 // machine goes). Null, with `error`, when there is none.
 const AUDIO_DEVICE* rehearsal_device(std::string* error);
+// Why the device could not start: the file device's reason (its soloist's
+// recording unreadable, say), else "Couldn't access audio device.".
+std::string rehearsal_device_failure();
 void release_rehearsal_device();

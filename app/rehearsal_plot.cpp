@@ -6,7 +6,10 @@
 #include "engine/audio/audio_format.h"
 #include "engine/audio/rate_control.h"
 #include "engine/measure/ensemble.h"
+#include "engine/core/paths.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
+#include "engine/takes/accomp_files.h"
 #include "engine/takes/take_state.h"
 
 namespace {
@@ -25,6 +28,22 @@ std::vector<TEMPO_POINT> tempo_curve(const std::vector<std::pair<double, double>
     curve.push_back({onsets[k].first, dpos / QUARTER / dsecs * 60.0});
   }
   return curve;
+}
+
+void rehearsal_plot_of_take(double heard_after_secs, REHEARSAL_PLOT* out) {
+  *out = REHEARSAL_PLOT{};
+  if (!take.name[0] || !is_file(take_file("acc"))) return;
+  forget_played_times(NAN);
+  if (!read_accomp_times()) return;
+  set_accomp_range(take.range.start, take.range.end);
+  rehearsal_plot_from_score(heard_after_secs, out);
+}
+
+std::vector<ENSEMBLE_POINT> notes_apart(const REHEARSAL_PLOT& plot, double tolerance_ms) {
+  std::vector<ENSEMBLE_POINT> apart;
+  for (const ENSEMBLE_POINT& e : plot.ensemble)
+    if (std::fabs(e.async_ms) > tolerance_ms) apart.push_back(e);
+  return apart;
 }
 
 void rehearsal_plot_from_score(double heard_after_secs, REHEARSAL_PLOT* out) {
@@ -58,7 +77,23 @@ void rehearsal_plot_from_score(double heard_after_secs, REHEARSAL_PLOT* out) {
   for (const ENSEMBLE_NOTE& note : report.coincident) {
     while (a < score.num_accomp && std::strcmp(score.accomp[a].name, note.name) != 0) ++a;
     if (a == score.num_accomp) break;
-    out->ensemble.push_back({score.accomp[a].time, note.error_ms});
+    int solo = -1;
+    for (int k = range.firstnote; k <= range.lastnote && k < score.num_solo && solo < 0; ++k)
+      if (std::fabs(score.solo[k].time - score.accomp[a].time) < 1e-6) solo = k;
+    out->ensemble.push_back({score.accomp[a].time, note.error_ms, solo});
+  }
+  double lo = 1e9, hi = 0;
+  for (int t = 0; t < score.num_tempo; ++t) {
+    const TEMPO_CHANGE& c = score.tempo[t];
+    if (c.meastime <= 0) continue;
+    const double quarters_per_minute = 60.0 / (c.meastime * QUARTER);
+    lo = std::min(lo, quarters_per_minute);
+    hi = std::max(hi, quarters_per_minute);
+  }
+  if (hi > 0) {
+    // A player may take it half as fast again or two thirds as slow.
+    out->tempo_lo = std::floor(lo * 0.66 / 10) * 10;
+    out->tempo_hi = std::ceil(hi * 1.5 / 10) * 10;
   }
   out->solo_tempo = tempo_curve(solo);
   out->orchestra_tempo = tempo_curve(orchestra);

@@ -178,6 +178,11 @@ bool evaluate_recorded_take(const TAKE_REQUEST& request, const std::string& trut
                             const std::string& column, EVALUATE_REPORT* report, std::string* failure) {
   if (!open_recorded_take(request, &report->take, failure)) return false;
   const std::string path = truth_path.empty() ? take_file("truth") : truth_path;
+  // Not a damaged file: a take recorded here knows no true onsets until it is given them.
+  if (truth_path.empty() && !path_exists(path))
+    return fail(failure, "take " + report->take.name + " has no true onsets (no " + report->take.name +
+                             ".truth): name a file of them (evaluate PIECE TAKE TRUTH), or import the "
+                             "recording with them (import-take PIECE FILE --truth TRUTH)");
   TRUE_ONSETS truth = read_true_onsets(path, column);
   // On the clock of the audio listened to.
   for (auto& [name, secs] : truth) secs -= report->take.skipped_secs;

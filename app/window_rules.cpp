@@ -157,6 +157,20 @@ int first_note_of_measure(const TAKE_VIEW& v, int number) {
   return -1;
 }
 
+double position_at_frame(const TAKE_VIEW& v, int frame) {
+  int before = -1, after = -1;
+  for (int j = v.first; j <= v.last && j < v.num_notes; ++j) {
+    if (v.notes[j].frame <= 0) continue;
+    if (v.notes[j].frame <= frame) before = j;
+    else if (after < 0) after = j;
+  }
+  if (before < 0 && after < 0) return v.first < v.num_notes ? v.notes[v.first].time : 0;
+  if (before < 0) return v.notes[after].time;
+  if (after < 0) return v.notes[before].time;
+  const double f = double(frame - v.notes[before].frame) / (v.notes[after].frame - v.notes[before].frame);
+  return v.notes[before].time + f * (v.notes[after].time - v.notes[before].time);
+}
+
 int play_start_frame(const TAKE_VIEW& v) {
   if (!in_range(v, v.current) || v.current >= v.num_notes) return 0;
   return std::max(0, v.notes[v.current].frame);
@@ -243,9 +257,64 @@ std::string increment_description(int num, int den) {
   return text;
 }
 
+namespace {
+
+// The beat a bar is counted in: its own when the score gives one, else a
+// quarter (a bar's length alone cannot tell 6/8 from 3/4).
+RAT counting_beat(const MEASURE& m) {
+  if (m.beat.den != 0 && m.beat.num > 0) return m.beat;
+  return rat_make(1, 4);
+}
+
+}  // namespace
+
+BAR_BEAT bar_beat(RAT pos) {
+  BAR_BEAT b;
+  if (score.num_measures < 1) return b;
+  const int m = printed_measure_of(pos);
+  // A pickup is the end of a whole bar of measure 1's meter.
+  const MEASURE& bar = score.measure[m == 0 ? 1 : m];
+  RAT into = m == 0 ? rat_sub(bar.length, rat_sub(bar.start, pos)) : rat_sub(pos, bar.start);
+  if (rat_cmp(into, rat_make(0, 1)) < 0) into = rat_make(0, 1);
+  const RAT beat = counting_beat(bar);
+  const RAT beats = rat_div(into, beat);  // beats into the bar
+  const int whole = beats.num / beats.den;
+  b.bar = m == 0 ? 0 : bar.number;
+  b.pass = m == 0 ? 1 : bar.pass;
+  b.beat = whole + 1;
+  b.past_beat = rat_sub(beats, rat_make(whole, 1));
+  return b;
+}
+
+std::string bar_beat_text(RAT pos) {
+  const BAR_BEAT b = bar_beat(pos);
+  std::string text = b.bar == 0 ? "pickup" : "bar " + std::to_string(b.bar) + (b.pass > 1 ? "'" : "");
+  text += ", beat " + std::to_string(b.beat);
+  if (b.past_beat.num != 0) text += " + " + std::to_string(b.past_beat.num) + "/" + std::to_string(b.past_beat.den);
+  return text;
+}
+
+std::string pitch_text(int pitch) {
+  static const char* const NAMES[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
+  if (pitch < 0 || pitch > 127) return "?";
+  return std::string(NAMES[pitch % 12]) + std::to_string(pitch / 12 - 1);
+}
+
+std::string chord_names(const SOUNDING& sounding, bool attacked_only) {
+  if (sounding.num == 0) return attacked_only ? "" : "rest";
+  std::string names;
+  for (int k = 0; k < sounding.num; ++k) {
+    if (attacked_only && !sounding.attacked[k]) continue;
+    if (!names.empty()) names += " ";
+    names += pitch_text(sounding.pitch[k]);
+  }
+  return names;
+}
+
 std::string status_position(const TAKE_VIEW& v) {
   if (!in_range(v, v.current) || v.current >= v.num_notes) return "";
-  return pos_string(v.notes[v.current].wholerat).c_str();
+  const RAT pos = v.notes[v.current].wholerat;
+  return bar_beat_text(pos) + "  (" + pos_string(pos).c_str() + ")";
 }
 
 std::string status_frame(const TAKE_VIEW& v) {

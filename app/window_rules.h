@@ -90,6 +90,10 @@ int printed_measure_of(RAT pos);
 // first pass); -1 when the range has none there.
 int first_note_of_measure(const TAKE_VIEW& v, int number);
 
+// The score position (whole notes) at `frame` of the take, between the
+// range's marked notes on either side; the range's ends beyond them.
+double position_at_frame(const TAKE_VIEW& v, int frame);
+
 // Where playback from the current note begins: its frame, 0 before the
 // first note.
 int play_start_frame(const TAKE_VIEW& v);
@@ -132,6 +136,26 @@ bool can_enter_live(const TAKE_VIEW& v, bool orchestra_present);
 
 // "showing all notes", "showing barlines", "showing multiples of %d/%d".
 std::string increment_description(int num, int den);
+
+// A position as a musician counts it: the printed bar (a second pass
+// primed, 12'), the beat from 1 in the bar's own beat (a quarter when the
+// score gives none; a pickup counted as the end of a whole bar), and what
+// is left past the beat as a fraction of it.
+struct BAR_BEAT {
+  int bar = 0;  // 0: the pickup
+  int pass = 1;
+  int beat = 1;
+  RAT past_beat{0, 1};
+};
+BAR_BEAT bar_beat(RAT pos);
+// "bar 12, beat 2", "bar 12', beat 3 + 1/2", "pickup, beat 4".
+std::string bar_beat_text(RAT pos);
+
+// A pitch as a musician writes it: "C4", "F#5", "Bb3" (middle C is C4).
+std::string pitch_text(int pitch);
+// The pitches a solo note starts ("A4", "C#5 E5"), "rest" for a rest;
+// `attacked_only` leaves out held pitches, and a note that starts none is "".
+std::string chord_names(const SOUNDING& sounding, bool attacked_only);
 
 // The status bar: the current note's position ("" before the first note),
 // its frame ("unknown" when not found), and the status line

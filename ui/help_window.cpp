@@ -6,7 +6,7 @@
 
 HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("Help");
-  setWindowTitle("Tembrook: how to");
+  setWindowTitle("How to");
   auto* layout = new QVBoxLayout(this);
   browser = new QTextBrowser;
   browser->setOpenExternalLinks(true);

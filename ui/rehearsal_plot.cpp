@@ -1,5 +1,6 @@
 #include "ui/rehearsal_plot.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -15,13 +16,61 @@ const QColor SOLOIST(40, 110, 220), ORCHESTRA(230, 110, 20);
 RehearsalPlot::RehearsalPlot(QWidget* parent) : QWidget(parent) {
   setObjectName("RehearsalPlot");
   setMinimumHeight(180);
-  setToolTip("After a rehearsal: above, how late (+) or early (-) the orchestra was at each note "
-             "it shares with you; below, your tempo and the orchestra's.");
+  setToolTip("For a rehearsed take: above, how late (+) or early (-) the orchestra was at each note "
+             "it shares with you (click a point to go to its note); below, your tempo and the orchestra's.");
 }
 
 void RehearsalPlot::setPlot(const REHEARSAL_PLOT& plot) {
   plot_ = plot;
+  from_ = plot.from_pos;
+  to_ = std::max(plot.to_pos, plot.from_pos + 1e-6);
   update();
+}
+
+void RehearsalPlot::showRange(double from_pos, double to_pos) {
+  if (!(to_pos > from_pos)) return;
+  if (std::fabs(from_pos - from_) < 1e-9 && std::fabs(to_pos - to_) < 1e-9) return;
+  from_ = from_pos;
+  to_ = to_pos;
+  update();
+}
+
+QRect RehearsalPlot::ensembleBox() const {
+  const int half = (height() - TOP - BOTTOM - GAP) / 2;
+  return QRect(LEFT, TOP, width() - LEFT - RIGHT, half);
+}
+
+QRect RehearsalPlot::tempoBox() const {
+  const QRect top = ensembleBox();
+  return QRect(LEFT, top.bottom() + 1 + GAP, top.width(), top.height());
+}
+
+double RehearsalPlot::xOf(double pos) const {
+  const QRect box = ensembleBox();
+  return box.left() + (pos - from_) / (to_ - from_) * box.width();
+}
+
+double RehearsalPlot::yOfMs(double ms) const {
+  const QRect box = ensembleBox();
+  return box.center().y() - std::clamp(ms, -ENSEMBLE_LIMIT_MS, ENSEMBLE_LIMIT_MS) / ENSEMBLE_LIMIT_MS *
+                                (box.height() / 2.0 - 4);
+}
+
+QPointF RehearsalPlot::pointAt(int index) const {
+  const ENSEMBLE_POINT& e = plot_.ensemble[index];
+  return QPointF(xOf(e.pos), yOfMs(e.async_ms));
+}
+
+void RehearsalPlot::mousePressEvent(QMouseEvent* event) {
+  // The nearest point within a few pixels.
+  int best = -1;
+  double best_d = 8;
+  for (int i = 0; i < static_cast<int>(plot_.ensemble.size()); ++i) {
+    const QPointF d = pointAt(i) - event->position();
+    const double dist = std::hypot(d.x(), d.y());
+    if (dist < best_d) best = i, best_d = dist;
+  }
+  if (best >= 0 && plot_.ensemble[best].solo_note >= 0) emit noteClicked(plot_.ensemble[best].solo_note);
 }
 
 void RehearsalPlot::paintEvent(QPaintEvent*) {
@@ -31,14 +80,10 @@ void RehearsalPlot::paintEvent(QPaintEvent*) {
   const QColor text = palette().text().color();
   if (empty()) {
     p.setPen(text);
-    p.drawText(rect(), Qt::AlignCenter, "After a rehearsal, the ensemble and the tempi show here.");
+    p.drawText(rect(), Qt::AlignCenter, "For a rehearsed take, the ensemble and the tempi show here.");
     return;
   }
-  const double span = std::max(1e-6, plot_.to_pos - plot_.from_pos);
-  const int plot_w = width() - LEFT - RIGHT;
-  const int half = (height() - TOP - BOTTOM - GAP) / 2;
-  const QRect top(LEFT, TOP, plot_w, half), bottom(LEFT, TOP + half + GAP, plot_w, half);
-  auto x_of = [&](double pos) { return LEFT + (pos - plot_.from_pos) / span * plot_w; };
+  const QRect top = ensembleBox(), bottom = tempoBox();
 
   // Measure lines and numbers along the bottom.
   QFont small = font();
@@ -46,7 +91,8 @@ void RehearsalPlot::paintEvent(QPaintEvent*) {
   p.setFont(small);
   double last_label = -1e9;
   for (const auto& [pos, number] : plot_.measures) {
-    const double x = x_of(pos);
+    const double x = xOf(pos);
+    if (x < top.left() - 1 || x > top.right() + 1) continue;
     p.setPen(QColor(0, 0, 0, 30));
     p.drawLine(QPointF(x, top.top()), QPointF(x, bottom.bottom()));
     if (x - last_label < 28) continue;
@@ -56,48 +102,49 @@ void RehearsalPlot::paintEvent(QPaintEvent*) {
                QString::number(number));
   }
 
-  // Ensemble: the 50 ms a human ensemble keeps is shaded.
-  double largest = 0;
-  for (const ENSEMBLE_POINT& e : plot_.ensemble) largest = std::max(largest, std::fabs(e.async_ms));
-  double limit = 400;
-  for (double nice : {100.0, 150.0, 200.0, 300.0})
-    if (largest <= nice) {
-      limit = nice;
-      break;
-    }
-  auto y_ms = [&](double ms) {
-    return top.center().y() - std::clamp(ms, -limit, limit) / limit * (top.height() / 2.0);
-  };
-  p.fillRect(QRectF(top.left(), y_ms(50), top.width(), y_ms(-50) - y_ms(50)), QColor(60, 170, 80, 40));
+  // Ensemble, on a fixed scale: the 50 ms a human ensemble keeps is shaded.
+  const double limit = ENSEMBLE_LIMIT_MS;
+  p.fillRect(QRectF(top.left(), yOfMs(50), top.width(), yOfMs(-50) - yOfMs(50)), QColor(60, 170, 80, 40));
   p.setPen(QPen(QColor(0, 0, 0, 90), 1));
-  p.drawLine(QPointF(top.left(), y_ms(0)), QPointF(top.right(), y_ms(0)));
+  p.drawLine(QPointF(top.left(), yOfMs(0)), QPointF(top.right(), yOfMs(0)));
   p.setPen(text);
-  p.drawText(QRectF(0, y_ms(limit) - 2, LEFT - 6, 16), Qt::AlignRight | Qt::AlignTop,
+  p.drawText(QRectF(0, yOfMs(limit) - 6, LEFT - 6, 16), Qt::AlignRight | Qt::AlignTop,
              QString("+%1 ms").arg(std::lround(limit)));
-  p.drawText(QRectF(0, y_ms(0) - 8, LEFT - 6, 16), Qt::AlignRight | Qt::AlignVCenter, "0");
-  p.drawText(QRectF(0, y_ms(-limit) - 14, LEFT - 6, 16), Qt::AlignRight | Qt::AlignBottom,
+  p.drawText(QRectF(0, yOfMs(0) - 8, LEFT - 6, 16), Qt::AlignRight | Qt::AlignVCenter, "0");
+  p.drawText(QRectF(0, yOfMs(-limit) - 10, LEFT - 6, 16), Qt::AlignRight | Qt::AlignBottom,
              QString("-%1 ms").arg(std::lround(limit)));
-  p.drawText(QRectF(LEFT, 0, plot_w, TOP), Qt::AlignLeft | Qt::AlignVCenter,
+  p.drawText(QRectF(LEFT, 0, top.width(), TOP), Qt::AlignLeft | Qt::AlignVCenter,
              "Orchestra minus soloist at each shared note (+ the orchestra was late)");
   p.save();
   p.setClipRect(top.adjusted(-4, -4, 4, 4));
-  for (const ENSEMBLE_POINT& e : plot_.ensemble) {
+  for (int i = 0; i < static_cast<int>(plot_.ensemble.size()); ++i) {
+    const ENSEMBLE_POINT& e = plot_.ensemble[i];
+    const QPointF at = pointAt(i);
+    if (at.x() < top.left() - 4 || at.x() > top.right() + 4) continue;
     const bool wide = std::fabs(e.async_ms) > 50;
     p.setPen(Qt::NoPen);
     p.setBrush(wide ? QColor(200, 40, 40) : QColor(40, 130, 60));
-    p.drawEllipse(QPointF(x_of(e.pos), y_ms(e.async_ms)), 3, 3);
+    if (std::fabs(e.async_ms) > limit) {
+      // Off the scale: a triangle on the edge pointing out, and its value.
+      const double dir = e.async_ms > 0 ? -1 : 1;
+      QPolygonF tri;
+      tri << QPointF(at.x() - 5, at.y() - 3 * dir) << QPointF(at.x() + 5, at.y() - 3 * dir)
+          << QPointF(at.x(), at.y() + 4 * dir);
+      p.drawPolygon(tri);
+      p.setPen(QColor(160, 20, 20));
+      p.drawText(QRectF(at.x() + 6, at.y() - 8, 70, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                 QString("%1%2 ms").arg(e.async_ms > 0 ? "+" : "").arg(std::lround(e.async_ms)));
+    } else {
+      p.drawEllipse(at, 3.5, 3.5);
+    }
   }
   p.restore();
 
-  // Tempi.
-  double lo = 1e9, hi = -1e9;
-  for (const auto* c : {&plot_.solo_tempo, &plot_.orchestra_tempo})
-    for (const TEMPO_POINT& t : *c) lo = std::min(lo, t.bpm), hi = std::max(hi, t.bpm);
-  if (lo > hi) lo = 60, hi = 120;
-  const double pad = std::max(5.0, (hi - lo) * 0.1);
-  lo = std::max(0.0, lo - pad);
-  hi += pad;
-  auto y_bpm = [&](double bpm) { return bottom.bottom() - (bpm - lo) / (hi - lo) * bottom.height(); };
+  // Tempi, over the piece's own range of tempi.
+  const double lo = plot_.tempo_lo, hi = std::max(plot_.tempo_hi, plot_.tempo_lo + 1);
+  auto y_bpm = [&](double bpm) {
+    return bottom.bottom() - (std::clamp(bpm, lo, hi) - lo) / (hi - lo) * bottom.height();
+  };
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(QColor(0, 0, 0, 60), 1));
   p.drawRect(bottom);
@@ -115,8 +162,8 @@ void RehearsalPlot::paintEvent(QPaintEvent*) {
   auto draw_curve = [&](const std::vector<TEMPO_POINT>& curve, const QColor& colour) {
     if (curve.empty()) return;
     QPainterPath path;
-    path.moveTo(x_of(curve[0].pos), y_bpm(curve[0].bpm));
-    for (size_t i = 1; i < curve.size(); ++i) path.lineTo(x_of(curve[i].pos), y_bpm(curve[i].bpm));
+    path.moveTo(xOf(curve[0].pos), y_bpm(curve[0].bpm));
+    for (size_t i = 1; i < curve.size(); ++i) path.lineTo(xOf(curve[i].pos), y_bpm(curve[i].bpm));
     p.setPen(QPen(colour, 2));
     p.drawPath(path);
   };

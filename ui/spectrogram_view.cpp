@@ -15,6 +15,9 @@ namespace {
 constexpr int AXIS_W = 34;   // the pitch scale at the left
 constexpr int RULER_H = 18;  // measure numbers above
 constexpr double MIN_ZOOM = 0.25, MAX_ZOOM = 12;
+// The pitch axis: from A1 up to the top of the spectrum (4 kHz, past B7).
+constexpr double LOW_HZ = 55.0, HIGH_HZ = ANALYSIS_RATE / 2.0;
+constexpr double BIN_HZ = ANALYSIS_RATE / 2.0 / NUM_BINS;
 
 // A perceptual map from black through purple and red to pale yellow, so
 // that loudness reads as brightness in any light.
@@ -35,8 +38,14 @@ QVector<QRgb> magma() {
   return table;
 }
 
-QColor marker_colour(int bits) {
-  return QColor(bits & 4 ? 255 : 0, bits & 2 ? 230 : 0, bits & 1 ? 255 : 0);
+// The lines stand apart from the colour map, which runs through purple,
+// red and yellow: cyan for a note placed by the alignment, green for one
+// confirmed by hand, white (or green) and wider for the current note.
+const QColor ALIGNED(0, 200, 255), CONFIRMED(120, 255, 60), CURRENT(255, 255, 255);
+
+QPen marker_pen(int bits) {
+  const bool current = bits & 2, confirmed = bits & 1;
+  return QPen(confirmed ? CONFIRMED : current ? CURRENT : ALIGNED, current ? 3 : confirmed ? 2 : 1);
 }
 
 }  // namespace
@@ -47,9 +56,51 @@ SpectrogramView::SpectrogramView(const TAKE_VIEW* view, QWidget* parent)
   setMinimumHeight(200);
   setFocusPolicy(Qt::NoFocus);
   scroll_ = new QScrollBar(Qt::Horizontal, this);
-  connect(scroll_, &QScrollBar::valueChanged, this, [this] { update(); });
+  connect(scroll_, &QScrollBar::valueChanged, this, [this] {
+    reportVisible();
+    update();
+  });
   setToolTip("The take: time runs left to right, pitch bottom to top; each line is a note the "
              "alignment found. Ctrl+wheel zooms in time; click a line to go to its note.");
+}
+
+void SpectrogramView::setPitchAxis(bool notes) {
+  pitch_axis_ = notes;
+  update();
+}
+
+double SpectrogramView::yOfHz(double hz) const {
+  const QRect area = imageRect();
+  if (pitch_axis_) {
+    const double f = std::log(hz / LOW_HZ) / std::log(HIGH_HZ / LOW_HZ);
+    return area.bottom() + 1 - f * area.height();
+  }
+  const double bin_px = area.height() >= NUM_BINS ? area.height() / double(NUM_BINS) : 1.0;
+  return area.bottom() + 1 - hz / BIN_HZ * bin_px;
+}
+
+const QImage& SpectrogramView::pitchImage() {
+  const int rows = imageRect().height();
+  if (pitch_image_.height() == rows && pitch_image_.width() == image_.width()) return pitch_image_;
+  QImage out(image_.width(), rows, QImage::Format_Indexed8);
+  out.setColorTable(image_.colorTable());
+  // Each row takes the loudest bin it covers: up high a row spans many
+  // bins, down low a bin spans many rows.
+  const double octaves = std::log2(HIGH_HZ / LOW_HZ);
+  for (int r = 0; r < rows; ++r) {
+    const double low = LOW_HZ * std::pow(2.0, octaves * (rows - 1 - r) / rows);
+    const double high = LOW_HZ * std::pow(2.0, octaves * (rows - r) / rows);
+    const int b0 = std::clamp(static_cast<int>(std::lround(low / BIN_HZ)), 0, NUM_BINS - 1);
+    const int b1 = std::clamp(static_cast<int>(std::lround(high / BIN_HZ)), b0, NUM_BINS - 1);
+    uchar* row = out.scanLine(r);
+    for (int f = 0; f < image_.width(); ++f) {
+      uchar loudest = 0;
+      for (int b = b0; b <= b1; ++b) loudest = std::max(loudest, image_.constScanLine(NUM_BINS - 1 - b)[f]);
+      row[f] = loudest;
+    }
+  }
+  pitch_image_ = out;
+  return pitch_image_;
 }
 
 void SpectrogramView::setSpectrogram(const SPECTROGRAM& s) {
@@ -61,6 +112,7 @@ void SpectrogramView::setSpectrogram(const SPECTROGRAM& s) {
     for (int f = 0; f < s.frames; ++f) row[f] = s.levels[static_cast<size_t>(f) * NUM_BINS + k];
   }
   image_ = image;
+  pitch_image_ = QImage();
   scroll_->setValue(0);
   updateScrollRange();
   update();
@@ -68,6 +120,7 @@ void SpectrogramView::setSpectrogram(const SPECTROGRAM& s) {
 
 void SpectrogramView::clear() {
   image_ = QImage();
+  pitch_image_ = QImage();
   play_frame_ = -1;
   updateScrollRange();
   update();
@@ -86,11 +139,18 @@ int SpectrogramView::xToFrame(int x) const {
   return static_cast<int>(std::floor((x - imageRect().left()) / zoom_)) + scroll_->value();
 }
 
+void SpectrogramView::reportVisible() {
+  if (image_.isNull()) return;
+  const int visible = static_cast<int>(imageRect().width() / zoom_);
+  emit visibleFramesChanged(scroll_->value(), std::min(image_.width(), scroll_->value() + visible));
+}
+
 void SpectrogramView::updateScrollRange() {
   const int visible = static_cast<int>(imageRect().width() / zoom_);
   scroll_->setRange(0, std::max(0, image_.width() - visible));
   scroll_->setPageStep(std::max(1, visible));
   scroll_->setSingleStep(std::max(1, visible / 20));
+  reportVisible();
 }
 
 void SpectrogramView::setZoom(double pixels_per_frame) {
@@ -104,12 +164,6 @@ void SpectrogramView::ensureVisible(int frame) {
   const int margin = visible / 5;
   if (frame < scroll_->value() + margin || frame > scroll_->value() + visible - margin)
     scroll_->setValue(std::max(0, frame - visible / 3));
-  update();
-}
-
-void SpectrogramView::setLiveCaption(const QString& caption) {
-  if (caption == live_caption_) return;
-  live_caption_ = caption;
   update();
 }
 
@@ -132,9 +186,7 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
   p.fillRect(area, QColor(0, 0, 4));
   if (image_.isNull()) {
     p.setPen(QColor(200, 200, 210));
-    QString text = live_caption_;
-    if (text.isEmpty())
-      text = view_->num_notes > 0
+    const QString text = view_->num_notes > 0
                  ? "No take of this piece is open.\nMain > Load Take opens one; click the Live panel to rehearse a new one."
                  : "Main > Choose Player+Piece to begin.";
     p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
@@ -147,10 +199,14 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
   const double bin_px = area.height() >= NUM_BINS ? area.height() / double(NUM_BINS) : 1.0;
   const int first = scroll_->value();
   const int count = std::min(image_.width() - first, static_cast<int>(area.width() / zoom_) + 2);
-  if (count > 0) {
+  p.setClipRect(area);
+  if (count > 0 && pitch_axis_) {
+    const QImage& warped = pitchImage();
+    p.drawImage(QRectF(area.left(), area.top(), count * zoom_, warped.height()), warped,
+                QRect(first, 0, count, warped.height()));
+  } else if (count > 0) {
     const QRect src(first, source_rows.top(), count, rows);
     const QRectF dst(area.left(), area.bottom() + 1 - rows * bin_px, count * zoom_, rows * bin_px);
-    p.setClipRect(area);
     p.drawImage(dst, image_, src);
   }
 
@@ -164,18 +220,8 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
     if (!current && note_is_rest(note) && v.marker_mode != MARKERS_IN_REST) continue;
     const double x = frameToX(note.frame + 0.5);
     if (x < area.left() - 1 || x > area.right() + 1) continue;
-    p.setPen(QPen(marker_colour(marker_colour_bits(v, n)), current ? 2 : 1));
+    p.setPen(marker_pen(marker_colour_bits(v, n)));
     p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-  }
-  if (!live_caption_.isEmpty()) {
-    // A rehearsal runs: the last take stays dimmed under where it is now.
-    p.fillRect(area, QColor(0, 0, 0, 150));
-    QFont big = font();
-    big.setPointSizeF(big.pointSizeF() * 2.2);
-    p.setFont(big);
-    p.setPen(QColor(255, 236, 190));
-    p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, live_caption_);
-    p.setFont(font());
   }
   if (play_frame_ >= 0) {
     const double x = frameToX(play_frame_);
@@ -205,18 +251,24 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
                measure.pass > 1 ? QString("%1'").arg(measure.number) : QString::number(measure.number));
   }
 
-  // The C of each octave on the pitch scale (the low ones lie close on
-  // this linear scale: a label needs room).
+  // Note names on the pitch scale: every C, and G and E where an octave
+  // has room (on the linear scale the low octaves lie close: a label needs
+  // room).
+  p.setPen(palette().windowText().color());
   double last_label_y = 1e9;
-  for (int octave = 3; octave <= 7; ++octave) {
-    const double hz = 440.0 * std::pow(2.0, (12 * (octave + 1) - 69) / 12.0);
-    const double bin = hz / (ANALYSIS_RATE / 2.0 / NUM_BINS);
-    const double y = area.bottom() + 1 - bin * bin_px;
-    if (y < area.top() + 6 || last_label_y - y < 14) continue;
+  const double octave_px = pitch_axis_ ? area.height() / std::log2(HIGH_HZ / LOW_HZ) : 0;
+  for (int midi = 24; midi <= 107; ++midi) {
+    const int step = midi % 12;
+    const bool named = step == 0 || (octave_px > 90 && (step == 4 || step == 7));
+    if (!named) continue;
+    const double hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+    const double y = yOfHz(hz);
+    if (y > area.bottom() || y < area.top() + 6 || last_label_y - y < 14) continue;
     last_label_y = y;
-    p.drawLine(QPointF(AXIS_W - 5, y), QPointF(AXIS_W - 1, y));
-    p.drawText(QRectF(0, y - 8, AXIS_W - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-               QString("C%1").arg(octave));
+    p.drawLine(QPointF(AXIS_W - (step == 0 ? 6 : 3), y), QPointF(AXIS_W - 1, y));
+    static const char* const NAMES[12] = {"C", "", "", "", "E", "", "", "G", "", "", "", ""};
+    p.drawText(QRectF(0, y - 8, AXIS_W - 7, 16), Qt::AlignRight | Qt::AlignVCenter,
+               QString("%1%2").arg(NAMES[step]).arg(midi / 12 - 1));
   }
 }
 

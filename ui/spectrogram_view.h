@@ -23,14 +23,22 @@ class SpectrogramView : public QWidget {
   void ensureVisible(int frame);
   // Where playback is, -1 for nowhere.
   void setPlayFrame(int frame);
-  // Shown over the spectrogram while a rehearsal runs; empty: none.
-  void setLiveCaption(const QString& caption);
   double zoom() const { return zoom_; }
   void setZoom(double pixels_per_frame);
   QScrollBar* scrollBar() const { return scroll_; }
+  // Pitch upwards in equal steps per octave, labelled with note names (a
+  // solo instrument's range gets the height), or frequency in equal steps.
+  void setPitchAxis(bool notes);
+  bool pitchAxis() const { return pitch_axis_; }
+  // The height in the image area of a frequency, for the axis and tests.
+  double yOfHz(double hz) const;
+  // Says which frames are in sight (visibleFramesChanged).
+  void reportVisible();
 
  signals:
   void frameClicked(int frame);
+  // The frames in sight changed (a scroll, a zoom, a resize).
+  void visibleFramesChanged(int first, int last);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -45,9 +53,13 @@ class SpectrogramView : public QWidget {
   void updateScrollRange();
 
   const TAKE_VIEW* view_;
+  // The image as drawn on the pitch axis: rows of the image area's height.
+  const QImage& pitchImage();
+
   QImage image_;
+  QImage pitch_image_;  // made again when the height changes
+  bool pitch_axis_ = true;
   QScrollBar* scroll_;
   double zoom_ = 3.0;  // logical pixels per frame
   int play_frame_ = -1;
-  QString live_caption_;
 };

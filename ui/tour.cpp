@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,6 +77,18 @@ void shot(QWidget* w, const char* name) {
   else std::printf("%s\n", qPrintable(path));
 }
 
+// A key as the keyboard sends it: to the widget with the focus (the
+// measure box, the window's one), through the window's own filter.
+void press(char c) {
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : forms.Spect;
+  const Qt::KeyboardModifiers shift = std::isupper(static_cast<unsigned char>(c)) ? Qt::ShiftModifier : Qt::NoModifier;
+  const int key = std::toupper(static_cast<unsigned char>(c));
+  QKeyEvent down(QEvent::KeyPress, key, shift, QString(QChar(c)));
+  QKeyEvent up(QEvent::KeyRelease, key, shift, QString(QChar(c)));
+  QApplication::sendEvent(target, &down);
+  QApplication::sendEvent(target, &up);
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "tembrook-tour: %s\n", what);
   return 1;
@@ -121,12 +135,14 @@ int main(int argc, char** argv) {
   const std::vector<TAKE_SUMMARY> takes = list_takes();
   if (takes.empty()) return fail("Clara has no take of the demo");
   if (!spect->LoadTake(QString::fromStdString(takes.front().name))) return fail("the take does not load");
-  for (int i = 0; i < 9; ++i) spect->HandleKey('f', false);
+  spect->activateWindow();
+  spect->EditMeasJump->setFocus();
+  for (int i = 0; i < 9; ++i) press('f');
   shot(spect, "navigate");
 
-  spect->HandleKey('R', false);
-  spect->HandleKey('f', false);
-  spect->HandleKey('x', false);
+  press('R');
+  press('f');
+  press('x');
   spect->markers_group->button(MARKERS_OUT)->click();
   shot(spect, "markers-out");
   spect->markers_group->button(MARKERS_IN_REST)->click();
@@ -158,6 +174,12 @@ int main(int argc, char** argv) {
     }
   }
   shot(spect, "after-rehearsal");
+  // The plot is the take's: opened again later, it is there again.
+  spect->LoadTake(QString::fromStdString(takes.front().name));
+  if (!list_takes().empty()) spect->LoadTake(QString::fromStdString(list_takes().back().name));
+  spect->PitchAxis->setChecked(false);
+  shot(spect, "rehearsed-take-hertz-axis");
+  spect->PitchAxis->setChecked(true);
 
   auto* help = new HelpWindow(spect);
   help->show();

@@ -7,9 +7,11 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,12 +23,16 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/piece_load.h"
+#include "engine/audio/audio_format.h"
+#include "engine/core/clock.h"
 #include "app/players.h"
 #include "app/rehearsal.h"
 #include "app/settings_files.h"
 #include "app/startup.h"
+#include "app/take_list.h"
 #include "app/take_playback.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
@@ -56,6 +62,7 @@
 #include "ui/mode_panel.h"
 #include "ui/piano_strip.h"
 #include "ui/rehearsal_plot.h"
+#include "ui/rehearsal_view.h"
 #include "ui/spectrogram_view.h"
 
 namespace {
@@ -65,7 +72,7 @@ const struct {
   const char* caption;
   int width;
 } STATUS_PANELS[6] = {{"Player:", 115}, {"Piece:", 380}, {"Meas:", 185},
-                      {"Take:", 80},    {"Pos:", 150},   {"Frame:", 50}};
+                      {"Take:", 80},    {"Pos:", 250},   {"Frame:", 50}};
 
 QToolButton* tool_button(const QString& text, const QString& hint) {
   auto* b = new QToolButton;
@@ -102,7 +109,17 @@ TSpect::TSpect() {
   SpectBox = new SpectrogramView(&view);
   Piano = new PianoStrip;
   PlotBox = new RehearsalPlot;
-  PlotBox->hide();
+  ApartList = new QListWidget;
+  ApartList->setObjectName("ApartList");
+  ApartList->setFocusPolicy(Qt::NoFocus);
+  ApartList->setToolTip("The notes where the orchestra was more than 50 ms from you: click one to go to it");
+  ApartList->setMaximumWidth(260);
+  PlotPanel = new QWidget;
+  auto* plot_row = new QHBoxLayout(PlotPanel);
+  plot_row->setContentsMargins(0, 0, 0, 0);
+  plot_row->addWidget(PlotBox, 1);
+  plot_row->addWidget(ApartList);
+  PlotPanel->hide();
   auto* split = new QSplitter(Qt::Vertical);
   auto* upper = new QWidget;
   auto* upper_layout = new QVBoxLayout(upper);
@@ -110,8 +127,11 @@ TSpect::TSpect() {
   upper_layout->setSpacing(2);
   upper_layout->addWidget(SpectBox, 1);
   upper_layout->addWidget(Piano);
+  LiveView = new RehearsalView;
+  LiveView->hide();
+  upper_layout->addWidget(LiveView, 1);
   split->addWidget(upper);
-  split->addWidget(PlotBox);
+  split->addWidget(PlotPanel);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
   layout->addWidget(split, 1);
@@ -130,6 +150,13 @@ TSpect::TSpect() {
   connect(NavMoveTimer, &QTimer::timeout, this, [this] { if (repeat_action_) repeat_action_(); });
   connect(LiveTimer, &QTimer::timeout, this, &TSpect::liveTick);
   connect(PlayTimer, &QTimer::timeout, this, &TSpect::playTick);
+  connect(PlotBox, &RehearsalPlot::noteClicked, this, &TSpect::goToNote);
+  connect(PitchAxis, &QAction::toggled, SpectBox, &SpectrogramView::setPitchAxis);
+  connect(ApartList, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { goToNote(item->data(Qt::UserRole).toInt()); });
+  connect(SpectBox, &SpectrogramView::visibleFramesChanged, this, [this](int first, int last) {
+    PlotBox->showRange(position_at_frame(view, first), position_at_frame(view, last));
+  });
   connect(SpectBox, &SpectrogramView::frameClicked, this, [this](int frame) {
     if (busy || view.playing || !view.take_loaded || view.live_mode) return;
     const int note = note_nearest_frame(view, frame);
@@ -173,6 +200,10 @@ void TSpect::buildMenus() {
   SetIncrement = item(SpectMenu, "Set Increment", &TSpect::SetIncrementClick);
   Realign = item(SpectMenu, "Realign", &TSpect::RealignClick);
   OutputWav = item(SpectMenu, "Output Wave", &TSpect::OutputWavClick);
+  SpectMenu->addSeparator();
+  PitchAxis = SpectMenu->addAction("Pitch Scale in Notes");
+  PitchAxis->setCheckable(true);
+  PitchAxis->setChecked(true);  // a solo instrument's range, octave by octave
   HelpMenu = menuBar()->addMenu("&Help");
   About = item(HelpMenu, "About", &TSpect::AboutClick);
   HowTo = item(HelpMenu, "HowTo", &TSpect::HowToClick);
@@ -203,6 +234,7 @@ QWidget* TSpect::buildPanels() {
   EditMeasJump->setToolTip("Jump to measure");
   EditMeasJump->setPlaceholderText("meas.");
   EditMeasJump->setMaximumWidth(56);
+  EditMeasJump->setValidator(new QIntValidator(0, 9999, EditMeasJump));
   nav->addWidget(ToolPlay, 0, 0);
   nav->addWidget(SpeedButton1, 0, 1);
   nav->addWidget(SpeedButton6, 0, 2);
@@ -400,7 +432,7 @@ void TSpect::ShowNoTake() {
   SpectBox->clear();
   SpectBox->setEnabled(false);
   Piano->setSounding(nullptr);
-  PlotBox->hide();
+  PlotPanel->hide();
   NavPanel->setActive(false);
   ToolSaveButton->setEnabled(false);
   ToolDeleteButton->setEnabled(false);
@@ -425,7 +457,7 @@ void TSpect::FinishPieceLoad() {
   SpectBox->clear();
   SpectBox->setEnabled(false);
   Piano->setSounding(nullptr);
-  PlotBox->hide();
+  PlotPanel->hide();
   NavPanel->setActive(false);
   LivePanel->setActive(false);
   ToolSaveButton->setEnabled(false);
@@ -475,7 +507,35 @@ void TSpect::rebuildDisplay() {
   SpectMenu->setEnabled(true);
   DeleteTake->setEnabled(true);
   IncrementLabel->setText(qs(increment_description(view.inc_num, view.inc_den)));
+  showTakePlot();
   EnterNavigateMode();
+}
+
+void TSpect::showTakePlot() {
+  // The orchestra is heard one regrouped block plus the device's offset
+  // after its output time line says.
+  rehearsal_plot_of_take((VOCODER_HOP + io_offset()) / double(DEVICE_RATE), &plot);
+  PlotBox->setPlot(plot);
+  SpectBox->reportVisible();
+  ApartList->clear();
+  for (const ENSEMBLE_POINT& e : notes_apart(plot, 50)) {
+    if (e.solo_note < 0) continue;
+    const QString text = QString("%1: %2 ms %3")
+                             .arg(qs(bar_beat_text(score.solo[e.solo_note].wholerat)))
+                             .arg(std::lround(std::fabs(e.async_ms)))
+                             .arg(e.async_ms > 0 ? "late" : "early");
+    auto* item = new QListWidgetItem(text, ApartList);
+    item->setData(Qt::UserRole, e.solo_note);
+  }
+  if (ApartList->count() == 0 && !PlotBox->empty()) ApartList->addItem("The orchestra kept within 50 ms.");
+  PlotPanel->setVisible(!PlotBox->empty());
+  SpectBox->update();
+}
+
+void TSpect::goToNote(int note) {
+  if (busy || view.playing || !view.take_loaded || note < view.first || note > view.last) return;
+  view.current = note;
+  showCurrentNote();
 }
 
 void TSpect::refreshStatus() {
@@ -569,17 +629,25 @@ bool TSpect::eventFilter(QObject* watched, QEvent* event) {
     StopLiveClick();
     return true;
   }
-  if (widget == EditMeasJump) {
-    if ((key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9) || key->key() == Qt::Key_Backspace ||
-        key->key() == Qt::Key_Delete || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)
+  // The measure box takes digits and its editing keys; Return jumps. Every
+  // other key is the window's, so that the keys work wherever the focus is.
+  if (widget == EditMeasJump && !(key->modifiers() & Qt::ControlModifier)) {
+    const int k = key->key();
+    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || k == Qt::Key_Backspace || k == Qt::Key_Delete ||
+        k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Home || k == Qt::Key_End ||
+        k == Qt::Key_Tab || k == Qt::Key_Backtab)
       return false;
-    EditMeasJumpKey(key->key());
-    return true;
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+      EditMeasJumpKey(k);
+      return true;
+    }
   }
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
   if (ctrl && key->key() == Qt::Key_E) return HandleKey('e', true);
   if (ctrl || key->text().isEmpty()) return false;
-  return HandleKey(key->text().at(0).toLatin1(), false);
+  const bool handled = HandleKey(key->text().at(0).toLatin1(), false);
+  // A key the table does not use types nothing into the measure box.
+  return handled || widget == EditMeasJump;
 }
 
 void TSpect::EditMeasJumpKey(int) {
@@ -639,6 +707,10 @@ void TSpect::ChoosePieceClick() {
 
 void TSpect::ChoosePerfClick() {
   if (busy || view.playing) return;
+  if (take_details().empty()) {
+    show_message(QString(NO_TAKES_YET).arg(qs(selection.player), qs(selection.title), qs(selection.tag)));
+    return;
+  }
   if (forms.ChooseAudio->exec() != QDialog::Accepted || forms.ChooseAudio->chosen.isEmpty()) return;
   LoadTake(forms.ChooseAudio->chosen);
 }
@@ -699,7 +771,7 @@ void TSpect::ShowSoloClick() {
     return;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(pdf))))
-    show_message(QString("ShellExecute failed with code %1.  Open %2 manually.").arg(1).arg(qs(pdf)));
+    show_message(QString("No program of this desktop opened %1.  Open it by hand.").arg(qs(pdf)));
 }
 
 bool TSpect::runJob(std::function<int()> job, const QString& text, const std::atomic<float>* progress) {

@@ -18,6 +18,7 @@ class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -26,6 +27,7 @@ class QSlider;
 class QTimer;
 class QToolButton;
 class RehearsalPlot;
+class RehearsalView;
 class SpectrogramView;
 class HelpWindow;
 
@@ -62,7 +64,7 @@ class TSpect : public QMainWindow {
   QAction *ChoosePiece, *ChoosePerf, *SaveTake, *DeleteTake, *Exit1;
   QAction *Intonation, *SetAudioDevice1, *ShowSolo, *MenuMicCheck, *MetersItem;
   QAction *SetTempo, *ResetTraining, *LiveSettingsMenu;
-  QAction *SetIncrement, *Realign, *OutputWav;
+  QAction *SetIncrement, *Realign, *OutputWav, *PitchAxis;
   QAction *About, *HowTo;
 
   ModePanel *NavPanel, *LivePanel, *MixPanel, *InputPanel;
@@ -82,6 +84,9 @@ class TSpect : public QMainWindow {
   SpectrogramView* SpectBox;
   PianoStrip* Piano;
   RehearsalPlot* PlotBox;
+  RehearsalView* LiveView;  // in place of the spectrogram while a rehearsal runs
+  QListWidget* ApartList;  // the notes the orchestra was apart from the soloist at
+  QWidget* PlotPanel;      // the plot and that list
   QLabel* status_panels[6];
   QLabel* StatusLine;
   QTimer *PlayTimer, *NavTimer, *NavMoveTimer, *LiveTimer;
@@ -123,6 +128,9 @@ class TSpect : public QMainWindow {
   void MarkersRadioGroupClick();
   void AccompRadioGroupClick();
   void EditMeasJumpKey(int key);
+  // Makes a note of the range the current one (a click on the plot or the
+  // list of notes apart).
+  void goToNote(int note);
 
   // The keyboard table; true when the key was the window's.
   bool HandleKey(int key, bool ctrl);
@@ -137,6 +145,7 @@ class TSpect : public QMainWindow {
   QWidget* buildPanels();
   void buildStatusBar();
   void rebuildDisplay();
+  void showTakePlot();
   void refreshStatus();
   void refreshMix();
   void showCurrentNote();
@@ -145,6 +154,8 @@ class TSpect : public QMainWindow {
   void startRepeat(QTimer* timer, std::function<void()> action);
   void stopRepeat();
   void setCueLight(bool on);
+  // The rehearsal's view in place of the take's, or back.
+  void showRehearsalView(bool on);
   void liveTick();
   void playTick();
   void beginRehearsalNow();

@@ -31,6 +31,8 @@
 #include "ui/messages.h"
 #include "ui/mode_panel.h"
 #include "ui/rehearsal_plot.h"
+#include "ui/rehearsal_view.h"
+#include "ui/piano_strip.h"
 #include "ui/spectrogram_view.h"
 #include "ui/tspect.h"
 
@@ -95,6 +97,13 @@ void TSpect::setCueLight(bool on) {
                              : "background: #5a5a5a; border-radius: 11px; border: 1px solid #303030;");
 }
 
+void TSpect::showRehearsalView(bool on) {
+  if (!on) LiveView->setDisplay(REHEARSAL_DISPLAY{});
+  LiveView->setVisible(on);
+  SpectBox->setVisible(!on);
+  Piano->setVisible(!on);
+}
+
 void TSpect::RangeButtonClick() {
   if (busy) return;
   // A chosen range puts the window into live mode.
@@ -110,7 +119,7 @@ void TSpect::PerformLiveClick() {
   }
   std::string error;
   if (!rehearsal_device(&error)) {
-    show_message(QString("Couldn't access audio device.\n") + QString::fromStdString(error));
+    show_message(QString::fromStdString(error));
     return;
   }
   opening_clip_stop();
@@ -118,10 +127,13 @@ void TSpect::PerformLiveClick() {
   busy = true;
   waiting_delay_ = true;
   SpeedButton8->setEnabled(false);
-  PlotBox->hide();
-  StatusLine->setText(settings.delay_secs > 0
-                          ? QString("The rehearsal begins in %1 s ...").arg(settings.delay_secs)
-                          : QString("Rehearsal ..."));
+  PlotPanel->hide();
+  const QString waiting = settings.delay_secs > 0
+                              ? QString("The rehearsal begins in %1 s ...").arg(settings.delay_secs)
+                              : QString("Rehearsal ...");
+  StatusLine->setText(waiting);
+  showRehearsalView(true);
+  LiveView->setWaitingText(waiting);
   // The delay runs on a timer, so that the window keeps answering.
   QTimer::singleShot(settings.delay_secs * 1000, this, [this] {
     if (waiting_delay_) beginRehearsalNow();
@@ -133,11 +145,13 @@ void TSpect::beginRehearsalNow() {
   std::string error;
   const AUDIO_DEVICE* device = rehearsal_device(&error);
   if (!device || !start_rehearsal(device)) {
+    const QString why = QString::fromStdString(device ? rehearsal_device_failure() : error);
+    showRehearsalView(false);
     busy = false;
     release_rehearsal_device();
     SpeedButton8->setEnabled(true);
     StatusLine->clear();
-    show_message("Couldn't access audio device.");
+    show_message(why);
     return;
   }
   view.performing = true;
@@ -148,6 +162,7 @@ void TSpect::beginRehearsalNow() {
 void TSpect::StopLiveClick() {
   if (waiting_delay_) {
     waiting_delay_ = false;
+    showRehearsalView(false);
     busy = false;
     release_rehearsal_device();
     SpeedButton8->setEnabled(true);
@@ -158,20 +173,17 @@ void TSpect::StopLiveClick() {
 }
 
 void TSpect::liveTick() {
-  const bool cue = waiting_for_cue();
-  setCueLight(cue);
-  const int measure = rehearsal_measure();
-  QString caption = measure > 0 ? QString("Measure %1").arg(measure) : QString("Listening ...");
-  if (cue) caption += "\nThe orchestra waits for your cue";
-  SpectBox->setLiveCaption(caption);
-  InputLevTrack->setValue(static_cast<int>(100 * std::min(1.0f, input_level())));
+  const REHEARSAL_DISPLAY shown = rehearsal_display();
+  setCueLight(shown.cue);
+  LiveView->setDisplay(shown);
+  InputLevTrack->setValue(static_cast<int>(100 * std::min(1.0f, shown.level)));
   if (forms.Meters->isVisible()) forms.Meters->ShowLevel(input_level());
   if (rehearsal_ending()) endRehearsal();
 }
 
 void TSpect::endRehearsal() {
   LiveTimer->stop();
-  SpectBox->setLiveCaption(QString());
+  showRehearsalView(false);
   setCueLight(false);
   InputLevTrack->setValue(0);
   forms.Meters->ShowLevel(0);
@@ -190,11 +202,7 @@ void TSpect::endRehearsal() {
   if (!ended.kept) return;
   if (!ended.aligned) show_message("Couldn't match audio to score");
   // The new take, with what the rehearsal was like under it.
-  if (LoadTake(QString(take.name))) {
-    rehearsal_plot_from_score((VOCODER_HOP + io_offset()) / double(DEVICE_RATE), &plot);
-    PlotBox->setPlot(plot);
-    PlotBox->setVisible(!PlotBox->empty());
-  }
+  LoadTake(QString(take.name));
 }
 
 void TSpect::SynthPerfClick() {

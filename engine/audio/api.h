@@ -14,6 +14,7 @@
 #include "engine/audio/phase_vocoder.h"     // the vocoder
 #include "engine/audio/piece_audio.h"       // a piece's orchestra audio and ".tap"
 #include "engine/audio/rate_control.h"      // the playback rate and the accompaniment range
+#include "engine/audio/rate_convert.h"      // a recording at another rate to 48 kHz
 #include "engine/audio/solo_readahead.h"    // a 48 kHz recording read ahead for a callback
 #include "engine/audio/stereo_mix.h"        // soloist and orchestra into two channels
 #include "engine/audio/real_fft.h"          // the FFT plans, kept between runs

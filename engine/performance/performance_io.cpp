@@ -48,7 +48,7 @@ void io_thread() {
   }
   rt_log_drain();
   close_take_streams();
-  log_line("play threadd finished done_recording = %d performance_interrupted = %d",
+  log_line("play thread finished done_recording = %d performance_interrupted = %d",
            performance.done_recording.load() ? 1 : 0, performance.performance_interrupted.load());
   performance.playback_running = false;
 }

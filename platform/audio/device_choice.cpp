@@ -69,7 +69,22 @@ bool pick_device(const std::string& word, const std::vector<std::string>& offere
     *chosen = matches[0];
     return true;
   }
+  if (matches.empty() && jack_unreachable(word, offered)) {
+    *why = JACK_NOT_REACHABLE;
+    return false;
+  }
   *why = matches.empty() ? "no audio device is called \"" + word + "\""
                          : "\"" + word + "\" names " + std::to_string(matches.size()) + " devices; say which";
   return false;
+}
+
+bool jack_unreachable(const std::string& wanted, const std::vector<std::string>& offered) {
+  if (lower(wanted).find("jack") == std::string::npos) return false;
+  for (const std::string& name : offered)
+    if (lower(name).find("jack") != std::string::npos) return false;
+  return true;
+}
+
+std::string missing_device_message(const std::string& wanted, const std::vector<std::string>& offered) {
+  return jack_unreachable(wanted, offered) ? JACK_NOT_REACHABLE : NO_DEVICE_MESSAGE;
 }

@@ -18,6 +18,21 @@ constexpr const char* NO_DEVICE_MESSAGE =
     "Tembrook requires an audio device, though you don't have any audio device that can record and play at "
     "48000 Hz yet.  See program help for more information.";
 
+// Shown when JACK is wanted but PortAudio offers none of its devices.
+constexpr const char* JACK_NOT_REACHABLE =
+    "The JACK server is not reachable, so its devices are not offered.  Start it (for example "
+    "\"jackd -d alsa\", or from QjackCtl) as the user who runs Tembrook, then try again; or choose "
+    "another device.";
+
+// `wanted` (a device named on the command line, or the choice kept) is
+// one of JACK's, and no JACK device is offered: its server is not running
+// or not reachable.
+bool jack_unreachable(const std::string& wanted, const std::vector<std::string>& offered);
+
+// The message for a device that cannot be had: the JACK server's when JACK
+// was wanted, else that there is no device at all.
+std::string missing_device_message(const std::string& wanted, const std::vector<std::string>& offered);
+
 struct DEVICE_CHOICE {
   bool exists = false;  // "drivers" was there and readable
   std::string chosen;

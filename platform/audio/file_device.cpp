@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/audio/audio_format.h"
+#include "engine/audio/rate_convert.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/read_file.h"
@@ -163,25 +164,44 @@ bool read_soloist_file(const std::string& path, std::vector<int16_t>* samples, s
     *error = "couldn't open " + path + ": " + sf_strerror(nullptr);
     return false;
   }
-  if (info.samplerate != DEVICE_RATE) {
+  if (info.channels < 1 || info.frames < 1) {
     sf_close(f);
-    *error = path + " is at " + std::to_string(info.samplerate) + " Hz, not 48000";
+    *error = path + " holds no audio";
     return false;
   }
   std::vector<float> frames(static_cast<size_t>(info.frames) * info.channels);
-  const sf_count_t got = sf_readf_float(f, frames.data(), info.frames);
+  const sf_count_t got = std::max<sf_count_t>(0, sf_readf_float(f, frames.data(), info.frames));
   sf_close(f);
-  samples->resize(got);
+  std::vector<float> mono(static_cast<size_t>(got));
   for (sf_count_t i = 0; i < got; ++i) {
     float sum = 0;
     for (int c = 0; c < info.channels; ++c) sum += frames[i * info.channels + c];
-    (*samples)[i] = float_to_sample(sum / info.channels / 2);  // to the engine's full scale of 0.5
+    mono[i] = sum / info.channels;
   }
+  frames = {};
+  std::string failure;
+  if (!convert_to_48k(&mono, info.samplerate, &failure)) {
+    *error = "couldn't convert " + path + " from " + std::to_string(info.samplerate) + " Hz to 48000: " + failure;
+    return false;
+  }
+  samples->resize(mono.size());
+  for (size_t i = 0; i < mono.size(); ++i)
+    (*samples)[i] = float_to_sample(mono[i] / 2);  // to the engine's full scale of 0.5
   return true;
+}
+
+int soloist_file_rate(const std::string& path) {
+  if (path.ends_with(".48k") || path.ends_with(".raw")) return DEVICE_RATE;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return 0;
+  sf_close(f);
+  return info.samplerate;
 }
 
 void file_device_init(FILE_DEVICE* device, const FILE_DEVICE_SETTINGS& settings) {
   device->settings = settings;
+  device->error.clear();
   if (device->settings.buffer_samples < 1) device->settings.buffer_samples = 1024;
   AUDIO_DEVICE& ops = device->ops;
   ops = AUDIO_DEVICE{};

@@ -1,5 +1,5 @@
 // The file device: a callback back-end without a sound card. The soloist is
-// read from a take's ".48k" (or any 48 kHz file libsndfile reads) as if it
+// read from a take's ".48k" (or any file libsndfile reads) as if it
 // came from a microphone, and what the device plays goes to a stereo WAV.
 // Its clock is simulated: buffer after buffer, either paced like a sound
 // card or as fast as the machine goes, on the same code path. It keeps the
@@ -49,8 +49,12 @@ struct FILE_DEVICE {
 void file_device_init(FILE_DEVICE* device, const FILE_DEVICE_SETTINGS& settings);
 
 // Reads a soloist file whole: a headerless ".48k"/".raw" at 48 kHz, or
-// anything libsndfile reads at 48 kHz (mixed to mono). False with `error`.
+// anything libsndfile reads (mixed to mono; at another rate converted as
+// an imported take is). False with `error`.
 bool read_soloist_file(const std::string& path, std::vector<int16_t>* samples, std::string* error);
+// The rate of a soloist file as it is stored: 48000 for a headerless one,
+// 0 for one libsndfile cannot open.
+int soloist_file_rate(const std::string& path);
 
 // Ends the device thread and closes the output, whatever state it is in.
 void file_device_close(FILE_DEVICE* device);

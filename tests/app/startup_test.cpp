@@ -34,6 +34,7 @@ TEST(Startup, SecondInstanceIsRefusedAndTouchesNothing) {
   CliRun run = run_cli("decode-orchestra " + data.root());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out.rfind(ALREADY_RUNNING, 0), 0u) << run.out;
+  EXPECT_EQ(run.out.find(".exe"), std::string::npos) << run.out;  // a Linux program names no Windows one
   EXPECT_EQ(read_text(data.root() + "output.txt"), "the first instance's log\n");
 
   first.release();

@@ -275,6 +275,31 @@ TEST(WindowRules, ModesAndStatus) {
   EXPECT_NE(status_line(v).find(" note(s) d4 at pos "), std::string::npos) << status_line(v);
 }
 
+// Positions as a musician counts them: a pickup as the end of a bar, a bar
+// counted in its own beat (an eighth) or else in quarters, a repeat's
+// second pass primed.
+TEST(WindowRules, PositionsReadAsBarAndBeat) {
+  score_reset();
+  MEASURE* m = writable_score.measure;
+  writable_score.num_measures = 3;
+  m[1] = {rat_make(1, 4), rat_make(3, 4), {0, 0}, 0, 1, 1};  // 3/4 after a quarter pickup
+  m[2] = {rat_make(1, 1), rat_make(3, 4), rat_make(1, 8), 0, 2, 1};  // 6/8
+  m[3] = {rat_make(7, 4), rat_make(3, 4), rat_make(1, 4), 0, 2, 2};  // bar 2 again
+  m[4] = {rat_make(10, 4), rat_make(0, 1), {0, 0}, 0, 3, 1};
+  const struct {
+    RAT pos;
+    const char* text;
+  } cases[] = {
+      {rat_make(0, 1), "pickup, beat 3"},
+      {rat_make(1, 8), "pickup, beat 3 + 1/2"},
+      {rat_make(1, 4), "bar 1, beat 1"},
+      {rat_make(3, 4), "bar 1, beat 3"},
+      {rat_make(9, 8), "bar 2, beat 2"},
+      {rat_make(29, 16), "bar 2', beat 1 + 1/4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bar_beat_text(c.pos), c.text) << c.text;
+}
+
 TEST(RehearsalPlot, TempoCurveSpansAQuarterAtLeast) {
   // Eighths and a half note at quarter = 120 (a quarter every 0.5 s), then
   // quarters at 60.

@@ -32,15 +32,25 @@ TEST(CommandLine, ReadsItsLineAsANewcomerWritesIt) {
       // Help before anything else: no piece named "-h", no folder "--help".
       {"piece-info -h", 0, "usage: tembrook-cli piece-info PIECE"},
       {"decode-orchestra --help", 0, "usage: tembrook-cli decode-orchestra PIECE"},
-      {"follow demo demo.000 --from 1+0/1 -h", 0, "TAKE          a take of the player"},
+      {"follow demo demo.000 --from 1+0/1 -h", 0, "TAKE              a take of the player"},
+      {"--version", 0, "tembrook-cli 0."},
       // A line a command cannot read: what is wrong, then its usage.
       {"follow demo", 2, "follow: too few words\nusage: tembrook-cli follow PIECE TAKE"},
       {"follow demo demo.000 --frm 1+0/1", 2, "follow: no option --frm"},
       {"follow demo demo.000 extra", 2, "follow: unexpected word \"extra\""},
       {"evaluate demo demo.000 --from", 2, "evaluate: --from needs a value"},
+      // An unknown option is named as such wherever it stands, last included.
+      {"follow demo demo.000 --bogus", 2, "follow: no option --bogus"},
+      {"devices --bogus 1", 2, "devices: no option --bogus\nusage: tembrook-cli devices"},
+      {"play demo demo.000 --bogus", 2, "play: no option --bogus"},
+      {"latency --bogus", 2, "latency: no option --bogus"},
+      {"mic-test --bogus 3", 2, "mic-test: no option --bogus"},
+      {"rehearse demo --soloist demo.000 --truth-column x", 2, "--truth-column names a column of the --truth"},
       {"stretch demo out.wav", 2, "stretch: --rate is needed"},
       {"train demo add", 2, "train: add needs the takes to add"},
       {"settings now", 2, "settings: it takes no words"},
+      // A newcomer's first rehearsal, before the demo is there.
+      {"rehearse demo --soloist demo.000", 1, "tools/install-demo installs the demo piece"},
   };
   for (const Case& c : cases) {
     const CliRun run = run_cli(c.args);
@@ -63,6 +73,13 @@ TEST(CommandLine, EveryCommandHasHelpWithAnExample) {
     EXPECT_EQ(help.status, 0) << name;
     EXPECT_EQ(help.out.rfind("usage: tembrook-cli " + name, 0), 0u) << help.out;
     EXPECT_NE(help.out.find("example:\n  tembrook-cli " + name), std::string::npos) << help.out;
+    // Every option of the usage is explained.
+    const std::string usage = help.out.substr(0, help.out.find("\n\n"));
+    for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+      const size_t end = usage.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+      const std::string option = usage.substr(at, end - at);
+      EXPECT_NE(help.out.find("\n  " + option + " "), std::string::npos) << name << ": " << option << "\n" << help.out;
+    }
     ++commands;
   }
   EXPECT_GT(commands, 0) << list.out;

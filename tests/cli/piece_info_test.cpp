@@ -35,7 +35,7 @@ TEST(PieceInfo, FoldersTagsPlayersAndFailures) {
       {"piece-info " + folder,
        0,
        {"title: Sonatina in G (test piece)\n", "measures: 6\n", "pickup: 1/4\n",
-        "  3+0/1(2)\t1/4 = 60\t(4.000 s per whole note)\n", "solo notes: 14\n",
+        "  3+0/1(2)\t1/4 = 60\t(4.000 s per whole note)\n", "solo notes: 14 (",
         "accompaniment notes: 16, after reduce to beats 15\n",
         "cues: 1+0/1 2+0/1 (accompaniment)\n",
         "exchange points: 1+1/2 to soloist 4+1/2 to soloist 3+0/1 to accompaniment 3+1/4 to "

@@ -86,6 +86,16 @@ TEST_F(Rehearse, TheDemoRehearsalWritesATakeThatReadsBack) {
   EXPECT_LE(std::stod(m[2]), 40.0);
   EXPECT_LE(std::stod(m[3]), 150.0);
   EXPECT_GE(std::stod(m[4]), 70.0);
+
+  // The soloist's true onsets went on with the new take, on its clock: the
+  // take evaluates as its source does (the follower within 50 ms of them).
+  EXPECT_NE(run.out.find("true onsets of "), std::string::npos) << run.out;
+  const CliRun evaluated = run_cli("evaluate demo " + name);
+  ASSERT_EQ(evaluated.status, 0) << evaluated.out;
+  ASSERT_TRUE(std::regex_search(evaluated.out, m, std::regex(R"(evaluate: notes=(\d+) online50=(\S+) \S+ offline50=(\S+))")))
+      << evaluated.out;
+  EXPECT_GE(std::stoi(m[1]), 30) << evaluated.out;  // of the demo's 34 played notes
+  EXPECT_GE(std::stod(m[3]), 80.0) << evaluated.out;
 }
 
 TEST_F(Rehearse, APacedClockAndAnyBufferSizeGiveTheSameTake) {
@@ -118,6 +128,13 @@ TEST_F(Rehearse, APacedClockAndAnyBufferSizeGiveTheSameTake) {
     } else {  // another buffer size may end the take one frame apart
       EXPECT_EQ(solo.substr(0, 4096), reference_solo.substr(0, 4096));
     }
+    // A recording that came without true onsets gives its take none, and
+    // evaluate says that, not that a file is damaged.
+    EXPECT_FALSE(fs::exists(take(name, "truth")));
+    const CliRun evaluated = run_cli("evaluate demo " + name);
+    EXPECT_EQ(evaluated.status, 1) << evaluated.out;
+    EXPECT_NE(evaluated.out.find("take " + name + " has no true onsets"), std::string::npos) << evaluated.out;
+    EXPECT_EQ(evaluated.out.find("couldn't read"), std::string::npos) << evaluated.out;
   }
 }
 

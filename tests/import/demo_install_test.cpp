@@ -48,6 +48,9 @@ TEST(DemoPiece, InstallsLoadsAndBringsItsTake) {
   EXPECT_TRUE(fs::exists(take + ".raw"));
   EXPECT_TRUE(fs::exists(take + ".48k"));
   EXPECT_EQ(count_lines(take + ".truth"), sounding);
+  // The take's player is listed, so that the window and `players` show it.
+  const CliRun players = run_cli("players --data-root " + root.path());
+  EXPECT_EQ(players.out.rfind("default ", 0), 0u) << players.out;
 
   // A second run leaves the installed piece as it is.
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -354,7 +354,7 @@ TEST_F(ImportMidi, ImportTakeMakesTheNextTakeWithItsAudioAndTruth) {
                        " --truth-column audio_sec");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(lines_of_text(run.out).back(), "song.000");
-  EXPECT_NE(run.out.find("true onsets for 3 of 4 solo notes"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("true onsets for 3 of 4 played solo notes"), std::string::npos) << run.out;
 
   std::string stem = data.root() + "audio/Ann/song/song.000";
   EXPECT_NEAR(fs::file_size(stem + ".48k") / 2.0, 96000, 2);

@@ -135,6 +135,8 @@ TEST(DeviceChoice, PicksByNumberOrName) {
       {"0", nullptr, "there is no device 0 (the list has 4)"},
       {"ALSA", nullptr, "\"ALSA\" names 3 devices; say which"},
       {"firewire", nullptr, "no audio device is called \"firewire\""},
+      // JACK asked for while its server is down: not "no such device".
+      {"jack", nullptr, JACK_NOT_REACHABLE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -142,4 +144,17 @@ TEST(DeviceChoice, PicksByNumberOrName) {
     EXPECT_EQ(pick_device(c.word, offered, &chosen, &why), c.chosen != nullptr);
     EXPECT_EQ(c.chosen ? chosen : why, c.chosen ? c.chosen : c.why);
   }
+}
+
+// JACK wanted (named, or the choice kept) and none of its devices offered:
+// the message names the server, whatever else there is or is not.
+TEST(DeviceChoice, AMissingJackServerIsNamed) {
+  const std::vector<std::string> cards = offered_devices({"ALSA: pipewire"});
+  const std::vector<std::string> none = offered_devices({});
+  const std::vector<std::string> with_jack = offered_devices({"JACK Audio Connection Kit: system"});
+  EXPECT_EQ(missing_device_message("JACK Audio Connection Kit: system", none), JACK_NOT_REACHABLE);
+  EXPECT_EQ(missing_device_message("jack", cards), JACK_NOT_REACHABLE);
+  EXPECT_EQ(missing_device_message("", none), NO_DEVICE_MESSAGE);
+  EXPECT_EQ(missing_device_message("ALSA: pipewire", none), NO_DEVICE_MESSAGE);
+  EXPECT_FALSE(jack_unreachable("JACK Audio Connection Kit: system", with_jack));
 }

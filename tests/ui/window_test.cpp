@@ -10,9 +10,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <sndfile.h>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/audio_devices.h"
 #include "app/engine_init.h"
@@ -36,6 +39,9 @@
 #include "ui/forms.h"
 #include "ui/messages.h"
 #include "ui/mode_panel.h"
+#include "ui/rehearsal_plot.h"
+#include "ui/rehearsal_view.h"
+#include "ui/spectrogram_view.h"
 #include "ui/startup.h"
 #include "ui/tspect.h"
 
@@ -56,8 +62,11 @@ void close_next_modal() {
   timer->start(20);
 }
 
-void key(QWidget* w, char c, Qt::KeyboardModifiers m = Qt::NoModifier) {
-  QTest::keyClick(w, c, m);
+// A key pressed as the user presses it: to the widget that has the focus,
+// else to the window itself.
+void key(char c, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  QWidget* focused = QApplication::focusWidget();
+  QTest::keyClick(focused ? focused : forms.Spect, c, m);
 }
 
 }  // namespace
@@ -78,6 +87,11 @@ class WindowTest : public QObject {
     }
     QVERIFY(spect->LoadTake("demo.000"));
     QVERIFY(spect->view.take_loaded);
+    // The measure box is the one widget of the window that takes the focus:
+    // it has it after a take is loaded, as a user finds it.
+    spect->activateWindow();
+    spect->EditMeasJump->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(spect->EditMeasJump));
   }
 
  private slots:
@@ -172,15 +186,15 @@ class WindowTest : public QObject {
 
   void keysStepAndRefuse() {
     reopen_take();
-    key(spect, 'f');
+    key('f');
     QCOMPARE(spect->view.current, spect->view.first);
     // Ten notes forward near the range's end is refused, not shortened.
     spect->view.current = spect->view.last - 5;
-    key(spect, 'F');
+    key('F');
     QCOMPARE(spect->view.current, spect->view.last - 5);
-    key(spect, 'B');
+    key('B');
     QCOMPARE(spect->view.current, spect->view.last - 15);
-    for (int i = 0; i < 200; ++i) key(spect, '+');
+    for (int i = 0; i < 200; ++i) key('+');
     QCOMPARE(spect->view.listen_window, LISTEN_WINDOW_MAX);
   }
 
@@ -190,16 +204,16 @@ class WindowTest : public QObject {
     spect->view.current = n + 1;
     // Confirm the note before at one frame left of where it is.
     spect->view.current = n;
-    key(spect, 'l');
+    key('l');
     QCOMPARE(score.solo[n].fixed, 1);
     spect->view.current = n + 1;
     const int gap = score.solo[n + 1].frame - score.solo[n].frame;
     QVERIFY(gap > 1);
-    for (int i = 0; i < gap + 5; ++i) key(spect, 'l');
+    for (int i = 0; i < gap + 5; ++i) key('l');
     QCOMPARE(score.solo[n + 1].frame, score.solo[n].frame + 1);  // stopped just after it
-    key(spect, 'R');
+    key('R');
     QCOMPARE(score.solo[n + 1].frame, score.solo[n].frame + 51);
-    key(spect, 'u');
+    key('u');
     QCOMPARE(current().fixed, 0);
   }
 
@@ -208,11 +222,11 @@ class WindowTest : public QObject {
     const int first = spect->view.first;
     for (int n = first; n <= spect->view.last; ++n) writable_score.solo[n].frame = 0;
     spect->view.current = first + 2;
-    key(spect, 'x');
+    key('x');
     QCOMPARE(current().frame, 0);
     writable_score.solo[first].frame = 40;
     writable_score.solo[first + 1].frame = 60;
-    key(spect, 'x');
+    key('x');
     QVERIFY(current().frame > 60);
     QCOMPARE(current().fixed, 1);
   }
@@ -220,16 +234,68 @@ class WindowTest : public QObject {
   void ctrlEEndsTheRange() {
     reopen_take();
     spect->view.current = spect->view.first + 4;
-    key(spect, 'e', Qt::ControlModifier);
+    key('e', Qt::ControlModifier);
     QCOMPARE(spect->view.last, spect->view.first + 4);
-    key(spect, 'f');
+    key('f');
     QCOMPARE(spect->view.current, spect->view.first + 4);
   }
 
-  void measureJumpTakesDigitsAndJumpsOnAnyOtherKey() {
+  // Every key of the guide's table, pressed while the measure box has the
+  // focus, does what the table says and types nothing into the box.
+  void everyKeyWorksWhereTheFocusIs() {
+    struct Case {
+      char key;
+      Qt::KeyboardModifiers modifiers;
+      std::function<bool()> done;
+    };
+    int first = 0, frame = 0, window = 0;
+    const std::vector<Case> cases = {
+        {'f', Qt::NoModifier, [&] { return spect->view.current == first + 11; }},
+        {'b', Qt::NoModifier, [&] { return spect->view.current == first + 9; }},
+        {'F', Qt::NoModifier, [&] { return spect->view.current == first + 20; }},
+        {'B', Qt::NoModifier, [&] { return spect->view.current == first; }},
+        {'r', Qt::NoModifier, [&] { return current().frame == frame + 1 && current().fixed; }},
+        {'l', Qt::NoModifier, [&] { return current().frame == frame - 1 && current().fixed; }},
+        {'R', Qt::NoModifier, [&] { return current().frame == frame + 50; }},
+        {'L', Qt::NoModifier, [&] { return current().frame == frame - 50; }},
+        {'x', Qt::NoModifier, [&] { return current().fixed == 1; }},
+        {'+', Qt::NoModifier, [&] { return spect->view.listen_window == window + 1; }},
+        {'-', Qt::NoModifier, [&] { return spect->view.listen_window == window - 1; }},
+        {'e', Qt::ControlModifier, [&] { return spect->view.last == first + 10; }},
+        // Playback stopped at the take's start: back before the first note.
+        {'e', Qt::NoModifier, [&] { return spect->view.current == first - 1; }},
+        {'p', Qt::NoModifier, [&] { return !recorded_messages().filter("needs a sound card").isEmpty(); }},
+    };
+    set_window_device(FILE_DEVICE_ENTRY);
+    for (const Case& c : cases) {
+      reopen_take();
+      first = spect->view.first;
+      spect->view.current = first + 10;
+      // Room on both sides of the marker for the fifty-frame moves.
+      writable_score.solo[first + 9].fixed = writable_score.solo[first + 11].fixed = 0;
+      frame = current().frame;
+      spect->view.listen_window = window = 50;
+      recorded_messages().clear();
+      key(c.key, c.modifiers);
+      QVERIFY2(c.done(), qPrintable(QString("key %1%2").arg(c.modifiers != Qt::NoModifier ? "Ctrl+" : "").arg(QChar(c.key))));
+      QCOMPARE(spect->EditMeasJump->text(), QString());
+    }
+    // 'u' takes back a confirmed mark.
     reopen_take();
-    spect->EditMeasJump->setFocus();
+    spect->view.current = spect->view.first + 3;
+    key('r');
+    key('u');
+    QCOMPARE(current().fixed, 0);
+  }
+
+  // The box takes digits and jumps on Return; a letter typed between is
+  // the window's key, and the digits stay.
+  void measureJumpTakesDigitsAndJumpsOnReturn() {
+    reopen_take();
     QTest::keyClicks(spect->EditMeasJump, "4");
+    QCOMPARE(spect->EditMeasJump->text(), QString("4"));
+    key('f');
+    QCOMPARE(spect->view.current, spect->view.first);
     QCOMPARE(spect->EditMeasJump->text(), QString("4"));
     QTest::keyClick(spect->EditMeasJump, Qt::Key_Return);
     QCOMPARE(spect->EditMeasJump->text(), QString());
@@ -238,13 +304,12 @@ class WindowTest : public QObject {
     QTest::keyClicks(spect->EditMeasJump, "1");
     QTest::keyClick(spect->EditMeasJump, Qt::Key_Return);
     QCOMPARE(rat_cmp(current().wholerat, score.measure[1].start), 0);
-    spect->setFocus();
   }
 
   void saveTakeWritesTheHandPlacedParse() {
     reopen_take();
     spect->view.current = spect->view.first + 3;
-    key(spect, 'r');
+    key('r');
     const int frame = current().frame;
     // "Save Rehearsal": Save.
     QTimer::singleShot(50, [] { forms.AddTrain->SaveButton->click(); });
@@ -261,7 +326,7 @@ class WindowTest : public QObject {
     const int n = spect->view.first + 12;
     const int aligned = score.solo[n].frame;
     spect->view.current = n;
-    for (int i = 0; i < 4; ++i) key(spect, 'r');
+    for (int i = 0; i < 4; ++i) key('r');
     QCOMPARE(score.solo[n].frame, aligned + 4);
     spect->RealignClick();
     QVERIFY(recorded_messages().filter("Parse Failed").isEmpty());
@@ -285,7 +350,7 @@ class WindowTest : public QObject {
     reopen_take();
     set_window_device(FILE_DEVICE_ENTRY);
     recorded_messages().clear();
-    key(spect, 'p');
+    key('p');
     QVERIFY(!spect->view.playing);
     QVERIFY(recorded_messages().value(0).contains("needs a sound card"));
   }
@@ -300,7 +365,7 @@ class WindowTest : public QObject {
     // next take's alignment to keep.
     const int marked = spect->view.first + 10;
     spect->view.current = marked;
-    key(spect, 'R');
+    key('R');
     const int stale_frame = score.solo[marked].frame;
     QCOMPARE(score.solo[marked].fixed, 1);
     QTest::mouseClick(spect->LivePanel->label(), Qt::LeftButton);
@@ -340,6 +405,95 @@ class WindowTest : public QObject {
       QVERIFY2(sounds, qPrintable(QString("a point at %1 whole notes").arg(e.pos)));
     }
     QVERIFY(!spect->plot.solo_tempo.empty() && !spect->plot.orchestra_tempo.empty());
+    // The tempo axis is the piece's: the demo is marked 94 to the quarter.
+    QVERIFY(spect->plot.tempo_lo < 94 && spect->plot.tempo_hi > 94);
+    QVERIFY(spect->plot.tempo_lo >= 40 && spect->plot.tempo_hi <= 160);
+
+    // The plot is the take's: another take opened without it, this one
+    // opened again with it, the same.
+    const QString rehearsed = QString(take.name);
+    const size_t points = spect->plot.ensemble.size();
+    QVERIFY(spect->LoadTake("demo.000"));
+    QVERIFY(spect->PlotPanel->isHidden());
+    QVERIFY(spect->LoadTake(rehearsed));
+    QVERIFY(!spect->PlotPanel->isHidden());
+    QCOMPARE(spect->plot.ensemble.size(), points);
+    QVERIFY(spect->ApartList->count() > 0);
+    // A click on a point goes to its note; so does a line of the list.
+    spect->PlotBox->resize(800, 220);
+    const ENSEMBLE_POINT& point = spect->plot.ensemble[points / 2];
+    spect->PlotBox->showRange(spect->plot.from_pos, spect->plot.to_pos);
+    QTest::mouseClick(spect->PlotBox, Qt::LeftButton, Qt::NoModifier,
+                      spect->PlotBox->pointAt(static_cast<int>(points / 2)).toPoint());
+    QCOMPARE(spect->view.current, point.solo_note);
+  }
+
+  // A soloist's recording at 44.1 kHz rehearses in the window as on the
+  // command line; one that cannot be read is named, not blamed on the
+  // audio device.
+  void aSoloistAtAnotherRateRehearses() {
+    reopen_take();
+    const std::string wav = data->root() + "soloist-44k.wav";
+    {
+      const std::string raw = read_text(data->root() + "audio/Clara/demo/demo.000.48k");
+      const auto* original = reinterpret_cast<const int16_t*>(raw.data());
+      const size_t n = raw.size() / 2;
+      std::vector<short> at_44k(n * 441 / 480);
+      for (size_t i = 0; i < at_44k.size(); ++i) {  // linear: the follower listens below 4 kHz
+        const double x = i * 480.0 / 441.0;
+        const size_t k = static_cast<size_t>(x);
+        const double next = k + 1 < n ? original[k + 1] : 0;
+        at_44k[i] = static_cast<short>(std::lrint(2 * (original[k] + (x - k) * (next - original[k]))));
+      }
+      SF_INFO info{};
+      info.samplerate = 44100;
+      info.channels = 1;
+      info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+      SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
+      QVERIFY(f);
+      sf_write_short(f, at_44k.data(), static_cast<sf_count_t>(at_44k.size()));
+      sf_close(f);
+    }
+    setenv("TEMBROOK_SOLOIST_PACED", "0", 1);
+    spect->EnterLiveMode();
+    QVERIFY(spect->view.live_mode);
+
+    setenv("TEMBROOK_SOLOIST", (data->root() + "no-such.wav").c_str(), 1);
+    recorded_messages().clear();
+    spect->SpeedButton8->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 20000);
+    QCOMPARE(recorded_messages().size(), 1);
+    QVERIFY2(recorded_messages()[0].contains("no-such.wav"), qPrintable(recorded_messages()[0]));
+    QVERIFY(!recorded_messages()[0].contains("audio device"));
+
+    setenv("TEMBROOK_SOLOIST", wav.c_str(), 1);
+    recorded_messages().clear();
+    const auto before = list_takes();
+    spect->SpeedButton8->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 60000);
+    QVERIFY2(recorded_messages().isEmpty(), qPrintable(recorded_messages().join("\n")));
+    QCOMPARE(list_takes().size(), before.size() + 1);
+    // Heard as the 48 kHz original is: the orchestra with the soloist.
+    QVERIFY(spect->plot.ensemble.size() > 20);
+    int close = 0;
+    for (const ENSEMBLE_POINT& e : spect->plot.ensemble) close += std::fabs(e.async_ms) < 150;
+    QVERIFY(close > int(spect->plot.ensemble.size()) * 3 / 4);
+  }
+
+  // Load Take for a player who has recorded nothing of the piece says how
+  // to make a take.
+  void loadTakeWithNoTakesSaysHowToMakeOne() {
+    QCOMPARE(QString::fromStdString(add_player_checked("Nadia", "violin")), QString());
+    choose_piece("demo");
+    QVERIFY(init_player("Nadia") && load_selected_piece());
+    spect->FinishPieceLoad();
+    recorded_messages().clear();
+    spect->ChoosePerfClick();
+    QCOMPARE(recorded_messages().size(), 1);
+    QVERIFY2(recorded_messages()[0].contains("Nadia has no takes of"), qPrintable(recorded_messages()[0]));
+    QVERIFY(recorded_messages()[0].contains("Begin rehearsal"));
+    QVERIFY(init_player("Clara") && load_selected_piece());
+    spect->FinishPieceLoad();
   }
 
   // The start delay leaves the window answering; a key during the rehearsal
@@ -366,16 +520,22 @@ class WindowTest : public QObject {
     QVERIFY(spect->busy);
     QVERIFY(!performance.live_lock.load());  // waiting, not yet started
     QTRY_VERIFY_WITH_TIMEOUT(spect->view.performing, 5000);
+    // The rehearsal's own view in place of the take's, once the soloist is heard past the start.
+    QVERIFY(spect->LiveView->isVisible());
+    QVERIFY(!spect->SpectBox->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(spect->LiveView->display().running && !spect->LiveView->display().next_note.empty(), 5000);
     QTest::qWait(300);
     ticker.stop();
     QVERIFY2(longest_gap < 1500, qPrintable(QString("the window froze for %1 ms").arg(longest_gap)));
     QTest::qWait(1500);
     close_next_modal();  // "Save Partial Rehearsal?": No
-    key(spect, 'f');
+    key('f');
     QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 10000);
     settings.delay_secs = 0;
     QCOMPARE(performance.performance_interrupted.load(), int(STOPPED_BY_USER));
     QCOMPARE(list_takes().size(), before.size());
+    QVERIFY(!spect->LiveView->isVisible());
+    QVERIFY(spect->SpectBox->isVisible());
   }
 };
 

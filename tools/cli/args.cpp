@@ -43,7 +43,11 @@ std::string Args::problem(size_t min_positional, size_t max_positional,
                           const std::vector<std::string>& known) const {
   if (const std::vector<std::string> extra = unknown(known); !extra.empty())
     return "no option --" + printable(extra.front());
-  if (!missing_value_.empty()) return "--" + missing_value_ + " needs a value";
+  if (!missing_value_.empty()) {
+    if (std::find(known.begin(), known.end(), missing_value_) == known.end())
+      return "no option --" + printable(missing_value_);
+    return "--" + missing_value_ + " needs a value";
+  }
   if (positional_.size() < min_positional) return "too few words";
   if (positional_.size() > max_positional) return "unexpected word \"" + printable(positional_[max_positional]) + "\"";
   return "";

@@ -7,14 +7,12 @@
 #include "platform/audio/device_choice.h"
 #include "platform/audio/pa_stream.h"
 #include "tools/cli/args.h"
+#include "tools/cli/commands.h"
 #include "tools/cli/sound_card.h"
 
 int cmd_devices(const std::vector<std::string>& words) {
   Args args(words, {});
-  if (!args.positional().empty() || !args.missing_value().empty() || !args.unknown({"choose"}).empty()) {
-    std::fprintf(stderr, "usage: tembrook-cli devices [--choose N|NAME]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(0, 0, {"choose"}); !why.empty()) return usage_error("devices", why);
   const std::vector<std::string> cards = usable_devices();
   const std::vector<std::string> offered = offered_devices(cards);
   DEVICE_CHOICE choice = read_device_choice(drivers_path());

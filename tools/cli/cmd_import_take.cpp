@@ -22,10 +22,10 @@ int cmd_import_take(const std::vector<std::string>& words) {
   std::printf("take of %s on %s from %s: %.2f s, %d frames at 8 kHz\n", req.player.c_str(),
               req.piece.c_str(), req.audio.c_str(), r.secs, r.frames);
   if (!req.truth_column.empty())
-    std::printf("true onsets for %d of %d solo notes (column %s of %s)\n", r.truth_notes,
+    std::printf("true onsets for %d of %d played solo notes (column %s of %s)\n", r.truth_notes,
                 r.sounding_notes, req.truth_column.c_str(), req.truth.c_str());
   else if (!req.truth.empty())
-    std::printf("true onsets for %d of %d solo notes (from %s)\n", r.truth_notes, r.sounding_notes,
+    std::printf("true onsets for %d of %d played solo notes (from %s)\n", r.truth_notes, r.sounding_notes,
                 req.truth.c_str());
   if (!req.original.empty())
     std::printf("ideal accompaniment: %d orchestra notes moved onto the take by the onsets of %s\n", r.ideal_notes,

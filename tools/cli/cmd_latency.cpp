@@ -6,17 +6,15 @@
 
 #include "platform/audio/latency_probe.h"
 #include "tools/cli/args.h"
+#include "tools/cli/commands.h"
 #include "tools/cli/sound_card.h"
 
 int cmd_latency(const std::vector<std::string>& words) {
   Args args(words, {});
+  if (const std::string why = args.problem(0, 0, {"device", "buffer"}); !why.empty()) return usage_error("latency", why);
   long buffer = 0;
   if (args.option("buffer")) buffer = std::strtol(args.option("buffer")->c_str(), nullptr, 10);
-  if (!args.positional().empty() || !args.missing_value().empty() || !args.unknown({"device", "buffer"}).empty() ||
-      buffer < 0 || buffer > 8192) {
-    std::fprintf(stderr, "usage: tembrook-cli latency [--device NAME] [--buffer N]\n");
-    return 2;
-  }
+  if (buffer < 0 || buffer > 8192) return usage_error("latency", "--buffer takes a number of samples up to 8192");
   std::string device;
   if (!live_device("latency", args, &device)) return 1;
   std::printf("measuring the round trip on %s: 8 clicks in 5 s\n", device.c_str());

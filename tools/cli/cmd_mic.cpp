@@ -29,6 +29,7 @@
 #include "platform/audio/level_recorder.h"
 #include "platform/audio/pa_stream.h"
 #include "tools/cli/args.h"
+#include "tools/cli/commands.h"
 #include "tools/cli/level_meter.h"
 #include "tools/cli/piece_arg.h"
 #include "tools/cli/sound_card.h"
@@ -77,12 +78,12 @@ int frames_of(const Args& args, int otherwise) {
 }
 
 bool parse(const std::vector<std::string>& words, const std::vector<std::string>& flags, Args* args,
-           const char* usage) {
+           const char* command) {
   *args = Args(words, flags);
   std::vector<std::string> known = {"player", "device", "seconds"};
   known.insert(known.end(), flags.begin(), flags.end());
-  if (!args->positional().empty() || !args->missing_value().empty() || !args->unknown(known).empty()) {
-    std::fprintf(stderr, "usage: %s\n", usage);
+  if (const std::string why = args->problem(0, 0, known); !why.empty()) {
+    usage_error(command, why);
     return false;
   }
   return true;
@@ -92,7 +93,7 @@ bool parse(const std::vector<std::string>& words, const std::vector<std::string>
 
 int cmd_mic_test(const std::vector<std::string>& words) {
   Args args({}, {});
-  if (!parse(words, {}, &args, "tembrook-cli mic-test [--player NAME] [--device NAME] [--seconds S]")) return 2;
+  if (!parse(words, {}, &args, "mic-test")) return 2;
   std::string player, device;
   if (!resolve_player("mic-test", args, "default", &player)) return 1;
   if (!live_device("mic-test", args, &device)) return 1;
@@ -176,8 +177,7 @@ bool calibrate(const std::string& device, const std::string& mixer, float levels
 
 int cmd_sound_check(const std::vector<std::string>& words) {
   Args args({}, {});
-  if (!parse(words, {"calibrate"}, &args,
-             "tembrook-cli sound-check [--player NAME] [--device NAME] [--seconds S] [--calibrate]"))
+  if (!parse(words, {"calibrate"}, &args, "sound-check"))
     return 2;
   std::string player, device;
   if (!resolve_player("sound-check", args, "default", &player)) return 1;

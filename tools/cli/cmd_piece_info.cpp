@@ -75,7 +75,18 @@ int cmd_piece_info(const std::vector<std::string>& words) {
     std::printf("  %s\t%d/%d = %d\t(%.3f s per whole note)\n", pos_string(c.wholerat).c_str(),
                 c.beat.num, c.beat.den, c.bpm, c.meastime);
   }
-  std::printf("solo notes: %d\n", score.num_solo);
+  // Counted as import-take counts them: a note played starts a pitch; a
+  // rest or a tie's continuation does not.
+  int played = 0;
+  for (int k = 0; k < score.num_solo; ++k) {
+    const SOUNDING& c = score.solo[k].sounding;
+    bool attacks = false;
+    for (int p = 0; p < c.num; ++p) attacks |= c.attacked[p] != 0;
+    played += attacks;
+  }
+  const int silent = score.num_solo - played;
+  std::printf("solo notes: %d (%d played, %d %s)\n", score.num_solo, played, silent,
+              silent == 1 ? "rest or tie" : "rests or ties");
   std::printf("accompaniment notes: %d, after reduce to beats %d\n", score.num_accomp_built,
               score.num_accomp);
   print_marks();

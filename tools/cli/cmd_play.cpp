@@ -13,17 +13,15 @@
 #include "engine/core/settings.h"
 #include "platform/audio/take_player.h"
 #include "tools/cli/args.h"
+#include "tools/cli/commands.h"
 #include "tools/cli/level_meter.h"
 #include "tools/cli/piece_arg.h"
 #include "tools/cli/sound_card.h"
 
 int cmd_play(const std::vector<std::string>& words) {
   Args args(words, {"with-orchestra"});
-  if (args.positional().size() != 2 || !args.missing_value().empty() ||
-      !args.unknown({"with-orchestra", "player", "device"}).empty()) {
-    std::fprintf(stderr, "usage: tembrook-cli play PIECE TAKE [--with-orchestra] [--player NAME] [--device NAME]\n");
-    return 2;
-  }
+  if (const std::string why = args.problem(2, 2, {"with-orchestra", "player", "device"}); !why.empty())
+    return usage_error("play", why);
   std::string folder, tag, player;
   if (!resolve_piece("play", args.positional()[0], &folder, &tag)) return 1;
   if (!resolve_player("play", args, "default", &player)) return 1;

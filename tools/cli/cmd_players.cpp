@@ -71,7 +71,9 @@ int cmd_pieces(const std::vector<std::string>& words) {
   }
   for (const PIECE& p : piece_list) {
     const char* takes = !player.empty() && player_has_takes(player, p.tag) ? "  (has takes)" : "";
-    const char* raw = piece_has_raw(p.tag) ? "" : "  (orchestra not decoded yet)";
+    const char* raw = piece_has_raw(p.tag)   ? ""
+                      : piece_has_ogg(p.tag) ? "  (orchestra not decoded yet)"
+                                             : "  (no orchestra recording)";
     std::printf("%-20s  %s%s%s\n", p.tag.c_str(), p.title.c_str(), takes, raw);
   }
   return 0;

@@ -20,6 +20,7 @@
 
 #include "app/rehearsal.h"
 #include "app/take_training.h"
+#include "engine/audio/audio_format.h"
 #include "engine/audio/wav_export.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/clock.h"
@@ -41,7 +42,6 @@
 #include "tools/cli/level_meter.h"
 #include "tools/cli/piece_arg.h"
 #include "tools/cli/progress.h"
-#include "tools/cli/soloist_file.h"
 #include "tools/cli/sound_card.h"
 
 namespace {
@@ -140,13 +140,15 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   const auto soloist_word = args.option("soloist");
   const bool live = args.flag("live");
   if (const std::string why =
-          args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "ideal", "player", "buffer", "offset",
-                              "stop-after", "live", "device", "train", "instrument"});
+          args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "truth-column", "ideal", "player",
+                              "buffer", "offset", "stop-after", "live", "device", "train", "instrument"});
       !why.empty())
     return usage_error("rehearse", why);
   if (!soloist_word && !live) return usage_error("rehearse", "--soloist FILE|TAKE or --live is needed");
   if (args.option("from").has_value() != args.option("to").has_value())
     return usage_error("rehearse", "--from and --to go together");
+  if (args.option("truth-column") && !args.option("truth"))
+    return usage_error("rehearse", "--truth-column names a column of the --truth table");
   if (live && (args.flag("paced") || args.option("out") || args.option("offset")))
     return usage_error("rehearse", "--paced, --out and --offset are for the file device, not --live");
   if (!live && args.option("device")) return usage_error("rehearse", "--device is for --live");
@@ -176,6 +178,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     return 1;
   setup.soloist = soloist_word.value_or("");
   setup.truth = args.option("truth").value_or("");
+  setup.truth_column = args.option("truth-column").value_or("");
   setup.ideal = args.option("ideal").value_or("");
   setup.from = args.option("from").value_or("");
   setup.to = args.option("to").value_or("");
@@ -185,21 +188,22 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     std::fprintf(stderr, "rehearse: %s\n", failure.c_str());
     return 1;
   }
-  SoloistFile soloist_file;
-  std::string device_soloist;
-  if (!soloist_file.prepare(prepared.soloist, &device_soloist, &failure)) {
-    std::fprintf(stderr, "rehearse: %s\n", failure.c_str());
-    return 1;
+  if (!prepared.soloist.empty()) {
+    const int soloist_rate = soloist_file_rate(prepared.soloist);
+    if (soloist_rate == 0) {
+      std::fprintf(stderr, "rehearse: couldn't read the soloist's recording %s\n", prepared.soloist.c_str());
+      return 1;
+    }
+    if (soloist_rate != DEVICE_RATE)
+      std::printf("the soloist's recording is at %d Hz: converted to 48000 Hz as import-take converts it\n",
+                  soloist_rate);
   }
-  if (soloist_file.converted_from_hz)
-    std::printf("the soloist's recording is at %d Hz: converted to 48000 Hz as import-take converts it\n",
-                soloist_file.converted_from_hz);
   const std::string& tag = setup.piece.tag;
   const std::string& player = setup.piece.player;
   if (live) prepare_mixer(device_name, player);
 
   FILE_DEVICE_SETTINGS device_settings;
-  device_settings.soloist = device_soloist;
+  device_settings.soloist = prepared.soloist;
   device_settings.paced = args.flag("paced");
   device_settings.buffer_samples = static_cast<int>(buffer);
   device_settings.offset = static_cast<int32_t>(offset);
@@ -328,13 +332,21 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   TRUE_ONSETS truth = prepared.truth;
   if (live) {
     // A known recording played into the microphone: the truth is its own.
-    if (!prepared.soloist.empty() && !live_soloist_from(device_soloist, &clocks.soloist_from)) {
+    if (!prepared.soloist.empty() && !live_soloist_from(prepared.soloist, &clocks.soloist_from)) {
       std::printf("the soloist's recording was not found in the take; the report uses the alignment\n");
       truth.clear();
     }
     if (prepared.soloist.empty()) truth.clear();
   }
   if (!truth.empty()) std::printf("the soloist's onsets from %s\n", prepared.truth_file.c_str());
+  // True onsets go on with the new take, so that it can be measured too.
+  if (!live && has_true_onsets(prepared)) {
+    const int carried = carry_true_onsets(prepared, clocks.soloist_from, ended.frames * 0.032);
+    if (carried < 0)
+      std::fprintf(stderr, "rehearse: couldn't write %s\n", take_file("truth").c_str());
+    else if (carried > 0)
+      std::printf("true onsets of %d notes carried on to take %s\n", carried, figures.take.c_str());
+  }
   TRUE_ONSETS ideal = prepared.ideal;
   if (truth.empty()) ideal.clear();  // the ideal shares the truth's clock
   print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks, ideal));

@@ -1,5 +1,6 @@
 #include "tools/cli/commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -79,7 +80,8 @@ const std::vector<Command>& commands() {
        "replay a take's onsets into the timing model and measure its predictions", cmd_predict,
        "predict demo demo.000"},
       {"rehearse",
-       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE] [--ideal FILE] "
+       "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE [--truth-column NAME]] "
+       "[--ideal FILE] "
        "[--train] [--player NAME] [--instrument NAME] [--buffer N] [--offset SAMPLES] [--stop-after SECS]\n"
        "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]",
        "a rehearsal: the soloist's recording on the file device, or --live from the microphone; the take "
@@ -135,15 +137,69 @@ const Command* find_command(const std::string& name) {
 
 namespace {
 
+// A whole word of the usage: "--orchestra" is not in "--with-orchestra".
 bool mentions(const char* usage, const char* word) {
   const size_t n = std::strlen(word);
+  auto part_of_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
   for (const char* p = std::strstr(usage, word); p; p = std::strstr(p + 1, word)) {
-    const bool starts = p == usage || !std::isalnum(static_cast<unsigned char>(p[-1]));
-    const bool ends = !std::isalnum(static_cast<unsigned char>(p[n])) && p[n] != '.';
+    const bool starts = p == usage || !part_of_word(p[-1]);
+    const bool ends = !part_of_word(p[n]) && p[n] != '.';
     if (starts && ends) return true;
   }
   return false;
 }
+
+// What each option means; a command named first has its own meaning of a
+// word that others use otherwise.
+struct OPTION_MEANING {
+  const char* command;  // null: every command that takes it
+  const char* word;
+  const char* meaning;
+};
+const OPTION_MEANING OPTION_MEANINGS[] = {
+    {nullptr, "--player", "NAME: whose takes and training (\"default\" when not given)"},
+    {nullptr, "--instrument", "NAME: the listening models (the player's instrument when not given)"},
+    {nullptr, "--from", "POS: where the range begins (with --to; the whole piece or take without)"},
+    {nullptr, "--to", "POS: where the range ends"},
+    {"import-take", "--truth", "FILE: the recording's true onsets, kept as the take's .truth"},
+    {"rehearse", "--truth", "FILE: the soloist's true onsets for the report (else the take's own), carried on to the new take"},
+    {nullptr, "--ideal", "FILE: the orchestra as the real ensemble played it, on this soloist's timing (else the take's .ideal)"},
+    {nullptr, "--truth-column", "NAME: the column of a table of true onsets to read (one with a header line)"},
+    {nullptr, "--tag", "TAG: the new piece's name in the data root"},
+    {nullptr, "--solo-track", "N: the MIDI track of the solo part"},
+    {nullptr, "--accomp-tracks", "LIST: the orchestra's tracks, such as 2,3,4 (every other track when not given)"},
+    {nullptr, "--title", "TEXT: the title the piece is listed by"},
+    {nullptr, "--orchestra", "AUDIO: the orchestra recording, with --orchestra-times"},
+    {nullptr, "--orchestra-times", "TSV: when each orchestra note sounds in that recording"},
+    {nullptr, "--replace", "replace a piece of that tag already installed"},
+    {nullptr, "--rate", "R: the playback rate, 0.8 for slower"},
+    {nullptr, "--tuning", "HZ: the soloist's A, to which the orchestra is moved"},
+    {"stretch", "--seconds", "S: write no more than S seconds"},
+    {nullptr, "--seconds", "S: how long to listen"},
+    {nullptr, "--per-note", "print every note's error beside the summary"},
+    {nullptr, "--accomp-truth", "PARSE: the orchestra's true onsets, to measure the predictions against"},
+    {nullptr, "--soloist", "FILE|TAKE: the soloist's recording played in as the microphone (any rate; a take "
+                           "by its name)"},
+    {nullptr, "--paced", "run the file device's clock like a sound card (the take is the same)"},
+    {"rehearse", "--out", "OUT.wav: what was heard, soloist and orchestra, as export-wav writes it"},
+    {"train-listening", "--out", "DIR: where the models are written"},
+    {nullptr, "--train", "the new take becomes a training example and the timing model is retrained"},
+    {"rehearse", "--buffer", "N: the file device's buffer, in samples (1024 when not given)"},
+    {nullptr, "--buffer", "N: the sound card's buffer, in samples (the card's choice when not given)"},
+    {nullptr, "--offset", "SAMPLES: the input-minus-output offset the file device simulates (2048)"},
+    {nullptr, "--stop-after", "SECS: stop as the user would, after that many seconds"},
+    {nullptr, "--live", "rehearse from the microphone on the sound card"},
+    {nullptr, "--device", "NAME: the sound card (a number or part of a name from tembrook-cli devices)"},
+    {nullptr, "--choose", "N|NAME: keep this device as the one to use"},
+    {nullptr, "--calibrate", "measure the microphone's level at each volume step first"},
+    {nullptr, "--with-orchestra", "play the orchestra as it played in the take, with the soloist"},
+    {nullptr, "--list", "FILE: the takes to train from, one \"PIECE TAKE\" a line"},
+    {nullptr, "--initialize", "QUANT DIST: start from these models instead of the installed ones"},
+    {nullptr, "--background", "FILE: a recording of the room without playing"},
+    {nullptr, "--timing", "forget the timing model and its training list"},
+    {nullptr, "--listening", "forget the listening examples"},
+    {nullptr, "--add", "NAME: a new player (with --instrument: theirs)"},
+};
 
 }  // namespace
 
@@ -155,14 +211,21 @@ int print_command_help(FILE* out, const Command& command) {
       {"TAKE", "a take of the player: its name (demo.000) or the path of one of its files"},
       {"PARSE", "a file of \"name seconds\" lines, such as a take's .atm or .truth"},
       {"POS", "a score position: measure+fraction of a whole note (3+1/2)"},
-      {"--player", "NAME: whose takes and training (\"default\" when not given)"},
-      {"--instrument", "NAME: the listening models (the player's instrument when not given)"},
   };
   bool first = true;
-  for (const auto& [word, meaning] : meanings) {
-    if (!mentions(command.usage, word)) continue;
-    std::fprintf(out, "%s  %-13s %s\n", first ? "\n" : "", word, meaning);
+  auto explain = [&](const char* word, const char* meaning) {
+    std::fprintf(out, "%s  %-17s %s\n", first ? "\n" : "", word, meaning);
     first = false;
+  };
+  for (const auto& [word, meaning] : meanings)
+    if (mentions(command.usage, word)) explain(word, meaning);
+  std::vector<std::string> explained;
+  for (const OPTION_MEANING& m : OPTION_MEANINGS) {
+    if (m.command && std::strcmp(m.command, command.name) != 0) continue;
+    if (!mentions(command.usage, m.word)) continue;
+    if (std::find(explained.begin(), explained.end(), m.word) != explained.end()) continue;
+    explained.push_back(m.word);
+    explain(m.word, m.meaning);
   }
   if (command.example) std::fprintf(out, "\nexample:\n  tembrook-cli %s\n", command.example);
   return 0;

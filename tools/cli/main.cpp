@@ -29,7 +29,8 @@ constexpr const char* GENERAL_USAGE = "usage: tembrook-cli [--verbose] [--data-r
 
 int print_help(FILE* out) {
   std::fprintf(out, "%s", GENERAL_USAGE);
-  std::fprintf(out, "       tembrook-cli help COMMAND   (or COMMAND -h): its usage and an example\n\n");
+  std::fprintf(out, "       tembrook-cli help COMMAND   (or COMMAND -h): its usage, its options and an example\n");
+  std::fprintf(out, "       tembrook-cli --version\n\n");
   std::fprintf(out, "commands:\n");
   for (const Command& c : commands()) std::fprintf(out, "  %-16s %s\n", c.name, c.summary);
   std::fprintf(out,
@@ -85,6 +86,10 @@ int run(int argc, char** argv) {
   if (line.words.empty()) return print_help(stderr), 2;
   const std::string name = line.words[0];
   std::vector<std::string> words(line.words.begin() + 1, line.words.end());
+  if (name == "--version" || name == "version") {
+    std::printf("tembrook-cli %s\n", TEMBROOK_VERSION);
+    return 0;
+  }
   if (name == "help" || asks_for_help(name)) {
     if (words.empty()) return print_help(stdout);
     const Command* command = find_command(words[0]);

@@ -34,6 +34,9 @@ bool resolve_piece(const char* command, const std::string& word, std::string* fo
   std::error_code ec;
   if (!fs::is_directory(*folder, ec)) {
     std::fprintf(stderr, "%s: no piece folder %s\n", command, printable(*folder).c_str());
+    // The demo is the piece a newcomer names first.
+    if (*tag == "demo") std::fprintf(stderr, "%s: tools/install-demo installs the demo piece\n", command);
+    else std::fprintf(stderr, "%s: tembrook-cli pieces lists the pieces installed\n", command);
     return false;
   }
   return true;

@@ -40,11 +40,12 @@ bool ask(const std::vector<std::string>& offered, std::string* device) {
 
 bool live_device(const char* command, const Args& args, std::string* device) {
   const std::vector<std::string> cards = usable_devices();
+  const std::vector<std::string> offered = offered_devices(cards);
   if (cards.empty()) {
-    std::fprintf(stderr, "%s\n", NO_DEVICE_MESSAGE);
+    const std::string wanted = args.option("device").value_or(read_device_choice(drivers_path()).chosen);
+    std::fprintf(stderr, "%s: %s\n", command, missing_device_message(wanted, offered).c_str());
     return false;
   }
-  const std::vector<std::string> offered = offered_devices(cards);
   std::string why;
   if (args.option("device")) {
     if (!pick_device(*args.option("device"), offered, device, &why)) {
@@ -55,6 +56,9 @@ bool live_device(const char* command, const Args& args, std::string* device) {
     const DEVICE_CHOICE choice = read_device_choice(drivers_path());
     if (choice_is_current(choice, offered)) {
       *device = choice.chosen;
+    } else if (jack_unreachable(choice.chosen, offered)) {
+      std::fprintf(stderr, "%s: %s\n", command, JACK_NOT_REACHABLE);
+      return false;
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       if (choice.exists) std::printf("The audio devices have changed since the last choice.\n");
       if (!ask(offered, device)) return false;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/audio/resampling.h"
+#include "engine/audio/rate_convert.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/stop.h"
 
@@ -32,20 +32,10 @@ std::vector<float> read_audio_48k_mono(const std::string& path) {
     for (int c = 0; c < info.channels; ++c) sum += interleaved[i * info.channels + c];
     mono[i] = sum / info.channels;
   }
-  if (info.samplerate == DEVICE_RATE) return mono;
-
-  double ratio = static_cast<double>(DEVICE_RATE) / info.samplerate;
-  std::vector<float> out(static_cast<size_t>(std::ceil(mono.size() * ratio)) + 16);
-  SRC_DATA d{};
-  d.data_in = mono.data();
-  d.input_frames = static_cast<long>(mono.size());
-  d.data_out = out.data();
-  d.output_frames = static_cast<long>(out.size());
-  d.src_ratio = ratio;
-  if (int err = src_simple(&d, RESAMPLER_QUALITY, 1))
-    stop_program("couldn't convert %s to 48 kHz: %s", path.c_str(), src_strerror(err));
-  out.resize(static_cast<size_t>(d.output_frames_gen));
-  return out;
+  std::string failure;
+  if (!convert_to_48k(&mono, info.samplerate, &failure))
+    stop_program("couldn't convert %s to 48 kHz: %s", path.c_str(), failure.c_str());
+  return mono;
 }
 
 // Written a block at a time: a recording of a whole movement is hundreds

@@ -46,7 +46,6 @@ TChooseAudio::TChooseAudio(QWidget* parent) : QDialog(parent) {
   row->addWidget(DetailGrid, 1, Qt::AlignTop);
   layout->addLayout(row);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  buttons->button(QDialogButtonBox::Ok)->setText("Ok");  // the program's own word
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &TChooseAudio::OkClick);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

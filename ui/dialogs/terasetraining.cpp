@@ -25,7 +25,7 @@ TEraseTraining::TEraseTraining(QWidget* parent) : QDialog(parent) {
   layout->addWidget(ResetListen);
   layout->addWidget(ResetTiming);
   auto* buttons = new QDialogButtonBox;
-  buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
+  buttons->addButton("OK", QDialogButtonBox::AcceptRole);
   buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &TEraseTraining::OkClick);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

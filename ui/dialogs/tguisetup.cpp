@@ -9,6 +9,7 @@
 
 #include "app/piece_load.h"
 #include "app/players.h"
+#include "app/take_list.h"
 #include "ui/dialogs/tplayer.h"
 #include "ui/dialogs/tscorex.h"
 #include "ui/forms.h"
@@ -20,7 +21,7 @@ Tguisetup::Tguisetup(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Choose Player and Piece");
   auto* layout = new QVBoxLayout(this);
   auto* intro = new QLabel(
-      "Choose who plays, then the piece. \"Recall Last\" brings back the player and piece of "
+      "Choose who plays, then the piece. \"Recall Last\" brings back the player, piece and newest take of "
       "your last session.");
   intro->setWordWrap(true);
   layout->addWidget(intro);
@@ -95,6 +96,9 @@ void Tguisetup::RecallButtonClick() {
   if (init_player(player) && load_selected_piece()) {
     forms.Spect->FinishPieceLoad();
     accept();
+    // Where the last session left off: the newest take, as Load Take offers it.
+    const std::vector<TAKE_DETAILS> takes = take_details();
+    if (!takes.empty()) forms.Spect->LoadTake(QString::fromStdString(takes.back().name));
     forms.Spect->RefreshView();
   } else {
     SetStatus("");

@@ -8,7 +8,7 @@
 
 Tmessage::Tmessage(QWidget* parent) : QDialog(parent) {
   setObjectName("message");
-  setWindowTitle("message");
+  setWindowTitle("Tembrook");  // the message form names the program alone
   auto* layout = new QVBoxLayout(this);
   Label1 = new QLabel;
   Label1->setWordWrap(true);
@@ -16,7 +16,6 @@ Tmessage::Tmessage(QWidget* parent) : QDialog(parent) {
   Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(Label1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-  buttons->button(QDialogButtonBox::Ok)->setText("Ok");  // the program's own word
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);
 }

@@ -34,7 +34,7 @@ Trange::Trange(QWidget* parent) : QDialog(parent) {
   setObjectName("range");
   setWindowTitle("choose range");
   auto* layout = new QVBoxLayout(this);
-  auto* hint = new QLabel("Either specify start and end positions by hand our choose from the Range List.");
+  auto* hint = new QLabel("Either specify start and end positions by hand or choose from the Range List.");
   hint->setWordWrap(true);
   layout->addWidget(hint);
 
@@ -56,7 +56,7 @@ Trange::Trange(QWidget* parent) : QDialog(parent) {
     row->addWidget(box);
   };
   side("Start Measure", "Full Start Position", &StartMeasure, &StartRepeat, &StartPositions);
-  side("End Measure", "Fulll End Position", &EndMeasure, &EndRepeat, &EndPositions);
+  side("End Measure", "Full End Position", &EndMeasure, &EndRepeat, &EndPositions);
 
   auto* history = new QGroupBox("Range List");
   auto* hl = new QVBoxLayout(history);
@@ -73,7 +73,7 @@ Trange::Trange(QWidget* parent) : QDialog(parent) {
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  OkButton = new QPushButton("Ok");
+  OkButton = new QPushButton("OK");
   OkButton->setDefault(true);
   auto* cancel = new QPushButton("Cancel");
   buttons->addWidget(OkButton);

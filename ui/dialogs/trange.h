@@ -20,7 +20,7 @@ class Trange : public QDialog {
   explicit Trange(QWidget* parent = nullptr);
 
   QSpinBox *StartMeasure, *StartRepeat, *EndMeasure, *EndRepeat;
-  QListWidget *StartPositions, *EndPositions;  // "Full Start Position", "Fulll End Position"
+  QListWidget *StartPositions, *EndPositions;  // "Full Start Position", "Full End Position"
   QLineEdit* SelectionName;
   QListWidget* RangeList;
   QPushButton* OkButton;
