@@ -165,6 +165,8 @@ const OPTION_MEANING OPTION_MEANINGS[] = {
     {"rehearse", "--truth", "FILE: the soloist's true onsets for the report (else the take's own), carried on to the new take"},
     {nullptr, "--ideal", "FILE: the orchestra as the real ensemble played it, on this soloist's timing (else the take's .ideal)"},
     {nullptr, "--truth-column", "NAME: the column of a table of true onsets to read (one with a header line)"},
+    {nullptr, "--original", "FILE: the true onsets of the soloist who played with the orchestra recording (writes the take's .ideal)"},
+    {nullptr, "--original-column", "NAME: the column of --original when it is a table"},
     {nullptr, "--tag", "TAG: the new piece's name in the data root"},
     {nullptr, "--solo-track", "N: the MIDI track of the solo part"},
     {nullptr, "--accomp-tracks", "LIST: the orchestra's tracks, such as 2,3,4 (every other track when not given)"},
