@@ -98,7 +98,7 @@ TEST(BeliefNetwork, AccompanimentLeadsFromItsExchangeOrCueToTheSoloistsNext) {
     for (const BBONE_EVENT& e : c.entries) list.event[list.num++] = e;
     set_accomp_lead(&list);
     for (int k = 0; k < list.num; ++k)
-      EXPECT_EQ(list.event[k].acomp_lead, c.leads[k]) << c.name << " entry " << k;
+      EXPECT_EQ(list.event[k].accomp_lead, c.leads[k]) << c.name << " entry " << k;
   }
   BBONE_LIST& list = belief_network.backbone;
   list.num = 1;
