@@ -14,5 +14,6 @@
 #include "engine/core/realtime.h"     // real-time scheduling for a performance's threads
 #include "engine/core/root_check.h"   // whether the data root was found safely
 #include "engine/core/settings.h"     // the settings the engine reads while it works
+#include "engine/core/spsc_ring.h"    // one producer, one consumer, no lock
 #include "engine/core/stop.h"         // stopping with a message
 #include "engine/core/take_lists.h"   // lists of take names in a player's piece folder

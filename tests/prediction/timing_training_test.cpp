@@ -127,7 +127,7 @@ TEST(TimingTraining, EachSoloNoteLearnsFromItsThreeMostRecentTakes) {
   // Listed oldest first. t2 was stopped after the first half (the notes it
   // never reached are written with time 0), so t1 still teaches the second;
   // t0 has nothing left to teach; t5 was never aligned.
-  piece.list("t0 t1\nt2 t3 t4 t5\n");
+  piece.list("t0\nt1\nt2\nt3\nt4\nt5\n");
   for (const char* name : {"t0", "t1", "t3", "t4"}) piece.take(name, 0, 7);
   piece.take("t2", 0, 3);
   std::string unplaced;
