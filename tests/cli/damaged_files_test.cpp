@@ -146,6 +146,12 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       // A damaged model is named, not replaced by another in silence.
       {"audio/default/demo/demo_accomp+solo_train.bnt", NAN_NUMBER, "predict demo demo.000"},
       {"audio/default/demo/demo.000.truth", HUGE_NUMBER, "predict demo demo.000"},
+      {"audio/default/demo/demo_accomp+solo_train.bnt", EMPTY, "predict demo demo.000"},
+      {"audio/default/demo/demo_accomp+solo_train.bnt", GARBAGE, "train demo add demo.001"},
+      {"scores/demo/demo_accomp_only.bnt", GARBAGE, "train demo retrain"},
+      // A take leaves both of its lists or neither.
+      {"audio/default/demo/demo.ex", FOLDER, "delete-take demo demo.000"},
+      {"audio/default/demo/demo.ex", GARBAGE, "delete-take demo demo.001"},
       // A list that cannot be read is not an empty one: adding a player
       // must not write it over.
       {"player", EMPTY, "players --add carol --instrument violin"},
