@@ -257,9 +257,9 @@ std::string solo_part_pdf() {
   return "";
 }
 
-int decompress_orchestra() {
+int decompress_orchestra(std::string* why) {
   if (!is_safe_name(selection.tag)) return 0;
-  return decode_orchestra(piece_stem(selection.tag)) ? 1 : 0;
+  return decode_orchestra(piece_stem(selection.tag), why) ? 1 : 0;
 }
 
 void choose_piece(const std::string& tag) { selection.tag = tag; }

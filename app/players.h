@@ -90,8 +90,9 @@ std::string title_of(const std::string& tag);
 // piece folder): the piece dialog shows those pieces on silver.
 bool player_has_takes(const std::string& player, const std::string& tag);
 
-// The piece of `selection.tag`: its ".ogg" decoded into its ".raw". 1 or 0.
-int decompress_orchestra();
+// The piece of `selection.tag`: its ".ogg" decoded into its ".raw". 1 or 0;
+// on 0, `why` (when given) names the file and what is wrong.
+int decompress_orchestra(std::string* why = nullptr);
 // Whether the piece of `tag` has its decoded ".raw".
 bool piece_has_raw(const std::string& tag);
 // The piece has an orchestra recording to decode (its ".ogg"): one

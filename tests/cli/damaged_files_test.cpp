@@ -20,6 +20,7 @@ namespace {
 enum Damage {
   EMPTY,       // 0 bytes
   ONE_BYTE,    // cut to its first byte
+  HALF,        // cut to its first half
   FOLDER,      // a folder in the file's place
   FIFO,        // a FIFO in the file's place: a reader that opens it blindly waits for ever
   NAN_NUMBER,  // its first decimal number after the first line turned to "nan"
@@ -30,7 +31,7 @@ enum Damage {
 };
 
 const char* name_of(Damage d) {
-  static const char* names[] = {"empty", "one byte", "folder", "FIFO", "NaN", "-1", "1e308", "garbage",
+  static const char* names[] = {"empty", "one byte", "half", "folder", "FIFO", "NaN", "-1", "1e308", "garbage",
                                 "link out"};
   return names[d];
 }
@@ -45,6 +46,9 @@ void damage(const std::string& path, Damage d, const std::string& outside) {
       break;
     case ONE_BYTE:
       write_text(path, text.substr(0, 1));
+      break;
+    case HALF:
+      write_text(path, text.substr(0, text.size() / 2));
       break;
     case FOLDER:
       fs::remove(path);
@@ -125,6 +129,7 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
     const char* file;  // inside the data root
     Damage damage;
     const char* command;  // OUT is a file outside the root
+    int status = 1;       // 0: the command goes on with defaults, and says so
   } cases[] = {
       {"scores/demo/demo.raw", EMPTY, "oracle demo demo.001"},
       {"scores/demo/demo.raw", ONE_BYTE, "rehearse demo --soloist demo.000 --out OUT"},
@@ -160,6 +165,14 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       // Nothing is written or deleted through a folder that leads out.
       {"audio/default/demo", LINK_OUT, "delete-take demo demo.000"},
       {"scores/demo", LINK_OUT, "decode-orchestra demo"},
+      // A cut orchestra recording is not taken for a shorter one.
+      {"scores/demo/demo.ogg", HALF, "decode-orchestra demo"},
+      {"scores/demo/demo.ogg", FIFO, "decode-orchestra demo"},
+      // What failed at the start, and where.
+      {"output.txt", FOLDER, "players --add carol --instrument violin"},
+      // Settings that cannot be read are the defaults, and the player hears of it.
+      {"parms.mix", FIFO, "piece-info demo", 0},
+      {"parms.mix", GARBAGE, "takes demo", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + name_of(c.damage) + ": " + c.command);
@@ -176,7 +189,7 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
         std::regex_replace(std::string(c.command), std::regex("OUT"), out);
     CliRun result = run_shell("timeout 60 " + std::string(TEMBROOK_CLI_PATH) + " --data-root " +
                               root + " " + command);
-    EXPECT_EQ(result.status, 1) << result.out;  // 124: it hung; -1: a signal
+    EXPECT_EQ(result.status, c.status) << result.out;  // 124: it hung; -1: a signal
     EXPECT_NE(result.out.find(damaged), std::string::npos) << result.out;
     EXPECT_EQ(files_of(root), before);
     EXPECT_FALSE(fs::exists(out));
