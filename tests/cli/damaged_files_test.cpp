@@ -128,7 +128,7 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
   struct Case {
     const char* file;  // inside the data root
     Damage damage;
-    const char* command;  // OUT is a file outside the root
+    const char* command;  // OUT is a file outside the root, ROOT the data root
     int status = 1;       // 0: the command goes on with defaults, and says so
   } cases[] = {
       {"scores/demo/demo.raw", EMPTY, "oracle demo demo.001"},
@@ -173,6 +173,10 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       // Settings that cannot be read are the defaults, and the player hears of it.
       {"parms.mix", FIFO, "piece-info demo", 0},
       {"parms.mix", GARBAGE, "takes demo", 0},
+      // A recording named to a command is read through the same guard.
+      {"recording.wav", FIFO, "import-take demo ROOT/recording.wav"},
+      {"recording.wav", FIFO, "stretch ROOT/recording.wav --rate 0.8 OUT"},
+      {"recording.wav", FIFO, "rehearse demo --soloist ROOT/recording.wav --out OUT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + name_of(c.damage) + ": " + c.command);
@@ -185,8 +189,8 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
     damage(damaged, c.damage, outside);
     std::map<std::string, std::string> before = files_of(root);
     const std::string out = run.file("out.wav");
-    const std::string command =
-        std::regex_replace(std::string(c.command), std::regex("OUT"), out);
+    const std::string command = std::regex_replace(
+        std::regex_replace(std::string(c.command), std::regex("OUT"), out), std::regex("ROOT"), root);
     CliRun result = run_shell("timeout 60 " + std::string(TEMBROOK_CLI_PATH) + " --data-root " +
                               root + " " + command);
     EXPECT_EQ(result.status, c.status) << result.out;  // 124: it hung; -1: a signal
