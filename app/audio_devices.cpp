@@ -9,6 +9,7 @@
 #include "app/settings_files.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
+#include "engine/core/read_file.h"
 #include "platform/audio/alsa_mixer.h"
 #include "platform/audio/device_choice.h"
 #include "platform/audio/pa_stream.h"
@@ -43,7 +44,8 @@ void clip_process(void*, const int16_t*, float* left, float* right, int n) {
 // The clip's samples as interleaved stereo (a mono file on both sides).
 bool read_stereo_wav(const std::string& path, std::vector<int16_t>* out) {
   SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  const int fd = open_fd_to_read(path);
+  SNDFILE* f = fd < 0 ? nullptr : sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!f) return false;
   bool ok = info.samplerate == DEVICE_RATE && (info.channels == 1 || info.channels == 2) && info.frames > 0;
   if (ok) {

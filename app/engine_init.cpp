@@ -65,16 +65,30 @@ void InstanceLock::release() {
   fd_ = -1;
 }
 
+namespace {
+
+std::string init_failure;
+
+int fail_init(const std::string& why) {
+  init_failure = std::string(INIT_FAILED) + " " + why;
+  return 0;
+}
+
+}  // namespace
+
 int engine_init(bool owns_data_root) {
-  if (!data_root_problem().empty()) return 0;
+  init_failure.clear();
+  if (const std::string problem = data_root_problem(); !problem.empty()) return fail_init(problem);
   if (owns_data_root) {
-    if (!make_folders(data_root())) return 0;
+    if (!make_folders(data_root()))
+      return fail_init("Couldn't create the data root " + data_root() + ": " + std::strerror(errno));
     std::string log_path = data_root() + "output.txt";
     // A link in the log's place is not followed (the log would overwrite
     // what it points at): it is replaced by the log itself.
     struct stat st;
     if (::lstat(log_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(log_path.c_str());
-    if (!log_open(log_path.c_str())) return 0;
+    if (!log_open(log_path.c_str()))
+      return fail_init("Couldn't write the log " + log_path + ": " + std::strerror(errno));
   } else {
     log_discard();
   }
@@ -87,5 +101,7 @@ int engine_init(bool owns_data_root) {
   alloc_perm_matrix_buff();
   return 1;
 }
+
+const std::string& engine_init_failure() { return init_failure; }
 
 std::string recover_takes_at_start() { return recovery_report(recover_cut_off_takes()); }

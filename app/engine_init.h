@@ -42,6 +42,8 @@ constexpr const char* INIT_FAILED = "Failed in initialization.";
 // the log stays with its owner, and this process's log lines go nowhere
 // (to standard error with --verbose).
 int engine_init(bool owns_data_root = true);
+// After engine_init() failed: INIT_FAILED, then what failed and where.
+const std::string& engine_init_failure();
 
 // Takes cut off by a crash, a kill or a power cut are recovered (or
 // removed when they hold nothing): one line each for the user, "" when

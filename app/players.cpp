@@ -143,8 +143,23 @@ bool add_player(const std::string& name, const std::string& instrument) {
   return true;
 }
 
+std::string stored_player_name(const std::string& typed) {
+  if (typed.size() <= PLAYER_TEXT) return typed;
+  size_t cut = PLAYER_TEXT;
+  // Back to the first byte of a character: UTF-8 continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(typed[cut]) & 0xC0) == 0x80) --cut;
+  return typed.substr(0, cut);
+}
+
+std::string player_name_note(const std::string& typed) {
+  const std::string kept = stored_player_name(typed);
+  if (kept == typed) return "";
+  return "A name keeps at most 24 characters (an accented letter counts as two): this one is added as \"" +
+         kept + "\"";
+}
+
 std::string add_player_checked(const std::string& typed_name, const std::string& instrument) {
-  const std::string name = typed_name.substr(0, PLAYER_TEXT);
+  const std::string name = stored_player_name(typed_name);
   if (name.empty()) return NO_PLAYER_NAME;
   if (!player_name_is_plain(name)) return PLAYER_NAME_NOT_PLAIN;
   // The dialog's list is the file's; another program may have added since.
@@ -257,9 +272,9 @@ std::string solo_part_pdf() {
   return "";
 }
 
-int decompress_orchestra() {
+int decompress_orchestra(std::string* why) {
   if (!is_safe_name(selection.tag)) return 0;
-  return decode_orchestra(piece_stem(selection.tag)) ? 1 : 0;
+  return decode_orchestra(piece_stem(selection.tag), why) ? 1 : 0;
 }
 
 void choose_piece(const std::string& tag) { selection.tag = tag; }

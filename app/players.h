@@ -59,6 +59,13 @@ bool write_player_list();
 // the list already holds MAX_PLAYERS.
 bool add_player(const std::string& name, const std::string& instrument);
 
+// The name `typed` is kept as: cut to 24 bytes (PLAYER_TEXT), never inside
+// a character of more than one byte. The dialog shows it before Add when it
+// is not what was typed.
+std::string stored_player_name(const std::string& typed);
+// "" when `typed` is kept as typed; else the note that says how it is kept.
+std::string player_name_note(const std::string& typed);
+
 // The player dialog's "Add": cuts the name to 24 characters, refuses an
 // empty, duplicate or unplain name and a missing instrument, adds and
 // writes the list. Returns "" on success, else the message to show (a
@@ -90,8 +97,9 @@ std::string title_of(const std::string& tag);
 // piece folder): the piece dialog shows those pieces on silver.
 bool player_has_takes(const std::string& player, const std::string& tag);
 
-// The piece of `selection.tag`: its ".ogg" decoded into its ".raw". 1 or 0.
-int decompress_orchestra();
+// The piece of `selection.tag`: its ".ogg" decoded into its ".raw". 1 or 0;
+// on 0, `why` (when given) names the file and what is wrong.
+int decompress_orchestra(std::string* why = nullptr);
 // Whether the piece of `tag` has its decoded ".raw".
 bool piece_has_raw(const std::string& tag);
 // The piece has an orchestra recording to decode (its ".ogg"): one

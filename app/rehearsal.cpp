@@ -186,7 +186,10 @@ bool prepare_rehearsal(const REHEARSAL_SETUP& setup, PREPARED_REHEARSAL* prepare
     soloist = take_file_of(soloist, "48k");
   }
   if (!soloist.empty() && !is_file(soloist)) {
-    *failure = "no soloist recording " + soloist;
+    // Something else in its place is a damaged file, not a missing one.
+    *failure = path_exists(soloist)
+                   ? "couldn't read the soloist recording " + soloist + ": it is not a regular file"
+                   : "no soloist recording " + soloist;
     return false;
   }
   prepared->soloist = soloist;

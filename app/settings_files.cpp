@@ -14,6 +14,8 @@
 
 namespace {
 
+std::string mix_problem;
+
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
@@ -55,6 +57,8 @@ std::string mic_level_path(const std::string& player) {
 
 std::string settings_path(const std::string& name) { return data_root() + name; }
 
+const std::string& mix_settings_problem() { return mix_problem; }
+
 void read_sound_info() {
   settings.input_sr = 48000;
   settings.output_sr = 48000;
@@ -80,15 +84,26 @@ void read_mix_settings() {
   settings.pluck_marker = defaults.pluck_marker;
   settings.mic_level = defaults.mic_level;
 
-  File f = open_read(settings_path("parms.mix"));
-  if (!f) return;
+  mix_problem.clear();
+  const std::string path = settings_path("parms.mix");
+  const std::string defaults_kept =
+      ": the output mixes, tuning and start delay are the defaults until they are saved again";
+  File f = open_read(path);
+  if (!f) {
+    if (!read_failed_as_missing()) mix_problem = cannot_read(path) + defaults_kept;
+    return;
+  }
   FILE* in = f.get();
   auto unit = [](float v) { return v >= 0 && v <= 1; };
   for (int m = 0; m < NUM_MIX_MODES; ++m) {
     MIX_MODE& mode = settings.mix[m];
-    if (!read_value(in, "%f", &mode.volume, [](float v) { return v > 0 && v < 2; }) ||
-        !read_value(in, "%f", &mode.balance, unit) || !read_value(in, "%f", &mode.pan, unit))
+    if (!read_value(in, "%f", &mode.volume, [](float v) { return v > 0 && v < 2; })) {
+      // A value out of range is passed over in silence; a file with not one
+      // value that reads is damaged, and the player is told.
+      if (m == 0) mix_problem = path + " holds no setting that reads" + defaults_kept;
       return;
+    }
+    if (!read_value(in, "%f", &mode.balance, unit) || !read_value(in, "%f", &mode.pan, unit)) return;
   }
   read_value(in, "%f", &settings.tuning, [](float v) { return v > 420 && v < 470; }) &&
       read_value(in, "%d", &settings.accomp_on_speakers, is_flag) &&

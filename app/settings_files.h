@@ -15,6 +15,9 @@ void read_sound_info();
 
 // "parms.mix": defaults first, then each value that lies in its range.
 void read_mix_settings();
+// After read_mix_settings(): "" unless the file is there but could not be
+// read or holds no value that reads; then what is wrong, naming it.
+const std::string& mix_settings_problem();
 // False, with the old file left whole, when it cannot be written.
 bool write_mix_settings();
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <cstdio>
 #include <random>
 
@@ -44,9 +43,8 @@ float audio_quantile = 0;
 }  // namespace
 
 bool read_balance_check(std::vector<int16_t>* samples) {
-  std::ifstream in(install_data_dir() + "balance_check.48k", std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!read_text_file(install_data_dir() + "balance_check.48k", &bytes)) return false;
   samples->resize(bytes.size() / 2);
   std::memcpy(samples->data(), bytes.data(), samples->size() * 2);
   return !samples->empty();

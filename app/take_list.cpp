@@ -91,6 +91,13 @@ TAKE_DELETION delete_take(const std::string& name) {
   const std::string lists_at = folder + take.tag;
   const std::pair<std::string, bool*> lists[] = {{lists_at + ".bex", &result.was_training},
                                                  {lists_at + ".ex", &result.was_verified}};
+  // Both lists are looked at before either is rewritten: a damaged one
+  // leaves the other, and the take, as they were.
+  for (const auto& [path, listed] : lists)
+    if (const std::string problem = take_list_problem(path); !problem.empty()) {
+      result.failure = problem + "; nothing deleted";
+      return result;
+    }
   for (const auto& [path, listed] : lists)
     if (!remove_from_take_list(path, name, listed)) {
       result.failure = "couldn't rewrite " + path + ": " + std::strerror(errno) + "; nothing deleted";

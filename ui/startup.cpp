@@ -6,6 +6,7 @@
 
 #include "app/audio_devices.h"
 #include "app/engine_init.h"
+#include "app/settings_files.h"
 #include "app/startup.h"
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
@@ -46,6 +47,7 @@ void startup_continue() {
   spect->Custom->setEnabled(false);
   spect->SpectMenu->setEnabled(false);
   spect->HelpMenu->setEnabled(true);
+  if (!mix_settings_problem().empty()) show_message(QString::fromStdString(mix_settings_problem()));
   startup_audio_levels();
   const std::string clip = startup_opening_clip();
   if (!clip.empty() && opening_clip_start(clip)) {
@@ -85,7 +87,7 @@ int tembrook_main(int argc, char** argv) {
   }
   if (!engine_init()) {
     Tmessage message;
-    message.ShowText(INIT_FAILED);
+    message.ShowText(QString::fromStdString(engine_init_failure()));
     return 1;
   }
   // A take cut off by a crash, a kill or a power cut is recovered now.

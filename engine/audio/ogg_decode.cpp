@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #define STB_VORBIS_HEADER_ONLY
@@ -14,6 +15,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/read_file.h"
 
 namespace {
 
@@ -46,15 +48,63 @@ bool to_device_rate(std::vector<int16_t>* samples, int rate) {
   return true;
 }
 
+// The decoder stops quietly where a stream is cut, so a cut file would
+// pass for a shorter recording: its pages must run to the file's end, the
+// last one marked as the stream's end. "" when they do.
+std::string torn_pages(const std::string& bytes) {
+  if (bytes.empty()) return "it is empty";
+  size_t at = 0;
+  bool ended = false;
+  while (at < bytes.size()) {
+    if (bytes.compare(at, 4, "OggS") != 0 || at + 27 > bytes.size())
+      return at == 0 ? "it is not Ogg" : "what follows its page at byte " + std::to_string(at) + " is no page";
+    const size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+    if (at + 27 + segments > bytes.size()) return "its last page is cut";
+    size_t size = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) size += static_cast<unsigned char>(bytes[at + 27 + i]);
+    if (at + size > bytes.size()) return "its last page is cut";
+    ended = (bytes[at + 5] & 0x04) != 0;
+    at += size;
+  }
+  if (!ended) return "it ends before its stream does";
+  return "";
+}
+
+// The whole file through the read guard (a FIFO or a folder in its place
+// is refused, not waited on); "" and `why` set when it cannot be read.
+bool read_ogg(const std::string& path, std::string* bytes, std::string* why) {
+  constexpr size_t OGG_LIMIT = size_t{1} << 30;
+  if (!read_text_file(path, bytes, OGG_LIMIT)) {
+    *why = cannot_read(path);
+    return false;
+  }
+  if (const std::string torn = torn_pages(*bytes); !torn.empty()) {
+    *why = std::string(NO_OGG) + " in " + path + ": " + torn;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool decode_ogg_to_raw(const std::string& ogg_path, const std::string& raw_path) {
+bool decode_ogg_to_raw(const std::string& ogg_path, const std::string& raw_path, std::string* failure) {
+  std::string why_here;
+  std::string& why = failure ? *failure : why_here;
+  why.clear();
+  std::string bytes;
+  if (!read_ogg(ogg_path, &bytes, &why)) {
+    log_line("%s", why.c_str());
+    return false;
+  }
   int channels = 0, rate = 0;
   short* decoded = nullptr;
-  int frames = stb_vorbis_decode_filename(ogg_path.c_str(), &channels, &rate, &decoded);
+  int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        static_cast<int>(bytes.size()), &channels, &rate, &decoded);
   std::unique_ptr<short, decltype(&std::free)> owned(decoded, &std::free);
+  bytes = std::string();
   if (frames <= 0 || !decoded || channels <= 0) {
-    log_line("%s", NO_OGG);
+    why = std::string(NO_OGG) + " in " + ogg_path + ": it holds no Vorbis sound that decodes";
+    log_line("%s", why.c_str());
     return false;
   }
   std::vector<int16_t> mono;
@@ -70,17 +120,17 @@ bool decode_ogg_to_raw(const std::string& ogg_path, const std::string& raw_path)
   if (rate != DEVICE_RATE) {
     log_line("%s is at %d Hz: converting to %d Hz", ogg_path.c_str(), rate, DEVICE_RATE);
     if (!to_device_rate(&mono, rate)) {
-      log_line("%s", NO_OGG);
+      why = std::string(NO_OGG) + " in " + ogg_path + ": its rate of " + std::to_string(rate) +
+            " Hz cannot be converted";
+      log_line("%s", why.c_str());
       return false;
     }
   }
   AtomicFile out;
-  if (!out.open(raw_path, "wb")) {
-    log_line("couldn't open %s", raw_path.c_str());
-    return false;
-  }
-  if (std::fwrite(mono.data(), 2, mono.size(), out.file()) != mono.size() || !out.commit()) {
-    log_line("couldn't write %s", raw_path.c_str());
+  if (!out.open(raw_path, "wb") ||
+      std::fwrite(mono.data(), 2, mono.size(), out.file()) != mono.size() || !out.commit()) {
+    why = "couldn't write " + raw_path + ": " + out.reason();
+    log_line("%s", why.c_str());
     return false;
   }
   return true;
@@ -92,12 +142,18 @@ std::string prepare_opening_clip() {
   // From the installation data, not the working folder: the program may
   // be started from anywhere.
   std::string ogg = install_data_dir() + "opening_clip.ogg";
+  std::string bytes, why;
+  if (!read_ogg(ogg, &bytes, &why)) {
+    log_line("%s", why.c_str());
+    return "";
+  }
   int channels = 0, rate = 0;
   short* decoded = nullptr;
-  int frames = stb_vorbis_decode_filename(ogg.c_str(), &channels, &rate, &decoded);
+  int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        static_cast<int>(bytes.size()), &channels, &rate, &decoded);
   std::unique_ptr<short, decltype(&std::free)> owned(decoded, &std::free);
   if (frames <= 0 || !decoded || channels <= 0) {
-    log_line("%s", NO_OGG);
+    log_line("%s in %s", NO_OGG, ogg.c_str());
     return "";
   }
   // The clip's own rate goes in the header, so that a clip made at
@@ -112,6 +168,6 @@ std::string prepare_opening_clip() {
   return wav;
 }
 
-bool decode_orchestra(const std::string& piece_path) {
-  return decode_ogg_to_raw(piece_path + ".ogg", piece_path + ".raw");
+bool decode_orchestra(const std::string& piece_path, std::string* why) {
+  return decode_ogg_to_raw(piece_path + ".ogg", piece_path + ".raw", why);
 }

@@ -32,14 +32,14 @@ const char* kind_of(mode_t mode) {
 
 }  // namespace
 
-FILE* open_to_read(const std::string& path, const char* mode) {
+int open_fd_to_read(const std::string& path) {
   // O_NONBLOCK: opening a FIFO with no writer must not wait for one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int e = errno;
     fail(std::strerror(e), e == ENOENT);
     errno = e;
-    return nullptr;
+    return -1;
   }
   struct stat st;
   const bool known = ::fstat(fd, &st) == 0;
@@ -47,10 +47,16 @@ FILE* open_to_read(const std::string& path, const char* mode) {
     fail(known ? kind_of(st.st_mode) : std::strerror(errno), false);
     ::close(fd);
     errno = EINVAL;
-    return nullptr;
+    return -1;
   }
   // A regular file reads the same either way; blocking is put back for clarity.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FILE* open_to_read(const std::string& path, const char* mode) {
+  const int fd = open_fd_to_read(path);
+  if (fd < 0) return nullptr;
   FILE* f = ::fdopen(fd, mode);
   if (!f) {
     const int e = errno;

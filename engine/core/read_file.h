@@ -15,7 +15,12 @@
 // read_failure() says why. errno is ENOENT only when nothing is there.
 FILE* open_to_read(const std::string& path, const char* mode = "r");
 
-// Why the calling thread's last open_to_read() (or read_text_file()) failed:
+// The same, as a descriptor (for a library that opens from one, such as
+// libsndfile's sf_open_fd); -1 when it cannot.
+int open_fd_to_read(const std::string& path);
+
+// Why the calling thread's last open_to_read() (or open_fd_to_read(),
+// read_text_file()) failed:
 // the system's reason, or what stands in the file's place.
 const char* read_failure();
 

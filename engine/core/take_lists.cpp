@@ -69,3 +69,11 @@ bool remove_from_take_list(const std::string& path, const std::string& name, boo
   listed.erase(end, listed.end());
   return write_names(path, listed);
 }
+
+std::string take_list_problem(const std::string& path) {
+  std::vector<std::string> names;
+  if (!read_names(path, &names)) return read_failed_as_missing() ? "" : cannot_read(path);
+  for (const std::string& name : names)
+    if (!is_safe_name(name)) return "malformed take list " + path + ": a line is no take name";
+  return "";
+}

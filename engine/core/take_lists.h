@@ -24,3 +24,8 @@ bool add_to_take_list(const std::string& path, const std::vector<std::string>& n
 // rewritten or is there but cannot be read (a list that does not exist
 // holds nothing to remove).
 bool remove_from_take_list(const std::string& path, const std::string& name, bool* was_listed);
+
+// "" when the list at `path` is missing or can be read and holds only plain
+// take names; otherwise what is wrong with it, naming it. For a writer that
+// must change several lists or none.
+std::string take_list_problem(const std::string& path);

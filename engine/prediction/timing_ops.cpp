@@ -113,7 +113,7 @@ TIMING_TRAINING_REPORT retrain_timing_model() {
   TRAINING_EXAMPLES examples = select_training_takes();
   if (no_examples(examples)) return report;
   TRAINED_MODEL start;
-  if (read_bnt(accomp_model_path().c_str(), &start))
+  if (read_accomp_model(&start))
     log_line("found d %s\n", accomp_model_path().c_str());
   belief_network.trained = start;
   build_network(start);

@@ -1,5 +1,6 @@
 #include "engine/prediction/trained_model.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,13 @@ bool finite_law(const QF& law) {
   return true;
 }
 
+bool only_space_left(FILE* file) {
+  int c;
+  while ((c = std::fgetc(file)) != EOF)
+    if (!std::isspace(c)) return false;
+  return true;
+}
+
 bool tempo_of_law(const QF& law, float* tempo) {
   if (law.m.rows < 2) return false;
   *tempo = static_cast<float>(law.m.el[1][0]);
@@ -85,6 +93,15 @@ bool read_bnt(const char* path, TRAINED_MODEL* model) {
     model->law.push_back(QFcopy_heap(law));
     reset_matrix_buff();
   }
+  if (ok && count == 0) {
+    std::snprintf(bnt_failure, sizeof bnt_failure, "%s", "it holds no trained law");
+    ok = false;
+  }
+  // Only white space after the last law: anything else is not ours.
+  if (ok && !only_space_left(file)) {
+    std::snprintf(bnt_failure, sizeof bnt_failure, "%s", "after its last law comes what is not one");
+    ok = false;
+  }
   std::fclose(file);
   if (!ok) {
     model->tag.clear();
@@ -102,22 +119,35 @@ std::string accomp_model_path() {
   return std::string(score.score_folder) + score.piece_tag + "_accomp_only.bnt";
 }
 
+namespace {
+
+// A model that is there but damaged is never passed over for another in
+// silence: the player learns which file and how to start it afresh. After
+// a read_bnt() of `path` that failed.
+void refuse_damaged(const std::string& path) {
+  if (bnt_missing) return;
+  if (path == player_model_path())
+    stop_program("%s: the trained timing model is damaged (%s); tembrook-cli reset-training "
+                 "forgets it",
+                 path.c_str(), bnt_failure);
+  stop_program("%s: the orchestra's timing model is damaged (%s); once it is deleted, "
+               "tembrook-cli train %s accompaniment makes it anew",
+               path.c_str(), bnt_failure, score.piece_tag);
+}
+
+}  // namespace
+
+bool read_accomp_model(TRAINED_MODEL* model) {
+  const std::string path = accomp_model_path();
+  if (read_bnt(path.c_str(), model)) return true;
+  refuse_damaged(path);
+  return false;
+}
+
 void load_trained_model() {
   std::string player_model = player_model_path();
   std::string accomp_model = accomp_model_path();
   TRAINED_MODEL& model = belief_network.trained;
-  // A model that is there but damaged is never passed over for another in
-  // silence: the player learns which file and how to start it afresh.
-  const auto refuse_damaged = [&](const std::string& path) {
-    if (bnt_missing) return;
-    if (path == player_model)
-      stop_program("%s: the trained timing model is damaged (%s); tembrook-cli reset-training "
-                   "forgets it",
-                   path.c_str(), bnt_failure);
-    stop_program("%s: the orchestra's timing model is damaged (%s); once it is deleted, "
-                 "tembrook-cli train %s accompaniment makes it anew",
-                 path.c_str(), bnt_failure, score.piece_tag);
-  };
   if (!player_model.empty() && read_bnt(player_model.c_str(), &model)) {
     log_line("found c %s\n", player_model.c_str());
   } else if ((player_model.empty() || (refuse_damaged(player_model), true)) &&
@@ -193,6 +223,11 @@ void write_trained_model(bool accomp_only) {
       if (n->trainable && n->distribution && !finite_law(*n->distribution))
         stop_program("training gave %s a law that is not finite; %s was not written", n->tag,
                      path.c_str());
+  // An empty file would be read back as a damaged model.
+  bool any = false;
+  for (int c = 0; c < bn.num_components; ++c)
+    for (const BELIEF_NODE* n : bn.component[c].net.node) any = any || (n->trainable && n->distribution);
+  if (!any) stop_program("training learnt no law; %s was not written", path.c_str());
   AtomicFile out;
   if (!out.open(path)) stop_program("couldn't write %s: %s\n", path.c_str(), out.reason());
   log_line("pl.num = %d\n", bn.num_components);

@@ -19,8 +19,13 @@ struct TRAINED_MODEL {
 };
 
 // Reads a ".bnt" file into `model` (replacing what it held). False when the
-// file cannot be opened or an entry is malformed; `model` is then empty.
+// file cannot be opened, holds no law, or holds anything that is not one;
+// `model` is then empty.
 bool read_bnt(const char* path, TRAINED_MODEL* model);
+
+// The loaded piece's accompaniment-only model; false when there is none. A
+// file that is there but damaged stops the program, naming it.
+bool read_accomp_model(TRAINED_MODEL* model);
 
 // The player's model, else the piece's accompaniment-only model, else an
 // empty one ("no training found ... using null model"), into the network.

@@ -146,7 +146,7 @@ bool read_soloist_file(const std::string& path, std::vector<int16_t>* samples, s
   if (path.ends_with(".48k") || path.ends_with(".raw")) {
     FILE* f = open_to_read(path.c_str(), "rb");
     if (!f) {
-      *error = "couldn't open " + path;
+      *error = cannot_read(path);
       return false;
     }
     std::fseek(f, 0, SEEK_END);
@@ -159,7 +159,12 @@ bool read_soloist_file(const std::string& path, std::vector<int16_t>* samples, s
     return true;
   }
   SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  const int fd = open_fd_to_read(path);
+  if (fd < 0) {
+    *error = cannot_read(path);
+    return false;
+  }
+  SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!f) {
     *error = "couldn't open " + path + ": " + sf_strerror(nullptr);
     return false;
@@ -193,7 +198,8 @@ bool read_soloist_file(const std::string& path, std::vector<int16_t>* samples, s
 int soloist_file_rate(const std::string& path) {
   if (path.ends_with(".48k") || path.ends_with(".raw")) return DEVICE_RATE;
   SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  const int fd = open_fd_to_read(path);
+  SNDFILE* f = fd < 0 ? nullptr : sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!f) return 0;
   sf_close(f);
   return info.samplerate;

@@ -42,6 +42,23 @@ TEST(Players, AddRulesAndTheListFile) {
   ASSERT_EQ(player_list.players.size(), 3u);
   EXPECT_EQ(player_list.players[1].name, "Carl Philipp Emanuel Bac");
   EXPECT_EQ(player_list.players[1].instrument, "flute");
+
+  // The dialog says how a name too long is kept before it is added; a cut
+  // never splits a letter of two bytes.
+  const struct {
+    std::string typed, kept;
+  } names[] = {
+      {"Anna Maria", "Anna Maria"},
+      {"Carl Philipp Emanuel Bach", "Carl Philipp Emanuel Bac"},
+      {std::string(23, 'a') + "\xc3\xa9", std::string(23, 'a')},
+      {std::string(22, 'a') + "\xc3\xa9", std::string(22, 'a') + "\xc3\xa9"},
+  };
+  for (const auto& n : names) {
+    EXPECT_EQ(stored_player_name(n.typed), n.kept) << n.typed;
+    const std::string note = player_name_note(n.typed);
+    if (n.kept == n.typed) EXPECT_EQ(note, "") << n.typed;
+    else EXPECT_NE(note.find("added as \"" + n.kept + "\""), std::string::npos) << note;
+  }
 }
 
 TEST(Players, TheHundredAndFirstIsNotAdded) {

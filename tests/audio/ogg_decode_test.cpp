@@ -39,23 +39,34 @@ TEST(OggDecode, AStereo44kStreamIsMixedToMono48k) {
   EXPECT_NEAR(tone_amplitude(s, 1000, 11000, 1000, 48000), 6144, 0.05 * 6144);
 }
 
-TEST(OggDecode, CorruptOrMissingLeavesNoRaw) {
+TEST(OggDecode, CorruptCutOrMissingLeavesNoRawAndSaysWhy) {
   TempDir dir;
-  // The first 3 KB of a real file: a header and a torn page.
   std::string whole = read_text(FIXTURES + "tone_1khz.ogg");
+  // The first 3 KB of a real file: a header and a torn page.
   write_text(dir.file("torn.ogg"), whole.substr(0, 3000).replace(200, 50, std::string(50, '\xff')));
   write_text(dir.file("noise.ogg"), std::string(5000, 'x'));
-  for (const char* name : {"torn.ogg", "noise.ogg", "missing.ogg"}) {
-    log_capture_begin();
-    EXPECT_FALSE(decode_ogg_to_raw(dir.file(name), dir.file("p.raw"))) << name;
-    EXPECT_NE(std::string(log_capture_text()).find("Couldn't find Ogg Vorbis data"),
-              std::string::npos);
-    log_capture_end();
-    EXPECT_FALSE(std::filesystem::exists(dir.file("p.raw"))) << name;
+  // The decoder alone would take these for a shorter recording.
+  write_text(dir.file("cut.ogg"), whole.substr(0, whole.size() / 2));
+  write_text(dir.file("more.ogg"), whole + std::string(300, 'x'));
+  write_text(dir.file("empty.ogg"), "");
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"torn.ogg", "Couldn't find Ogg Vorbis data in"}, {"noise.ogg", "it is not Ogg"},
+      {"cut.ogg", "its last page is cut"},              {"more.ogg", "is no page"},
+      {"empty.ogg", "it is empty"},                     {"missing.ogg", "couldn't read"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(decode_ogg_to_raw(dir.file(c.name), dir.file("p.raw"), &why)) << c.name;
+    EXPECT_NE(why.find(dir.file(c.name)), std::string::npos) << why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("p.raw"))) << c.name;
   }
   int files = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 2) << "no temporary file left behind";
+  EXPECT_EQ(files, 5) << "no temporary file left behind";
 }
 
 TEST(OpeningClip, DecodedOnceIntoTheDataRoot) {

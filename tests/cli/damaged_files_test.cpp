@@ -20,6 +20,7 @@ namespace {
 enum Damage {
   EMPTY,       // 0 bytes
   ONE_BYTE,    // cut to its first byte
+  HALF,        // cut to its first half
   FOLDER,      // a folder in the file's place
   FIFO,        // a FIFO in the file's place: a reader that opens it blindly waits for ever
   NAN_NUMBER,  // its first decimal number after the first line turned to "nan"
@@ -30,7 +31,7 @@ enum Damage {
 };
 
 const char* name_of(Damage d) {
-  static const char* names[] = {"empty", "one byte", "folder", "FIFO", "NaN", "-1", "1e308", "garbage",
+  static const char* names[] = {"empty", "one byte", "half", "folder", "FIFO", "NaN", "-1", "1e308", "garbage",
                                 "link out"};
   return names[d];
 }
@@ -45,6 +46,9 @@ void damage(const std::string& path, Damage d, const std::string& outside) {
       break;
     case ONE_BYTE:
       write_text(path, text.substr(0, 1));
+      break;
+    case HALF:
+      write_text(path, text.substr(0, text.size() / 2));
       break;
     case FOLDER:
       fs::remove(path);
@@ -124,7 +128,8 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
   struct Case {
     const char* file;  // inside the data root
     Damage damage;
-    const char* command;  // OUT is a file outside the root
+    const char* command;  // OUT is a file outside the root, ROOT the data root
+    int status = 1;       // 0: the command goes on with defaults, and says so
   } cases[] = {
       {"scores/demo/demo.raw", EMPTY, "oracle demo demo.001"},
       {"scores/demo/demo.raw", ONE_BYTE, "rehearse demo --soloist demo.000 --out OUT"},
@@ -146,6 +151,12 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       // A damaged model is named, not replaced by another in silence.
       {"audio/default/demo/demo_accomp+solo_train.bnt", NAN_NUMBER, "predict demo demo.000"},
       {"audio/default/demo/demo.000.truth", HUGE_NUMBER, "predict demo demo.000"},
+      {"audio/default/demo/demo_accomp+solo_train.bnt", EMPTY, "predict demo demo.000"},
+      {"audio/default/demo/demo_accomp+solo_train.bnt", GARBAGE, "train demo add demo.001"},
+      {"scores/demo/demo_accomp_only.bnt", GARBAGE, "train demo retrain"},
+      // A take leaves both of its lists or neither.
+      {"audio/default/demo/demo.ex", FOLDER, "delete-take demo demo.000"},
+      {"audio/default/demo/demo.ex", GARBAGE, "delete-take demo demo.001"},
       // A list that cannot be read is not an empty one: adding a player
       // must not write it over.
       {"player", EMPTY, "players --add carol --instrument violin"},
@@ -154,6 +165,18 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       // Nothing is written or deleted through a folder that leads out.
       {"audio/default/demo", LINK_OUT, "delete-take demo demo.000"},
       {"scores/demo", LINK_OUT, "decode-orchestra demo"},
+      // A cut orchestra recording is not taken for a shorter one.
+      {"scores/demo/demo.ogg", HALF, "decode-orchestra demo"},
+      {"scores/demo/demo.ogg", FIFO, "decode-orchestra demo"},
+      // What failed at the start, and where.
+      {"output.txt", FOLDER, "players --add carol --instrument violin"},
+      // Settings that cannot be read are the defaults, and the player hears of it.
+      {"parms.mix", FIFO, "piece-info demo", 0},
+      {"parms.mix", GARBAGE, "takes demo", 0},
+      // A recording named to a command is read through the same guard.
+      {"recording.wav", FIFO, "import-take demo ROOT/recording.wav"},
+      {"recording.wav", FIFO, "stretch ROOT/recording.wav --rate 0.8 OUT"},
+      {"recording.wav", FIFO, "rehearse demo --soloist ROOT/recording.wav --out OUT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + name_of(c.damage) + ": " + c.command);
@@ -166,11 +189,11 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
     damage(damaged, c.damage, outside);
     std::map<std::string, std::string> before = files_of(root);
     const std::string out = run.file("out.wav");
-    const std::string command =
-        std::regex_replace(std::string(c.command), std::regex("OUT"), out);
+    const std::string command = std::regex_replace(
+        std::regex_replace(std::string(c.command), std::regex("OUT"), out), std::regex("ROOT"), root);
     CliRun result = run_shell("timeout 60 " + std::string(TEMBROOK_CLI_PATH) + " --data-root " +
                               root + " " + command);
-    EXPECT_EQ(result.status, 1) << result.out;  // 124: it hung; -1: a signal
+    EXPECT_EQ(result.status, c.status) << result.out;  // 124: it hung; -1: a signal
     EXPECT_NE(result.out.find(damaged), std::string::npos) << result.out;
     EXPECT_EQ(files_of(root), before);
     EXPECT_FALSE(fs::exists(out));

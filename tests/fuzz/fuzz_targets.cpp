@@ -118,15 +118,21 @@ void run_piece(const uint8_t* data, size_t size) {
 
 // --- the parse readers, over a loaded piece ---
 
-void set_up_parse() {
+// The sonatina fixture as the piece "p" of the scratch root; its folder.
+std::string install_sonatina_as_p() {
   make_scratch();
   const std::string folder = scratch + "root/scores/p/";
   fs::copy(fs::path(TEMBROOK_FIXTURES) / "pieces" / "sonatina", folder,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   for (const auto& e : fs::directory_iterator(folder)) {
     std::string name = e.path().filename();
-    fs::rename(e.path(), folder + "p" + name.substr(name.find('.')));
+    if (name.rfind("p.", 0) != 0) fs::rename(e.path(), folder + "p" + name.substr(name.find('.')));
   }
+  return folder;
+}
+
+void set_up_parse() {
+  const std::string folder = install_sonatina_as_p();
   if (!read_piece((folder + "p").c_str(), "")) std::abort();
   if (!select_player_piece("anna", "p") || !select_take("p.000")) std::abort();
 }
@@ -175,14 +181,7 @@ void run_orchestra(const uint8_t* data, size_t size) {
 // whatever the take holds, no model that is not finite is written ---
 
 void set_up_training() {
-  make_scratch();
-  const std::string folder = scratch + "root/scores/p/";
-  fs::copy(fs::path(TEMBROOK_FIXTURES) / "pieces" / "sonatina", folder,
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  for (const auto& e : fs::directory_iterator(folder)) {
-    std::string name = e.path().filename();
-    if (name[0] != 'p') fs::rename(e.path(), folder + "p" + name.substr(name.find('.')));
-  }
+  const std::string folder = install_sonatina_as_p();
   init_listening();
   alloc_matrix_buff();
   alloc_perm_matrix_buff();

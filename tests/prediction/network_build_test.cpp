@@ -268,9 +268,32 @@ TEST(BeliefNetwork, ModelFilesThatDoNotReadLeaveNoLaws) {
   TempDir dir;
   TRAINED_MODEL model;
   EXPECT_FALSE(read_bnt(dir.file("absent.bnt").c_str(), &model));
-  write_text(dir.file("cut.bnt"), "tag = bbone_update_1+1/4\nm\n");
-  EXPECT_FALSE(read_bnt(dir.file("cut.bnt").c_str(), &model));
-  EXPECT_EQ(model.count(), 0);
+  // One whole law, then what a damaged file may hold instead or after it.
+  std::string law;
+  {
+    const std::string path = dir.file("one.bnt");
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fprintf(f, "tag = bbone_update_1+1/4\n");
+    QFwrite(QFpair(0.01, 0.01), f);
+    std::fclose(f);
+    law = read_text(path);
+  }
+  ASSERT_TRUE(read_bnt(dir.file("one.bnt").c_str(), &model));
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"cut", "tag = bbone_update_1+1/4\nm\n"},
+      {"empty", ""},
+      {"no law", "\x01\x7f random bytes\n"},
+      {"more after the law", law + "\x01\x7f random bytes\n"},
+  };
+  for (const auto& c : cases) {
+    write_text(dir.file("damaged.bnt"), c.text);
+    EXPECT_FALSE(read_bnt(dir.file("damaged.bnt").c_str(), &model)) << c.name;
+    EXPECT_EQ(model.count(), 0) << c.name;
+  }
+  reset_matrix_buff();
 }
 
 struct PhraseCase {

@@ -13,6 +13,7 @@
 #include "engine/audio/take_audio.h"
 #include "engine/audio/wav_export.h"
 #include "engine/core/paths.h"
+#include "engine/core/printable.h"
 #include "engine/core/settings.h"
 #include "engine/takes/take_recovery.h"
 #include "tools/cli/args.h"
@@ -74,16 +75,13 @@ int cmd_decode_orchestra(const std::vector<std::string>& words) {
                  folder.c_str(), data_root().c_str());
     return 1;
   }
-  if (!is_file(stem + ".ogg")) {
+  if (!path_exists(stem + ".ogg")) {
     std::fprintf(stderr, "decode-orchestra: the piece has no orchestra recording %s.ogg\n", stem.c_str());
     return 1;
   }
   std::printf("Decompressing audio ...\n");
-  if (!decode_orchestra(stem)) {
-    if (::access(folder.c_str(), W_OK) != 0)
-      std::fprintf(stderr, "decode-orchestra: couldn't write %s.raw: %s\n", stem.c_str(), std::strerror(errno));
-    else
-      std::fprintf(stderr, "decode-orchestra: Couldn't find Ogg Vorbis data in %s.ogg\n", stem.c_str());
+  if (std::string why; !decode_orchestra(stem, &why)) {
+    std::fprintf(stderr, "decode-orchestra: %s\n", printable(why).c_str());
     return 1;
   }
   std::printf("wrote %s.raw\n", stem.c_str());

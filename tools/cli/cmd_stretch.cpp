@@ -54,7 +54,12 @@ bool read_raw(const std::string& path, std::vector<int16_t>* samples) {
 
 bool read_with_sndfile(const std::string& path, std::vector<int16_t>* samples, std::string* error) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  const int fd = open_fd_to_read(path);
+  if (fd < 0) {
+    *error = cannot_read(path);
+    return false;
+  }
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!file) {
     *error = std::string("couldn't open ") + path + ": " + sf_strerror(nullptr);
     return false;

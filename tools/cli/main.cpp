@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/engine_init.h"
+#include "app/settings_files.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/printable.h"
-#include "engine/core/root_check.h"
 #include "engine/core/stop.h"
 #include "engine/takes/api.h"
 #include "tools/cli/commands.h"
@@ -112,10 +112,12 @@ int run(int argc, char** argv) {
   }
   log_set_verbose(line.verbose);
   if (!engine_init(writes)) {
-    const std::string problem = data_root_problem();
-    std::fprintf(stderr, "%s\n", problem.empty() ? INIT_FAILED : problem.c_str());
+    std::fprintf(stderr, "%s\n", printable(engine_init_failure()).c_str());
     return 1;
   }
+  // Settings that could not be read are the defaults: the player is told.
+  if (!mix_settings_problem().empty())
+    std::fprintf(stderr, "%s\n", printable(mix_settings_problem()).c_str());
   // A take cut off by a crash, a kill or a power cut is found at the next
   // start, whatever the command: recovered, or removed when it holds
   // nothing. A reader does it only while no other Tembrook owns the data

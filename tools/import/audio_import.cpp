@@ -12,10 +12,13 @@
 #include "engine/audio/rate_convert.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/stop.h"
+#include "engine/core/read_file.h"
 
 std::vector<float> read_audio_48k_mono(const std::string& path) {
   SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  const int fd = open_fd_to_read(path);
+  if (fd < 0) stop_program("%s", cannot_read(path).c_str());
+  SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!f) stop_program("couldn't read %s: %s", path.c_str(), sf_strerror(nullptr));
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 1) {
     sf_close(f);

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "engine/core/read_file.h"
 #include "engine/core/stop.h"
 
 namespace {
@@ -22,19 +22,23 @@ namespace {
 constexpr int TICKS_PER_QUARTER = 3360 * 3;
 constexpr double DEFAULT_QUARTER_BPM = 120;
 
+// Through the read guard: a FIFO named for import is refused, not waited on.
 std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) stop_program("couldn't open %s", path.c_str());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  if (!read_text_file(path, &bytes, size_t{512} << 20)) stop_program("%s", cannot_read(path).c_str());
+  return bytes;
 }
 
-// The score inside a compressed MusicXML file: the one META-INF/container.xml
-// names, else the first .xml or .musicxml outside META-INF.
-std::string unzip_score(const std::string& path) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+// The score inside a compressed MusicXML file (its bytes): the one
+// META-INF/container.xml names, else the first .xml or .musicxml outside
+// META-INF.
+std::string unzip_score(const std::string& path, const std::string& bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (source && !archive) zip_source_free(source);
+  zip_error_fini(&error);
   if (!archive) stop_program("%s: the compressed MusicXML file is damaged (not a readable ZIP archive)", path.c_str());
   auto entry_text = [&](const char* name, std::string* out) {
     zip_stat_t st;
@@ -143,24 +147,23 @@ std::vector<int> playing_order(const std::vector<MEASURE_INFO>& info) {
 }  // namespace
 
 bool looks_like_musicxml(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  in.read(head, 4);
+  FILE* in = open_to_read(path, "rb");
+  std::string start(512, '\0');
+  if (in) {
+    start.resize(std::fread(start.data(), 1, start.size(), in));
+    std::fclose(in);
+  }
+  const char* head = start.size() >= 4 ? start.c_str() : "\0\0\0\0";
   if (std::memcmp(head, "MThd", 4) == 0 || std::memcmp(head, "RIFF", 4) == 0) return false;
   if (std::memcmp(head, "PK\x03\x04", 4) == 0) return true;
   // Text: XML after an optional byte order mark and white space.
-  in.seekg(0);
-  std::string start(512, '\0');
-  in.read(start.data(), 512);
   return start.find("<?xml") != std::string::npos || start.find("<score-partwise") != std::string::npos ||
          start.find("<!DOCTYPE score-partwise") != std::string::npos;
 }
 
 MIDI_FILE read_musicxml_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  in.read(head, 4);
-  std::string text = std::memcmp(head, "PK\x03\x04", 4) == 0 ? unzip_score(path) : read_all(path);
+  std::string bytes = read_all(path);
+  std::string text = bytes.compare(0, 4, "PK\x03\x04") == 0 ? unzip_score(path, bytes) : std::move(bytes);
   return parse_musicxml_text(path, text);
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/players.h"
 #include "engine/core/log.h"
@@ -26,9 +27,22 @@ TPlayer::TPlayer(QWidget* parent) : QDialog(parent) {
 
   grid->addWidget(new QLabel("New player's name"), 0, 1);
   NameEdit = new QLineEdit;
-  NameEdit->setMaxLength(PLAYER_TEXT);
   NameEdit->setPlaceholderText("up to 24 characters");
-  grid->addWidget(NameEdit, 1, 1);
+  auto* name_box = new QVBoxLayout;
+  name_box->addWidget(NameEdit);
+  // A name too long is cut, as it would be silently by a length limit on
+  // the field (a paste): here the player sees how it will be kept.
+  NameNote = new QLabel;
+  NameNote->setObjectName("NameNote");
+  NameNote->setWordWrap(true);
+  NameNote->hide();
+  name_box->addWidget(NameNote);
+  grid->addLayout(name_box, 1, 1);
+  connect(NameEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    const std::string note = player_name_note(text.toStdString());
+    NameNote->setText(QString::fromStdString(note));
+    NameNote->setVisible(!note.empty());
+  });
   grid->addWidget(new QLabel("Instrument"), 2, 1);
   InstrumentList = new QListWidget;
   InstrumentList->setMinimumWidth(180);
@@ -70,7 +84,7 @@ void TPlayer::AddClick() {
     show_message(QString::fromStdString(refused));
     return;
   }
-  ShowPlayers(QString::fromStdString(name.substr(0, PLAYER_TEXT)));
+  ShowPlayers(QString::fromStdString(stored_player_name(name)));
   NameEdit->clear();
 }
 

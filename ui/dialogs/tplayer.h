@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -15,6 +16,7 @@ class TPlayer : public QDialog {
 
   QListWidget* NameList = nullptr;
   QLineEdit* NameEdit = nullptr;
+  QLabel* NameNote = nullptr;  // how a name too long is kept, before Add
   QListWidget* InstrumentList = nullptr;
 
   void AddClick();

@@ -55,10 +55,11 @@ void TScorex::OkClick() {
     }
   if (!piece_has_raw(selection.tag)) {
     forms.message->ShowBusy("Decompressing audio ...");
-    const int decoded = decompress_orchestra();
+    std::string why;
+    const int decoded = decompress_orchestra(&why);
     forms.message->hide();
     if (!decoded) {
-      show_message(NO_OGG_DATA);
+      show_message(why.empty() ? QString(NO_OGG_DATA) : QString::fromStdString(why));
       accept();
       return;
     }
