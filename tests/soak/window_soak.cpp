@@ -47,6 +47,7 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/take_catalog.h"
 #include "engine/takes/take_state.h"
+#include "platform/audio/portaudio_device.h"
 #include "tests/support/jack_harness.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/trange.h"
@@ -248,7 +249,7 @@ void rehearse(const char* how, bool on_jack, int kill_after_ms) {
   if (killed) {
     // The window said what happened; a new server for the next rehearsal.
     const QStringList said = recorded_messages();
-    if (said.isEmpty() || !said.last().contains("audio device"))
+    if (said.isEmpty() || !said.last().contains(JACK_SERVER_STOPPED))
       problem("after the server died the window said: " + std::string(qPrintable(said.join("; "))));
     std::string why;
     if (!session.server->restart(&why)) {
