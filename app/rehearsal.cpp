@@ -245,6 +245,8 @@ REHEARSAL_FIGURES rehearsal_figures() {
   for (int k = take.range.firstnote; k <= take.range.lastnote && k < score.num_solo; ++k)
     f.notes_heard += score.solo[k].sounding.num > 0 && score.solo[k].heard;
   f.largest_callback_ms = callback_device.max_callback_ns.load() * 1e-6;
+  f.largest_callback_cpu_ms = callback_device.max_callback_cpu_ns.load() * 1e-6;
+  f.slowest_callback_cpu_ms = callback_device.slowest_cpu_ns.load() * 1e-6;
   f.largest_frame_ms = performance.max_frame_ns.load() * 1e-6;
   f.io_overruns = static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load());
   std::vector<double> onset_to_rate_ms;

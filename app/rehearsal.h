@@ -70,6 +70,9 @@ int carry_true_onsets(const PREPARED_REHEARSAL& prepared, double soloist_from_se
 struct REHEARSAL_FIGURES {
   std::string take;
   double largest_callback_ms = 0, largest_frame_ms = 0;
+  // The callback's own CPU time: the most any block took, and the slowest
+  // block's (far below its length when the machine, not the callback, held it).
+  double largest_callback_cpu_ms = 0, slowest_callback_cpu_ms = 0;
   long io_overruns = 0;
   // From each solo onset entered into prediction to rate control acting on
   // the target it led to; none when no onset steered.

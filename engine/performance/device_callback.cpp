@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <time.h>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -45,6 +46,14 @@ class CallbackScope {
   unsigned csr_ = 0;
 };
 
+// The calling thread's CPU time: a system call, but one that neither waits
+// nor allocates.
+int64_t thread_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
 // 1024 samples give at most 171 at 8 kHz.
 constexpr int32_t BLOCK_8K = VOCODER_HOP / DECIMATION + 1;
 
@@ -67,6 +76,8 @@ void callback_device_reset(bool records) {
   d.blocks = 0;
   d.max_level = 0;
   d.max_callback_ns = 0;
+  d.max_callback_cpu_ns = 0;
+  d.slowest_cpu_ns = 0;
   d.fill = 0;
   for (int i = 0; i < VOCODER_HOP; ++i) d.in_block[i] = 0, d.out_left[i] = 0, d.out_right[i] = 0;
   performance.output_samples = 0;
@@ -140,10 +151,16 @@ void device_process(const int16_t* input, float* left, float* right, int n) {
     if (++d.fill == VOCODER_HOP) {
       // steady_clock reads the vDSO: no system call, no lock.
       const auto began = std::chrono::steady_clock::now();
+      const int64_t cpu_began = thread_cpu_ns();
       performance_callback(d.in_block, d.out_left, d.out_right);
+      const int64_t cpu = thread_cpu_ns() - cpu_began;
       const int64_t took = (std::chrono::steady_clock::now() - began).count();
-      if (took > d.max_callback_ns.load(std::memory_order_relaxed))
+      if (took > d.max_callback_ns.load(std::memory_order_relaxed)) {
         d.max_callback_ns.store(took, std::memory_order_relaxed);
+        d.slowest_cpu_ns.store(cpu, std::memory_order_relaxed);
+      }
+      if (cpu > d.max_callback_cpu_ns.load(std::memory_order_relaxed))
+        d.max_callback_cpu_ns.store(cpu, std::memory_order_relaxed);
       d.fill = 0;
     }
   }

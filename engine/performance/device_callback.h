@@ -25,12 +25,16 @@
 constexpr float LEVEL_LIMIT = 0.15f;
 
 // The callback's own state, touched only by the thread that runs it (and
-// reset before it starts), except the two figures for reports.
+// reset before it starts), except the figures for reports.
 struct CALLBACK_DEVICE {
   bool records = false;  // the mode captures the soloist (live)
   int32_t blocks = 0;    // captured blocks, for the downsampler
   std::atomic<float> max_level{0};
   std::atomic<int64_t> max_callback_ns{0};  // the slowest block, for reports
+  // The CPU time this thread spent in a block: what the callback itself
+  // cost, apart from time the machine gave to other threads meanwhile.
+  std::atomic<int64_t> max_callback_cpu_ns{0};  // the costliest block's
+  std::atomic<int64_t> slowest_cpu_ns{0};       // the slowest block's
 
   // Regrouping: the device's samples gather here until a block is whole;
   // the output handed back lags by exactly one block for any buffer size.
