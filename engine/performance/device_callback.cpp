@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <time.h>
+#include <sys/resource.h>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -46,12 +46,25 @@ class CallbackScope {
   unsigned csr_ = 0;
 };
 
-// The calling thread's CPU time: a system call, but one that neither waits
-// nor allocates.
-int64_t thread_cpu_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+// What the calling thread has had so far: CPU time, page faults (those
+// that waited for the disk apart), and times the scheduler took the CPU
+// away. A system
+// call, but one that neither waits nor allocates.
+struct THREAD_USAGE {
+  int64_t cpu_ns = 0;
+  long minor_faults = 0, major_faults = 0, preemptions = 0;
+};
+
+THREAD_USAGE thread_usage() {
+  rusage r{};
+  getrusage(RUSAGE_THREAD, &r);
+  THREAD_USAGE u;
+  u.cpu_ns = (int64_t{r.ru_utime.tv_sec} + r.ru_stime.tv_sec) * 1'000'000'000 +
+             (int64_t{r.ru_utime.tv_usec} + r.ru_stime.tv_usec) * 1000;
+  u.minor_faults = r.ru_minflt;
+  u.major_faults = r.ru_majflt;
+  u.preemptions = r.ru_nivcsw;
+  return u;
 }
 
 // 1024 samples give at most 171 at 8 kHz.
@@ -78,6 +91,10 @@ void callback_device_reset(bool records) {
   d.max_callback_ns = 0;
   d.max_callback_cpu_ns = 0;
   d.slowest_cpu_ns = 0;
+  d.slowest_minor_faults = 0;
+  d.slowest_major_faults = 0;
+  d.slowest_preemptions = 0;
+  for (int k = 0; k < HOP_PARTS; ++k) d.slowest_part_ns[k] = 0, d.part_ns[k] = 0;
   d.fill = 0;
   for (int i = 0; i < VOCODER_HOP; ++i) d.in_block[i] = 0, d.out_left[i] = 0, d.out_right[i] = 0;
   performance.output_samples = 0;
@@ -151,13 +168,22 @@ void device_process(const int16_t* input, float* left, float* right, int n) {
     if (++d.fill == VOCODER_HOP) {
       // steady_clock reads the vDSO: no system call, no lock.
       const auto began = std::chrono::steady_clock::now();
-      const int64_t cpu_began = thread_cpu_ns();
+      for (int k = 0; k < HOP_PARTS; ++k) d.part_ns[k] = 0;
+      const THREAD_USAGE before = thread_usage();
       performance_callback(d.in_block, d.out_left, d.out_right);
-      const int64_t cpu = thread_cpu_ns() - cpu_began;
+      const THREAD_USAGE after = thread_usage();
+      const int64_t cpu = after.cpu_ns - before.cpu_ns;
       const int64_t took = (std::chrono::steady_clock::now() - began).count();
       if (took > d.max_callback_ns.load(std::memory_order_relaxed)) {
         d.max_callback_ns.store(took, std::memory_order_relaxed);
         d.slowest_cpu_ns.store(cpu, std::memory_order_relaxed);
+        d.slowest_minor_faults.store(static_cast<int32_t>(after.minor_faults - before.minor_faults),
+                                     std::memory_order_relaxed);
+        d.slowest_major_faults.store(static_cast<int32_t>(after.major_faults - before.major_faults),
+                                     std::memory_order_relaxed);
+        d.slowest_preemptions.store(static_cast<int32_t>(after.preemptions - before.preemptions),
+                                    std::memory_order_relaxed);
+        for (int k = 0; k < HOP_PARTS; ++k) d.slowest_part_ns[k].store(d.part_ns[k], std::memory_order_relaxed);
       }
       if (cpu > d.max_callback_cpu_ns.load(std::memory_order_relaxed))
         d.max_callback_cpu_ns.store(cpu, std::memory_order_relaxed);

@@ -69,12 +69,18 @@ std::string solo_file;  // the demo's soloist, 48 kHz Ogg
 
 // ---- what the process holds -------------------------------------------------
 
-long resident_kb() {
+// A figure of /proc/self/status, in kB: "VmRSS" (all resident memory),
+// "RssAnon" (the process's own: heap, stacks), "RssFile" (code and files
+// mapped; the kernel may drop and reread these as it likes), "RssShmem" (a
+// JACK server's shared segments while a client is open).
+long status_kb(const std::string& field) {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);)
-    if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atol(line.c_str() + field.size() + 1);
   return -1;
 }
+
+long resident_kb() { return status_kb("VmRSS"); }
 
 int entries(const char* folder) {
   int n = 0;
@@ -130,7 +136,7 @@ struct SESSION {
   int minute = 0;
   // Between rehearsals (no stream open, nothing playing): what the
   // session holds at rest, sampled at the start of each round.
-  long idle_rss_kb = 0;
+  long idle_rss_kb = 0, idle_anon_kb = 0, idle_file_kb = 0;
   long idle_heap_kb = 0;  // what the allocator has handed out and not had back
   long idle_free_kb = 0;  // what it holds free inside its arenas (fragments)
   int idle_fds = 0, idle_threads = 0;
@@ -157,10 +163,12 @@ void record_minute() {
   ++session.minute;
   static int late_last = 0;
   const int late = late_cycles();
-  std::printf("soak: minute %3d rss_kb %7ld fds %3d threads %3d idle: rss_kb %7ld heap_kb %7ld free_kb %6ld fds %3d "
-              "threads %3d largest_callback_ms %6.3f cpu_ms %6.3f late_buffers %3d data_kb %8ld takes %3zu load %5.2f\n",
+  std::printf("soak: minute %3d rss_kb %7ld fds %3d threads %3d idle: rss_kb %7ld anon_kb %7ld file_kb %6ld heap_kb "
+              "%7ld free_kb %6ld fds %3d threads %3d largest_callback_ms %6.3f cpu_ms %6.3f late_buffers %3d data_kb "
+              "%8ld takes %3zu load %5.2f\n",
               session.minute, resident_kb(), entries("/proc/self/fd"), entries("/proc/self/task"),
-              session.idle_rss_kb, session.idle_heap_kb, session.idle_free_kb, session.idle_fds, session.idle_threads,
+              session.idle_rss_kb, session.idle_anon_kb, session.idle_file_kb, session.idle_heap_kb,
+              session.idle_free_kb, session.idle_fds, session.idle_threads,
               session.minute_largest_ms, session.minute_cpu_ms, late - late_last, folder_kb(data_root()),
               session.takes.size(), machine_load());
   std::fflush(stdout);
@@ -298,9 +306,13 @@ void rehearse(const char* how, bool on_jack, int kill_after_ms) {
   for (const MADE_TAKE& t : session.takes)
     if (t.name == made.name) problem("take " + made.name + " made twice");
   session.takes.push_back(made);
-  std::printf("soak: %s: take %s, largest callback %.3f ms (its own CPU %.3f ms; the most CPU a block took "
+  std::printf("soak: %s: take %s, largest callback %.3f ms (its own CPU %.3f ms, %d page faults, %d from disk, "
+              "%d times preempted; steering %.3f, rendering %.3f, prediction %.3f ms; the most CPU a block took "
               "%.3f ms), %d notes heard\n",
               how, made.name.c_str(), figures.largest_callback_ms, figures.slowest_callback_cpu_ms,
+              figures.slowest_callback_minor_faults, figures.slowest_callback_major_faults,
+              figures.slowest_callback_preemptions, figures.slowest_callback_part_ms[0],
+              figures.slowest_callback_part_ms[1], figures.slowest_callback_part_ms[2],
               figures.largest_callback_cpu_ms, figures.notes_heard);
   std::fflush(stdout);
 }
@@ -428,6 +440,8 @@ int main(int argc, char** argv) {
   int jack_rehearsals = 0;
   for (int cycle = 0; !time_is_up(); ++cycle) {
     session.idle_rss_kb = resident_kb();
+    session.idle_anon_kb = status_kb("RssAnon");
+    session.idle_file_kb = status_kb("RssFile");
     const struct mallinfo2 heap = mallinfo2();
     session.idle_heap_kb = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
     session.idle_free_kb = static_cast<long>(heap.fordblks / 1024);
