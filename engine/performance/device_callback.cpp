@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 #include <sys/resource.h>
+#include <time.h>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -46,21 +47,27 @@ class CallbackScope {
   unsigned csr_ = 0;
 };
 
-// What the calling thread has had so far: CPU time, page faults (those
-// that waited for the disk apart), and times the scheduler took the CPU
-// away. A system
-// call, but one that neither waits nor allocates.
+// The calling thread's CPU time, to the nanosecond (getrusage's lags by
+// up to a scheduler tick for a running thread).
+int64_t thread_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// CPU time, page faults (those that waited for the disk apart) and times
+// the scheduler took the CPU away, so far on this thread.
 struct THREAD_USAGE {
   int64_t cpu_ns = 0;
   long minor_faults = 0, major_faults = 0, preemptions = 0;
 };
 
+// System calls, but ones that neither wait nor allocate.
 THREAD_USAGE thread_usage() {
   rusage r{};
   getrusage(RUSAGE_THREAD, &r);
   THREAD_USAGE u;
-  u.cpu_ns = (int64_t{r.ru_utime.tv_sec} + r.ru_stime.tv_sec) * 1'000'000'000 +
-             (int64_t{r.ru_utime.tv_usec} + r.ru_stime.tv_usec) * 1000;
+  u.cpu_ns = thread_cpu_ns();
   u.minor_faults = r.ru_minflt;
   u.major_faults = r.ru_majflt;
   u.preemptions = r.ru_nivcsw;

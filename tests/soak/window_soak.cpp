@@ -307,12 +307,14 @@ void rehearse(const char* how, bool on_jack, int kill_after_ms) {
     if (t.name == made.name) problem("take " + made.name + " made twice");
   session.takes.push_back(made);
   std::printf("soak: %s: take %s, largest callback %.3f ms (its own CPU %.3f ms, %d page faults, %d from disk, "
-              "%d times preempted; steering %.3f, rendering %.3f, prediction %.3f ms; the most CPU a block took "
-              "%.3f ms), %d notes heard\n",
+              "%d times preempted; steering %.3f, rendering %.3f, prediction %.3f, outside the hop %.3f ms; the "
+              "most CPU a block took %.3f ms), %d notes heard\n",
               how, made.name.c_str(), figures.largest_callback_ms, figures.slowest_callback_cpu_ms,
               figures.slowest_callback_minor_faults, figures.slowest_callback_major_faults,
               figures.slowest_callback_preemptions, figures.slowest_callback_part_ms[0],
               figures.slowest_callback_part_ms[1], figures.slowest_callback_part_ms[2],
+              figures.largest_callback_ms - figures.slowest_callback_part_ms[0] - figures.slowest_callback_part_ms[1] -
+                  figures.slowest_callback_part_ms[2],
               figures.largest_callback_cpu_ms, figures.notes_heard);
   std::fflush(stdout);
 }
