@@ -70,6 +70,13 @@ int carry_true_onsets(const PREPARED_REHEARSAL& prepared, double soloist_from_se
 struct REHEARSAL_FIGURES {
   std::string take;
   double largest_callback_ms = 0, largest_frame_ms = 0;
+  // The callback's own CPU time: the most any block took, and the slowest
+  // block's (far below its length when the machine, not the callback, held it).
+  double largest_callback_cpu_ms = 0, slowest_callback_cpu_ms = 0;
+  int slowest_callback_minor_faults = 0, slowest_callback_major_faults = 0, slowest_callback_preemptions = 0;
+  // The slowest block's time in the hop's parts (HOP_PART's order): steering,
+  // rendering, prediction.
+  double slowest_callback_part_ms[3] = {0, 0, 0};
   long io_overruns = 0;
   // From each solo onset entered into prediction to rate control acting on
   // the target it led to; none when no onset steered.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <sys/resource.h>
+#include <time.h>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -45,6 +47,33 @@ class CallbackScope {
   unsigned csr_ = 0;
 };
 
+// The calling thread's CPU time, to the nanosecond (getrusage's lags by
+// up to a scheduler tick for a running thread).
+int64_t thread_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// CPU time, page faults (those that waited for the disk apart) and times
+// the scheduler took the CPU away, so far on this thread.
+struct THREAD_USAGE {
+  int64_t cpu_ns = 0;
+  long minor_faults = 0, major_faults = 0, preemptions = 0;
+};
+
+// System calls, but ones that neither wait nor allocate.
+THREAD_USAGE thread_usage() {
+  rusage r{};
+  getrusage(RUSAGE_THREAD, &r);
+  THREAD_USAGE u;
+  u.cpu_ns = thread_cpu_ns();
+  u.minor_faults = r.ru_minflt;
+  u.major_faults = r.ru_majflt;
+  u.preemptions = r.ru_nivcsw;
+  return u;
+}
+
 // 1024 samples give at most 171 at 8 kHz.
 constexpr int32_t BLOCK_8K = VOCODER_HOP / DECIMATION + 1;
 
@@ -67,6 +96,12 @@ void callback_device_reset(bool records) {
   d.blocks = 0;
   d.max_level = 0;
   d.max_callback_ns = 0;
+  d.max_callback_cpu_ns = 0;
+  d.slowest_cpu_ns = 0;
+  d.slowest_minor_faults = 0;
+  d.slowest_major_faults = 0;
+  d.slowest_preemptions = 0;
+  for (int k = 0; k < HOP_PARTS; ++k) d.slowest_part_ns[k] = 0, d.part_ns[k] = 0;
   d.fill = 0;
   for (int i = 0; i < VOCODER_HOP; ++i) d.in_block[i] = 0, d.out_left[i] = 0, d.out_right[i] = 0;
   performance.output_samples = 0;
@@ -140,10 +175,25 @@ void device_process(const int16_t* input, float* left, float* right, int n) {
     if (++d.fill == VOCODER_HOP) {
       // steady_clock reads the vDSO: no system call, no lock.
       const auto began = std::chrono::steady_clock::now();
+      for (int k = 0; k < HOP_PARTS; ++k) d.part_ns[k] = 0;
+      const THREAD_USAGE before = thread_usage();
       performance_callback(d.in_block, d.out_left, d.out_right);
+      const THREAD_USAGE after = thread_usage();
+      const int64_t cpu = after.cpu_ns - before.cpu_ns;
       const int64_t took = (std::chrono::steady_clock::now() - began).count();
-      if (took > d.max_callback_ns.load(std::memory_order_relaxed))
+      if (took > d.max_callback_ns.load(std::memory_order_relaxed)) {
         d.max_callback_ns.store(took, std::memory_order_relaxed);
+        d.slowest_cpu_ns.store(cpu, std::memory_order_relaxed);
+        d.slowest_minor_faults.store(static_cast<int32_t>(after.minor_faults - before.minor_faults),
+                                     std::memory_order_relaxed);
+        d.slowest_major_faults.store(static_cast<int32_t>(after.major_faults - before.major_faults),
+                                     std::memory_order_relaxed);
+        d.slowest_preemptions.store(static_cast<int32_t>(after.preemptions - before.preemptions),
+                                    std::memory_order_relaxed);
+        for (int k = 0; k < HOP_PARTS; ++k) d.slowest_part_ns[k].store(d.part_ns[k], std::memory_order_relaxed);
+      }
+      if (cpu > d.max_callback_cpu_ns.load(std::memory_order_relaxed))
+        d.max_callback_cpu_ns.store(cpu, std::memory_order_relaxed);
       d.fill = 0;
     }
   }

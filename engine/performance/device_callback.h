@@ -24,13 +24,31 @@
 
 constexpr float LEVEL_LIMIT = 0.15f;
 
+// The parts of a hop, timed each block for the reports: the rate set from
+// prediction's new targets, the hop rendered and routed, and a played
+// accompaniment note entered into prediction (with the recalculations the
+// callback may run for it).
+enum HOP_PART { HOP_STEERING = 0, HOP_RENDERING = 1, HOP_PREDICTION = 2, HOP_PARTS = 3 };
+
 // The callback's own state, touched only by the thread that runs it (and
-// reset before it starts), except the two figures for reports.
+// reset before it starts), except the figures for reports.
 struct CALLBACK_DEVICE {
   bool records = false;  // the mode captures the soloist (live)
   int32_t blocks = 0;    // captured blocks, for the downsampler
   std::atomic<float> max_level{0};
   std::atomic<int64_t> max_callback_ns{0};  // the slowest block, for reports
+  // The CPU time this thread spent in a block: what the callback itself
+  // cost, apart from time the machine gave to other threads meanwhile.
+  std::atomic<int64_t> max_callback_cpu_ns{0};  // the costliest block's
+  std::atomic<int64_t> slowest_cpu_ns{0};       // the slowest block's
+  // And what held the slowest block up besides: page faults (those that
+  // read the disk apart), and times the scheduler gave the CPU to another
+  // thread.
+  std::atomic<int32_t> slowest_minor_faults{0};
+  std::atomic<int32_t> slowest_major_faults{0};
+  std::atomic<int32_t> slowest_preemptions{0};
+  std::atomic<int64_t> slowest_part_ns[HOP_PARTS] = {};  // the slowest block's parts
+  int64_t part_ns[HOP_PARTS] = {};  // this block's, written by performance_hop
 
   // Regrouping: the device's samples gather here until a block is whole;
   // the output handed back lags by exactly one block for any buffer size.

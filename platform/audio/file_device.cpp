@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <span>
 
 #include "engine/audio/audio_format.h"
 #include "engine/audio/rate_convert.h"
@@ -38,19 +40,38 @@ bool fd_open_output(void* context, int rate) {
   return true;
 }
 
+// The file as it is now: its name, size and time, so that a file written
+// again is read again.
+std::string file_identity(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  const auto time = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+  return path + "\n" + std::to_string(ec ? 0 : size) + "\n" + std::to_string(ec ? 0 : time);
+}
+
+// The soloist from where the device starts.
+std::span<const int16_t> soloist_played(const FILE_DEVICE* d) {
+  return std::span<const int16_t>(d->soloist).subspan(static_cast<size_t>(d->soloist_from));
+}
+
 bool fd_open_input(void* context) {
   FILE_DEVICE* d = self(context);
-  d->soloist.clear();
-  if (!d->settings.soloist.empty() && !read_soloist_file(d->settings.soloist, &d->soloist, &d->error)) {
-    log_line("%s", d->error.c_str());
-    return false;
+  const std::string identity = d->settings.soloist.empty() ? "" : file_identity(d->settings.soloist);
+  if (identity != d->soloist_read) {
+    d->soloist_read.clear();
+    d->soloist.clear();
+    if (!d->settings.soloist.empty() && !read_soloist_file(d->settings.soloist, &d->soloist, &d->error)) {
+      d->soloist.clear();
+      log_line("%s", d->error.c_str());
+      return false;
+    }
+    d->soloist_read = identity;
   }
-  const int64_t skip = std::clamp<int64_t>(d->settings.soloist_start, 0, d->soloist.size());
-  d->soloist.erase(d->soloist.begin(), d->soloist.begin() + skip);
+  d->soloist_from = std::clamp<int64_t>(d->settings.soloist_start, 0, d->soloist.size());
   d->input_open = true;
   callback_device_reset(true);
   log_line("file device in open okay: %s, %.2f s", d->settings.soloist.c_str(),
-           d->soloist.size() / double(DEVICE_RATE));
+           soloist_played(d).size() / double(DEVICE_RATE));
   return true;
 }
 
@@ -68,7 +89,7 @@ void run_device(FILE_DEVICE* d) {
   std::vector<float> lead(2 * static_cast<size_t>(delay), 0.0f);
   if (d->out && delay > 0) sf_writef_float(d->out, lead.data(), delay);
   const auto start = std::chrono::steady_clock::now();
-  const auto& solo = d->soloist;
+  const std::span<const int16_t> solo = soloist_played(d);
   for (int64_t k = 0; !d->stop_requested.load(std::memory_order_acquire); ++k) {
     const int64_t pos = k * n;
     // A sound card would not wait; waiting here makes the take the same at
@@ -136,7 +157,7 @@ bool fd_input_ended(void* context) {
   FILE_DEVICE* d = self(context);
   if (!d->input_open) return false;  // nothing is being recorded
   const int64_t tail = static_cast<int64_t>(d->settings.tail_secs * DEVICE_RATE);
-  return d->device_samples.load(std::memory_order_acquire) >= static_cast<int64_t>(d->soloist.size()) + tail;
+  return d->device_samples.load(std::memory_order_acquire) >= static_cast<int64_t>(soloist_played(d).size()) + tail;
 }
 
 }  // namespace

@@ -34,7 +34,12 @@ struct FILE_DEVICE_SETTINGS {
 struct FILE_DEVICE {
   FILE_DEVICE_SETTINGS settings;
   AUDIO_DEVICE ops;
-  std::vector<int16_t> soloist;  // read whole when the input opens
+  // The soloist's file, read whole when the input first opens and kept for
+  // the rehearsals after it while the file stays as it was: a session of
+  // rehearsals reads it once instead of reallocating it each time.
+  std::vector<int16_t> soloist;
+  std::string soloist_read;        // the file `soloist` holds, with its size and time
+  int64_t soloist_from = 0;        // samples of it skipped (settings.soloist_start)
   SNDFILE* out = nullptr;
   bool output_open = false;
   bool input_open = false;

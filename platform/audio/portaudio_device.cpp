@@ -66,7 +66,8 @@ void pd_wait_for_output_room(void* context) {
   if (d->lost || !pa_stream_is_open(d->stream)) return;
   if (!pa_stream_alive(&d->stream)) {
     d->lost = true;
-    interrupt_for_device(DEVICE_LOST);
+    const bool server_gone = d->stream.jack && d->stream.jack_gone.load(std::memory_order_acquire);
+    interrupt_for_device(server_gone ? JACK_SERVER_STOPPED : DEVICE_LOST);
   }
 }
 

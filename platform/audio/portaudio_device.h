@@ -5,7 +5,8 @@
 // level check). The input-minus-output offset is the stream's reported input
 // and output latency. Underflows and overflows are counted and logged from
 // the playback thread; a stream that dies or a device that vanishes ends the
-// performance with code 2 and "Couldn't access audio device.".
+// performance with code 2 and "Couldn't access audio device.", or, when it
+// was the JACK server that went away, with JACK_SERVER_STOPPED.
 #pragma once
 
 #include <mutex>
@@ -15,6 +16,11 @@
 #include "platform/audio/pa_stream.h"
 
 constexpr const char* DEVICE_LOST = "Couldn't access audio device.";
+// The musician can do something about this one, and Tembrook need not be
+// restarted for it: the next stream finds the new server.
+constexpr const char* JACK_SERVER_STOPPED =
+    "The JACK server stopped during the rehearsal.  Start it again (for example \"jackd -d alsa\", or from "
+    "QjackCtl), then rehearse again: Tembrook finds the new server without a restart.";
 
 struct PORTAUDIO_DEVICE_SETTINGS {
   std::string device;         // "host API: device name"

@@ -336,6 +336,41 @@ TEST_F(FileDevicePerformance, ASyntheticPerformancePlaysAnEarlierTakeToItsEnd) {
   EXPECT_GT(correlation / energy, 0.1);
 }
 
+// Rehearsal after rehearsal on one device: the soloist's file is read once
+// and kept while it stays as it was (each start from its own place in it),
+// and read again once it is written anew.
+TEST_F(FileDevicePerformance, TheSoloistsFileIsReadOnceForRehearsalsInTurn) {
+  const std::string soloist = root.root() + "solo.48k";
+  const auto write_secs = [&](int secs, int16_t value) {
+    const std::vector<int16_t> samples(static_cast<size_t>(secs) * DEVICE_RATE, value);
+    write_text(soloist, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
+  };
+  write_secs(2, 100);
+  FILE_DEVICE device;
+  const int16_t* first_read = nullptr;
+  for (int64_t start : {int64_t{DEVICE_RATE}, int64_t{0}, int64_t{10 * DEVICE_RATE}}) {
+    SCOPED_TRACE(start);
+    FILE_DEVICE_SETTINGS settings;
+    settings.soloist = soloist;
+    settings.soloist_start = start;
+    file_device_init(&device, settings);
+    ASSERT_TRUE(device.ops.open_input(device.ops.context));
+    if (!first_read) first_read = device.soloist.data();
+    EXPECT_EQ(device.soloist.data(), first_read);  // not read again
+    EXPECT_EQ(device.soloist.size(), size_t{2} * DEVICE_RATE);
+    EXPECT_EQ(device.soloist_from, std::min<int64_t>(start, 2 * DEVICE_RATE));
+    file_device_close(&device);
+  }
+  write_secs(3, 200);  // another recording under the same name
+  FILE_DEVICE_SETTINGS settings;
+  settings.soloist = soloist;
+  file_device_init(&device, settings);
+  ASSERT_TRUE(device.ops.open_input(device.ops.context));
+  ASSERT_EQ(device.soloist.size(), size_t{3} * DEVICE_RATE);
+  EXPECT_EQ(device.soloist[0], 200);
+  file_device_close(&device);
+}
+
 // Which sample of the orchestra sounded with which of the soloist: the
 // device's own recording of the room (the orchestra as heard, the soloist
 // as played) is the truth. A click in each part must lie as far apart in

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/portaudio_device.h"
 #include "tests/support/jack_harness.h"
 #include "tests/support/test_support.h"
 
@@ -117,7 +118,7 @@ TEST_F(JackLive, AServerThatVanishesEndsThePerformanceWithCode2AndKeepsTheTake) 
   const CliRun run = live.get();
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
   EXPECT_EQ(run.status, 2) << run.out;
-  EXPECT_NE(run.out.find("rehearse: Couldn't access audio device."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(std::string("rehearse: ") + JACK_SERVER_STOPPED), std::string::npos) << run.out;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(take (chorale\.\d{3}): (\d+) frames)"))) << run.out;
   EXPECT_GT(std::stoi(m[2]), 100);  // four seconds of it

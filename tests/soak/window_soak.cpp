@@ -47,6 +47,7 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/take_catalog.h"
 #include "engine/takes/take_state.h"
+#include "platform/audio/portaudio_device.h"
 #include "tests/support/jack_harness.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/trange.h"
@@ -68,12 +69,18 @@ std::string solo_file;  // the demo's soloist, 48 kHz Ogg
 
 // ---- what the process holds -------------------------------------------------
 
-long resident_kb() {
+// A figure of /proc/self/status, in kB: "VmRSS" (all resident memory),
+// "RssAnon" (the process's own: heap, stacks), "RssFile" (code and files
+// mapped; the kernel may drop and reread these as it likes), "RssShmem" (a
+// JACK server's shared segments while a client is open).
+long status_kb(const std::string& field) {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);)
-    if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atol(line.c_str() + field.size() + 1);
   return -1;
 }
+
+long resident_kb() { return status_kb("VmRSS"); }
 
 int entries(const char* folder) {
   int n = 0;
@@ -92,10 +99,17 @@ long folder_kb(const std::string& folder) {
   return static_cast<long>(bytes / 1024);
 }
 
+// FNV-1a over the file, a block at a time: the soak's own checks must not
+// move the allocator's thresholds that the memory figures are about.
 uint64_t file_hash(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return std::hash<std::string>{}(bytes) ^ bytes.size();
+  uint64_t h = 1469598103934665603ULL;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    unsigned char block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;)
+      for (size_t i = 0; i < got; ++i) h = (h ^ block[i]) * 1099511628211ULL;
+    std::fclose(f);
+  }
+  return h;
 }
 
 // ---- the session's record ---------------------------------------------------
@@ -115,12 +129,16 @@ struct SESSION {
   std::vector<std::string> problems;
   // This minute's worst, and the JACK servers' late cycles so far.
   double minute_largest_ms = 0, session_largest_ms = 0;
+  // The callback's own CPU time: the most any block took this minute and
+  // over the session (the machine's share is the rest of the largest).
+  double minute_cpu_ms = 0, session_cpu_ms = 0;
   int late_before = 0;  // from servers already gone
   int minute = 0;
   // Between rehearsals (no stream open, nothing playing): what the
   // session holds at rest, sampled at the start of each round.
-  long idle_rss_kb = 0;
+  long idle_rss_kb = 0, idle_anon_kb = 0, idle_file_kb = 0;
   long idle_heap_kb = 0;  // what the allocator has handed out and not had back
+  long idle_free_kb = 0;  // what it holds free inside its arenas (fragments)
   int idle_fds = 0, idle_threads = 0;
   std::unique_ptr<JackServer> server;
 };
@@ -131,18 +149,32 @@ int late_cycles() {
   return session.late_before + (session.server ? session.server->late_cycles("tembrook") : 0);
 }
 
+// The machine's load over the last minute: the soak shares its cores.
+double machine_load() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
 void record_minute() {
   ++session.minute;
   static int late_last = 0;
   const int late = late_cycles();
-  std::printf("soak: minute %3d rss_kb %7ld fds %3d threads %3d idle: rss_kb %7ld heap_kb %7ld fds %3d threads %3d "
-              "largest_callback_ms %6.3f late_buffers %3d data_kb %8ld takes %3zu\n",
+  std::printf("soak: minute %3d rss_kb %7ld fds %3d threads %3d idle: rss_kb %7ld anon_kb %7ld file_kb %6ld heap_kb "
+              "%7ld free_kb %6ld fds %3d threads %3d largest_callback_ms %6.3f cpu_ms %6.3f late_buffers %3d data_kb "
+              "%8ld takes %3zu load %5.2f\n",
               session.minute, resident_kb(), entries("/proc/self/fd"), entries("/proc/self/task"),
-              session.idle_rss_kb, session.idle_heap_kb, session.idle_fds, session.idle_threads, session.minute_largest_ms,
-              late - late_last, folder_kb(data_root()), session.takes.size());
+              session.idle_rss_kb, session.idle_anon_kb, session.idle_file_kb, session.idle_heap_kb,
+              session.idle_free_kb, session.idle_fds, session.idle_threads,
+              session.minute_largest_ms, session.minute_cpu_ms, late - late_last, folder_kb(data_root()),
+              session.takes.size(), machine_load());
   std::fflush(stdout);
   late_last = late;
   session.minute_largest_ms = 0;
+  session.minute_cpu_ms = 0;
 }
 
 bool time_is_up() { return session.clock.elapsed() >= session.minutes * 60000LL; }
@@ -191,12 +223,15 @@ void choose_range(int last) {
 void rehearse(const char* how, bool on_jack, int kill_after_ms) {
   TSpect* spect = forms.Spect;
   const size_t before = list_takes().size();
-  std::unique_ptr<JackPlayer> player;
+  // One player for the session, as one musician: its recording buffers
+  // are the soak's, and are not to show as Tembrook's memory churning.
+  static JackPlayer musician;
+  JackPlayer* player = nullptr;
   std::future<bool> connected;
   if (on_jack) {
     unsetenv("TEMBROOK_SOLOIST");
     if (!session.server && !start_server()) return;
-    player = std::make_unique<JackPlayer>();
+    player = &musician;
     std::string why;
     if (!player->open(session.server->name(), &why)) {
       problem(std::string(how) + ": " + why);
@@ -211,7 +246,7 @@ void rehearse(const char* how, bool on_jack, int kill_after_ms) {
       solo.resize(bytes.size() / 2);
       std::memcpy(solo.data(), bytes.data(), solo.size() * 2);
     }
-    JackPlayer* p = player.get();
+    JackPlayer* p = player;
     connected = std::async(std::launch::async, [p] { return p->play_into_tembrook(solo, 20000); });
   } else {
     setenv("TEMBROOK_SOLOIST", solo_file.c_str(), 1);
@@ -248,7 +283,7 @@ void rehearse(const char* how, bool on_jack, int kill_after_ms) {
   if (killed) {
     // The window said what happened; a new server for the next rehearsal.
     const QStringList said = recorded_messages();
-    if (said.isEmpty() || !said.last().contains("audio device"))
+    if (said.isEmpty() || !said.last().contains(JACK_SERVER_STOPPED))
       problem("after the server died the window said: " + std::string(qPrintable(said.join("; "))));
     std::string why;
     if (!session.server->restart(&why)) {
@@ -260,6 +295,8 @@ void rehearse(const char* how, bool on_jack, int kill_after_ms) {
   const REHEARSAL_FIGURES figures = rehearsal_figures();
   session.minute_largest_ms = std::max(session.minute_largest_ms, figures.largest_callback_ms);
   session.session_largest_ms = std::max(session.session_largest_ms, figures.largest_callback_ms);
+  session.minute_cpu_ms = std::max(session.minute_cpu_ms, figures.largest_callback_cpu_ms);
+  session.session_cpu_ms = std::max(session.session_cpu_ms, figures.largest_callback_cpu_ms);
   if (list_takes().size() != before + 1) {
     problem(std::string(how) + ": no new take (" + qPrintable(recorded_messages().join("; ")) + ")");
     return;
@@ -269,8 +306,16 @@ void rehearse(const char* how, bool on_jack, int kill_after_ms) {
   for (const MADE_TAKE& t : session.takes)
     if (t.name == made.name) problem("take " + made.name + " made twice");
   session.takes.push_back(made);
-  std::printf("soak: %s: take %s, largest callback %.3f ms, %d notes heard\n", how, made.name.c_str(),
-              figures.largest_callback_ms, figures.notes_heard);
+  std::printf("soak: %s: take %s, largest callback %.3f ms (its own CPU %.3f ms, %d page faults, %d from disk, "
+              "%d times preempted; steering %.3f, rendering %.3f, prediction %.3f, outside the hop %.3f ms; the "
+              "most CPU a block took %.3f ms), %d notes heard\n",
+              how, made.name.c_str(), figures.largest_callback_ms, figures.slowest_callback_cpu_ms,
+              figures.slowest_callback_minor_faults, figures.slowest_callback_major_faults,
+              figures.slowest_callback_preemptions, figures.slowest_callback_part_ms[0],
+              figures.slowest_callback_part_ms[1], figures.slowest_callback_part_ms[2],
+              figures.largest_callback_ms - figures.slowest_callback_part_ms[0] - figures.slowest_callback_part_ms[1] -
+                  figures.slowest_callback_part_ms[2],
+              figures.largest_callback_cpu_ms, figures.notes_heard);
   std::fflush(stdout);
 }
 
@@ -397,8 +442,11 @@ int main(int argc, char** argv) {
   int jack_rehearsals = 0;
   for (int cycle = 0; !time_is_up(); ++cycle) {
     session.idle_rss_kb = resident_kb();
+    session.idle_anon_kb = status_kb("RssAnon");
+    session.idle_file_kb = status_kb("RssFile");
     const struct mallinfo2 heap = mallinfo2();
     session.idle_heap_kb = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
+    session.idle_free_kb = static_cast<long>(heap.fordblks / 1024);
     session.idle_fds = entries("/proc/self/fd");
     session.idle_threads = entries("/proc/self/task");
     dialog_tour(quick_look);
@@ -424,9 +472,10 @@ int main(int argc, char** argv) {
   record_minute();
   check_takes();
   std::printf("soak: %d rehearsals, %d takes played, %d corrections saved and retrained, %d rounds of the "
-              "dialogs, JACK server killed %d times; largest callback %.3f ms (a quarter buffer %.2f ms)\n",
+              "dialogs, JACK server killed %d times; largest callback %.3f ms, the most CPU a block took %.3f ms "
+              "(a quarter buffer %.2f ms)\n",
               session.rehearsals, session.playbacks, session.saves, session.dialog_rounds, session.kills,
-              session.session_largest_ms, QUARTER_BUFFER_MS);
+              session.session_largest_ms, session.session_cpu_ms, QUARTER_BUFFER_MS);
   if (session.kills >= 2 && !session.after_restarts_ran) problem("the rehearsal after two server restarts did not run");
   spect->close();
   destroy_forms();

@@ -180,6 +180,12 @@ bool JackPlayer::open(const std::string& server, std::string* why) {
   out_ = jack_port_register(client_, "solo", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
   in_left_ = jack_port_register(client_, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   in_right_ = jack_port_register(client_, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  // A player opened again (a new server, the next rehearsal) starts over,
+  // in the memory it had.
+  played_.store(0);
+  recorded_.store(0);
+  playing_.store(false);
+  xruns_.store(0);
   left_.assign(90 * 48000, 0.0f);
   right_.assign(90 * 48000, 0.0f);
   jack_set_process_callback(client_, process, this);

@@ -20,6 +20,7 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/take_catalog.h"
 #include "engine/takes/take_state.h"
+#include "platform/audio/portaudio_device.h"
 #include "tests/support/jack_harness.h"
 #include "tests/support/test_support.h"
 #include "ui/dialogs/tsavepartialrehearsal.h"
@@ -163,7 +164,7 @@ class WindowJackTest : public QObject {
       std::error_code ec;
       const double secs = std::filesystem::file_size(take_file_of(take.name, "48k"), ec) / 2.0 / 48000;
       if (kill) {
-        QVERIFY2(recorded_messages().join("; ").contains("Couldn't access audio device."),
+        QVERIFY2(recorded_messages().join("; ").contains(JACK_SERVER_STOPPED),
                  qPrintable(recorded_messages().join("; ")));
         QVERIFY2(secs > 2 && secs < 15, qPrintable(QString("the partial take holds %1 s").arg(secs)));
         QVERIFY2(server.restart(&why), why.c_str());
