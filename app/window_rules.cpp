@@ -259,11 +259,16 @@ std::string increment_description(int num, int den) {
 
 namespace {
 
-// The beat a bar is counted in: its own when the score gives one, else a
-// quarter (a bar's length alone cannot tell 6/8 from 3/4).
+// The beat a bar is counted in, from its meter as written: a dotted beat in
+// compound time (6/8, 9/8, 12/8), else the meter's note value (quarters in
+// 4/4 and 3/4, halves in 2/2). The measure's `beat` is the engine's tracking
+// beat, which a slow piece subdivides into eighths; a musician does not count
+// in it.
 RAT counting_beat(const MEASURE& m) {
-  if (m.beat.den != 0 && m.beat.num > 0) return m.beat;
-  return rat_make(1, 4);
+  const int64_t num = m.length.num, den = m.length.den;
+  if (num <= 0 || den < 2) return rat_make(1, 4);  // a bar's length alone: count quarters
+  if (num > 3 && num % 3 == 0 && den >= 8) return rat_make(3, den);
+  return rat_make(1, den);
 }
 
 }  // namespace

@@ -276,16 +276,19 @@ TEST(WindowRules, ModesAndStatus) {
 }
 
 // Positions as a musician counts them: a pickup as the end of a bar, a bar
-// counted in its own beat (an eighth) or else in quarters, a repeat's
+// counted in its meter's beat (a dotted quarter in 6/8, halves in 2/2),
+// never in the engine's tracking beat (eighths in a slow 4/4), a repeat's
 // second pass primed.
 TEST(WindowRules, PositionsReadAsBarAndBeat) {
   score_reset();
   MEASURE* m = writable_score.measure;
-  writable_score.num_measures = 3;
-  m[1] = {rat_make(1, 4), rat_make(3, 4), {0, 0}, 0, 1, 1};  // 3/4 after a quarter pickup
-  m[2] = {rat_make(1, 1), rat_make(3, 4), rat_make(1, 8), 0, 2, 1};  // 6/8
-  m[3] = {rat_make(7, 4), rat_make(3, 4), rat_make(1, 4), 0, 2, 2};  // bar 2 again
-  m[4] = {rat_make(10, 4), rat_make(0, 1), {0, 0}, 0, 3, 1};
+  writable_score.num_measures = 5;
+  m[1] = {rat_make(1, 4), RAT{3, 4}, {0, 0}, 0, 1, 1};          // 3/4 after a quarter pickup
+  m[2] = {rat_make(1, 1), RAT{6, 8}, rat_make(1, 8), 0, 2, 1};  // 6/8
+  m[3] = {rat_make(7, 4), RAT{6, 8}, rat_make(1, 4), 0, 2, 2};  // bar 2 again
+  m[4] = {rat_make(10, 4), RAT{4, 4}, rat_make(1, 8), 0, 3, 1};  // slow 4/4, tracked in eighths
+  m[5] = {rat_make(14, 4), RAT{2, 2}, rat_make(1, 4), 0, 4, 1};  // alla breve
+  m[6] = {rat_make(18, 4), rat_make(0, 1), {0, 0}, 0, 5, 1};
   const struct {
     RAT pos;
     const char* text;
@@ -294,8 +297,12 @@ TEST(WindowRules, PositionsReadAsBarAndBeat) {
       {rat_make(1, 8), "pickup, beat 3 + 1/2"},
       {rat_make(1, 4), "bar 1, beat 1"},
       {rat_make(3, 4), "bar 1, beat 3"},
-      {rat_make(9, 8), "bar 2, beat 2"},
-      {rat_make(29, 16), "bar 2', beat 1 + 1/4"},
+      {rat_make(11, 8), "bar 2, beat 2"},
+      {rat_make(9, 8), "bar 2, beat 1 + 1/3"},
+      {rat_make(29, 16), "bar 2', beat 1 + 1/6"},
+      {rat_make(13, 4), "bar 3, beat 4"},
+      {rat_make(27, 8), "bar 3, beat 4 + 1/2"},
+      {rat_make(16, 4), "bar 4, beat 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(bar_beat_text(c.pos), c.text) << c.text;
 }
