@@ -288,15 +288,16 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     // What the room heard, as export-wav writes the take: one mix everywhere.
     std::atomic<float> progress{0};
     std::string why;
+    double gain_db = 0;
     bool exported;
     {
       ProgressLine line("rehearse: writing " + out);
       exported = run_showing_progress(
-          line, [&] { return export_take_wav(take_folder(), figures.take, out, settings.mix[1], &progress, &why); },
+          line, [&] { return export_take_wav(take_folder(), figures.take, out, settings.mix[1], &progress, &why, &gain_db); },
           [&] { return progress.load(std::memory_order_relaxed); });
     }
     if (exported)
-      std::printf("wrote %s\n", out.c_str());
+      std::printf("wrote %s (%s)\n", out.c_str(), export_gain_text(gain_db).c_str());
     else {
       std::fprintf(stderr, "rehearse: %s\n", why.c_str());
       status = std::max(status, 1);

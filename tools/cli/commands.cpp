@@ -37,7 +37,8 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"settings", "", "print the data root and the settings in force", cmd_settings, "settings"},
       {"export-wav", "PIECE TAKE [OUT.wav] [--player NAME]",
-       "write a take as a stereo WAV: soloist and orchestra as the solo/accomp mix sets them",
+       "write a take as a stereo WAV: soloist and orchestra as the solo/accomp mix sets them, "
+       "levelled to a peak of -1 dBFS (the gain is printed)",
        cmd_export_wav, "export-wav demo demo.001 together.wav"},
       {"decode-orchestra", "PIECE", "decode a piece's .ogg orchestra recording into its .raw",
        cmd_decode_orchestra, "decode-orchestra demo"},
