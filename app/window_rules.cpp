@@ -257,21 +257,12 @@ std::string increment_description(int num, int den) {
   return text;
 }
 
-namespace {
-
-// The beat a bar is counted in, from its meter as written: a dotted beat in
-// compound time (6/8, 9/8, 12/8), else the meter's note value (quarters in
-// 4/4 and 3/4, halves in 2/2). The measure's `beat` is the engine's tracking
-// beat, which a slow piece subdivides into eighths; a musician does not count
-// in it.
 RAT counting_beat(const MEASURE& m) {
   const int64_t num = m.length.num, den = m.length.den;
   if (num <= 0 || den < 2) return rat_make(1, 4);  // a bar's length alone: count quarters
   if (num > 3 && num % 3 == 0 && den >= 8) return rat_make(3, den);
   return rat_make(1, den);
 }
-
-}  // namespace
 
 BAR_BEAT bar_beat(RAT pos) {
   BAR_BEAT b;

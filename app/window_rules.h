@@ -148,6 +148,11 @@ struct BAR_BEAT {
   RAT past_beat{0, 1};
 };
 BAR_BEAT bar_beat(RAT pos);
+// The beat a bar is counted in, from its meter as written: a dotted quarter
+// in 6/8, a half in 2/2, else the meter's note value. The measure's `beat`
+// is the engine's tracking beat, which a slow piece subdivides; a musician
+// does not count in it.
+RAT counting_beat(const MEASURE& m);
 // "bar 12, beat 2", "bar 12', beat 3 + 1/2", "pickup, beat 4".
 std::string bar_beat_text(RAT pos);
 

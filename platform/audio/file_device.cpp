@@ -47,6 +47,7 @@ bool fd_open_input(void* context) {
   }
   const int64_t skip = std::clamp<int64_t>(d->settings.soloist_start, 0, d->soloist.size());
   d->soloist.erase(d->soloist.begin(), d->soloist.begin() + skip);
+  if (d->settings.soloist_start < 0) d->soloist.insert(d->soloist.begin(), -d->settings.soloist_start, 0);
   d->input_open = true;
   callback_device_reset(true);
   log_line("file device in open okay: %s, %.2f s", d->settings.soloist.c_str(),

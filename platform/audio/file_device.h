@@ -20,7 +20,9 @@
 
 struct FILE_DEVICE_SETTINGS {
   std::string soloist;          // ".48k" or a WAV; empty: silence
-  int64_t soloist_start = 0;    // samples of the file skipped before the device starts
+  // Samples of the file skipped before the device starts; below 0, that
+  // much silence before the file (a count-in's length).
+  int64_t soloist_start = 0;
   std::string output;           // stereo WAV of what was heard; empty: none
   bool mix_soloist = true;      // the WAV holds the soloist too, as in the room
   bool paced = false;           // like a sound card, else as fast as possible
