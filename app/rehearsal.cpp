@@ -39,7 +39,7 @@ bool sound_card_open = false;
 ORCHESTRA_SOURCE source;
 }  // namespace
 
-bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime) {
+bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime, const PRACTICE& aids) {
   if (score.num_solo == 0 || audio.orchestra.form == ORCHESTRA_NONE) return false;
   build_trees_in_range(take.range.start, take.range.end);
   apply_live_options();
@@ -51,6 +51,7 @@ bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime) {
   request.end_pos = take.range.end;
   request.device = device;
   request.realtime = realtime;
+  apply_practice(aids, &request);
   return begin_live_performance(request);
 }
 
@@ -114,6 +115,8 @@ const AUDIO_DEVICE* rehearsal_device(std::string* error) {
     settings.soloist = soloist;
     const char* paced = std::getenv("TEMBROOK_SOLOIST_PACED");
     settings.paced = !(paced && std::string(paced) == "0");
+    // The soloist comes in after the count-in, as a player would.
+    settings.soloist_start = -count_in_length(range_count_in(practice));
     file_device_init(&file_device, settings);
     file_device_open = true;
     return &file_device.ops;

@@ -7,14 +7,16 @@
 #include <string>
 
 #include "app/piece_load.h"
+#include "app/practice.h"
 #include "engine/measure/ensemble.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/performance/live_performance.h"
 
-// Starts a live performance over `take.range` on `device`; its threads ask
-// for real-time scheduling when `realtime`. False after "Couldn't access
-// audio device." or "live is locked".
-bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime = true);
+// Starts a live performance over `take.range` on `device`, with the
+// practice aids of `aids`; its threads ask for real-time scheduling when
+// `realtime`. False after "Couldn't access audio device." or "live is
+// locked".
+bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime = true, const PRACTICE& aids = PRACTICE{});
 
 // Whether the performance's threads have stopped on their own or been
 // asked to: finish_rehearsal() will not wait long.

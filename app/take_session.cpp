@@ -87,9 +87,9 @@ int realign_job() {
   return align_take() ? 1 : 0;
 }
 
-int output_wave_job(const std::string& path) {
+int output_wave_job(const std::string& path, double* gain_db) {
   job_progress = 0;
-  return export_take_wav(take_folder(), take.name, path, settings.mix[1], &job_progress)
+  return export_take_wav(take_folder(), take.name, path, settings.mix[1], &job_progress, nullptr, gain_db)
              ? 1
              : 0;
 }

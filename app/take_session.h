@@ -39,7 +39,7 @@ const std::atomic<float>* alignment_progress();
 // take was aligned.
 int realign_job();
 
-// The wave export of the open take to `path`, for the background worker;
-// 1 on success.
+// The wave export of the open take to `path`, for the background worker,
+// levelled near full scale (`*gain_db` the gain); 1 on success.
 extern std::atomic<float> job_progress;
-int output_wave_job(const std::string& path);
+int output_wave_job(const std::string& path, double* gain_db);

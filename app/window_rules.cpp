@@ -257,16 +257,12 @@ std::string increment_description(int num, int den) {
   return text;
 }
 
-namespace {
-
-// The beat a bar is counted in: its own when the score gives one, else a
-// quarter (a bar's length alone cannot tell 6/8 from 3/4).
 RAT counting_beat(const MEASURE& m) {
-  if (m.beat.den != 0 && m.beat.num > 0) return m.beat;
-  return rat_make(1, 4);
+  const int64_t num = m.length.num, den = m.length.den;
+  if (num <= 0 || den < 2) return rat_make(1, 4);  // a bar's length alone: count quarters
+  if (num > 3 && num % 3 == 0 && den >= 8) return rat_make(3, den);
+  return rat_make(1, den);
 }
-
-}  // namespace
 
 BAR_BEAT bar_beat(RAT pos) {
   BAR_BEAT b;

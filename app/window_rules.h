@@ -138,8 +138,8 @@ bool can_enter_live(const TAKE_VIEW& v, bool orchestra_present);
 std::string increment_description(int num, int den);
 
 // A position as a musician counts it: the printed bar (a second pass
-// primed, 12'), the beat from 1 in the bar's own beat (a quarter when the
-// score gives none; a pickup counted as the end of a whole bar), and what
+// primed, 12'), the beat from 1 in the beat of the bar's meter (a dotted
+// quarter in 6/8; a pickup counted as the end of a whole bar), and what
 // is left past the beat as a fraction of it.
 struct BAR_BEAT {
   int bar = 0;  // 0: the pickup
@@ -148,6 +148,11 @@ struct BAR_BEAT {
   RAT past_beat{0, 1};
 };
 BAR_BEAT bar_beat(RAT pos);
+// The beat a bar is counted in, from its meter as written: a dotted quarter
+// in 6/8, a half in 2/2, else the meter's note value. The measure's `beat`
+// is the engine's tracking beat, which a slow piece subdivides; a musician
+// does not count in it.
+RAT counting_beat(const MEASURE& m);
 // "bar 12, beat 2", "bar 12', beat 3 + 1/2", "pickup, beat 4".
 std::string bar_beat_text(RAT pos);
 

@@ -38,15 +38,19 @@ QVector<QRgb> magma() {
   return table;
 }
 
-// The lines stand apart from the colour map, which runs through purple,
-// red and yellow: cyan for a note placed by the alignment, green for one
-// confirmed by hand, white (or green) and wider for the current note.
-const QColor ALIGNED(0, 200, 255), CONFIRMED(120, 255, 60), CURRENT(255, 255, 255);
+// The lines stand apart from the colour map, which runs from black through
+// purple and magenta to yellow: cyan for a note placed by the alignment,
+// green for one confirmed by hand, white and wider for the current note.
+// None of these hues is in the map, and each line has a dark edge on both
+// sides, so it shows on the bright partials as on the dark gaps between notes.
+const QColor ALIGNED(0, 255, 255), CONFIRMED(80, 255, 80), CURRENT(255, 255, 255);
 
 QPen marker_pen(int bits) {
   const bool current = bits & 2, confirmed = bits & 1;
-  return QPen(confirmed ? CONFIRMED : current ? CURRENT : ALIGNED, current ? 3 : confirmed ? 2 : 1);
+  return QPen(confirmed ? CONFIRMED : current ? CURRENT : ALIGNED, current ? 4 : confirmed ? 3 : 2);
 }
+
+QPen marker_edge(const QPen& line) { return QPen(QColor(0, 0, 0, 200), line.widthF() + 2); }
 
 }  // namespace
 
@@ -220,7 +224,10 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
     if (!current && note_is_rest(note) && v.marker_mode != MARKERS_IN_REST) continue;
     const double x = frameToX(note.frame + 0.5);
     if (x < area.left() - 1 || x > area.right() + 1) continue;
-    p.setPen(marker_pen(marker_colour_bits(v, n)));
+    const QPen pen = marker_pen(marker_colour_bits(v, n));
+    p.setPen(marker_edge(pen));
+    p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    p.setPen(pen);
     p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
   }
   if (play_frame_ >= 0) {

@@ -27,6 +27,7 @@
 
 #include "app/piece_load.h"
 #include "engine/audio/audio_format.h"
+#include "engine/audio/wav_export.h"
 #include "engine/core/clock.h"
 #include "app/players.h"
 #include "app/rehearsal.h"
@@ -799,6 +800,10 @@ void TSpect::OutputWavClick() {
   const QString proposed = QString(take.name) + ".wav";
   const QString path = QFileDialog::getSaveFileName(this, "Output Wave", proposed, "Wave files (*.wav)");
   if (path.isEmpty()) return;
-  if (!runJob([out = path.toStdString()] { return output_wave_job(out); }, "Creating Wave File", &job_progress))
+  double gain_db = 0;
+  if (!runJob([out = path.toStdString(), &gain_db] { return output_wave_job(out, &gain_db); }, "Creating Wave File",
+              &job_progress))
     show_message("Couldn't write " + path);
+  else
+    StatusLine->setText("Wrote " + path + " (" + qs(export_gain_text(gain_db)) + ")");
 }

@@ -1,6 +1,7 @@
 #include "engine/audio/hop_routing.h"
 
 #include "engine/audio/audio_state.h"
+#include "engine/audio/count_in.h"
 #include "engine/audio/rate_control.h"
 #include "engine/audio/stereo_mix.h"
 #include "engine/audio/upsample.h"
@@ -45,5 +46,7 @@ void route_hop(const int16_t* hop, int32_t hop_index, float* left, float* right)
     left[i] = lr.left;
     right[i] = lr.right;
   }
+  // The count-in leads the soloist in while the orchestra waits for the entry.
+  if (mode == LIVE_MODE && !rate_control.orchestra_first) add_count_in(hop_index, VOCODER_HOP, left, right);
   if (audio.orchestra_48o.file) io_push(&audio.orchestra_48o, hop);
 }

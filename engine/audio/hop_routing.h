@@ -33,6 +33,7 @@ bool open_hop_soloist(const std::string& path);
 void refill_hop_soloist();
 void close_hop_soloist();
 
-// One hop by rate_control.mode: `hop_index` counts the hops of the
+// One hop by rate_control.mode (live, with the count-in's clicks when the
+// soloist leads): `hop_index` counts the hops of the
 // performance from 0; `left` and `right` take VOCODER_HOP samples each.
 void route_hop(const int16_t* hop, int32_t hop_index, float* left, float* right);

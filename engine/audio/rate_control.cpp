@@ -95,6 +95,7 @@ void rate_control_reset() {
   rate_control.start_pos = RAT{};
   rate_control.orchestra_first = false;
   rate_control.first_chord_whole = false;
+  rate_control.start_rate = 1;
   rate_control.progress = 0;
 }
 
@@ -110,12 +111,25 @@ void set_accomp_range(RAT start_pos, RAT end_pos) {
   rate_control.last_accomp = last;
 }
 
-bool orchestra_plays_first() {
-  int solo = rate_control.first_solo_note;
+namespace {
+
+bool orchestra_leads_from(int32_t first_accomp, int32_t first_solo_note) {
+  int solo = first_solo_note;
   while (solo < score.num_solo && score.solo[solo].sounding.num == 0) ++solo;
   if (solo >= score.num_solo) return true;
-  const RAT accomp_pos = score.accomp[rate_control.first_accomp].wholerat;
+  const RAT accomp_pos = score.accomp[first_accomp].wholerat;
   return distance(accomp_pos, score.solo[solo].wholerat) * tempo_at(accomp_pos) > 1;
+}
+
+}  // namespace
+
+bool orchestra_plays_first() { return orchestra_leads_from(rate_control.first_accomp, rate_control.first_solo_note); }
+
+bool orchestra_leads(RAT start_pos, int32_t first_solo_note) {
+  int first = 0;
+  while (first < score.num_accomp && rat_cmp(score.accomp[first].wholerat, start_pos) < 0) ++first;
+  if (first == score.num_accomp) return false;
+  return orchestra_leads_from(first, first_solo_note);
 }
 
 float starting_position() {
@@ -147,7 +161,7 @@ void start_playback(PERFORMANCE_MODE mode, int32_t first_solo_note) {
   float rate;
   if (rate_control.orchestra_first) {
     time = score.accomp[rate_control.first_accomp].orchestra_time - HOLD_LEAD_SECS;
-    rate = 1;
+    rate = rate_control.start_rate;
   } else {
     time = starting_position();
     rate = 0;  // waits for the soloist

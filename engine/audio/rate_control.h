@@ -41,6 +41,9 @@ struct RATE_CONTROL {
   int32_t first_solo_note = 0;
   RAT start_pos;                       // the range's start
   bool orchestra_first = false;        // decided by start_playback
+  // The orchestra's rate when it plays first: below 1 a practice tempo,
+  // from which it follows the soloist.
+  float start_rate = 1;
   // The range starts on the onset of its first accompaniment note: that
   // chord sounds whole, with no fade-in (whatever comes before it fades in).
   bool first_chord_whole = false;      // decided by set_accomp_range
@@ -59,6 +62,9 @@ void set_accomp_range(RAT start_pos, RAT end_pos);
 // The soloist's first sounding note of the range comes more than 1 s after
 // the first accompaniment note (or never).
 bool orchestra_plays_first();
+// The same for a range starting at `start_pos` whose soloist begins with
+// `first_solo_note`, before the range is set.
+bool orchestra_leads(RAT start_pos, int32_t first_solo_note);
 
 // Where the orchestra recording stands at the range's start when the soloist
 // begins, in seconds.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -59,9 +60,18 @@ bool write_wav_header(FILE* f, int channels, int rate, int64_t frames) {
   return std::fwrite(h, 1, sizeof h, f) == sizeof h;
 }
 
+std::string export_gain_text(double gain_db) {
+  char text[80];
+  if (gain_db >= EXPORT_MAX_GAIN_DB - 0.05)
+    std::snprintf(text, sizeof text, "levelled %+.1f dB, the most it takes: a nearly silent take", gain_db);
+  else
+    std::snprintf(text, sizeof text, "levelled %+.1f dB to a peak of %.0f dBFS", gain_db, EXPORT_PEAK_DBFS);
+  return text;
+}
+
 bool export_take_wav(const std::string& take_folder, const std::string& take_name,
                      const std::string& out_path, const MIX_MODE& mix,
-                     std::atomic<float>* progress, std::string* failure) {
+                     std::atomic<float>* progress, std::string* failure, double* gain_db) {
   std::string unused;
   std::string& why = failure ? *failure : unused;
   std::string base = take_folder + take_name;
@@ -115,23 +125,59 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
   // A second or so at a time: one read per source and one write per block.
   const int64_t block_samples = static_cast<int64_t>(EXPORT_BLOCK_FRAMES) * frame_samples;
   std::vector<int16_t> a(block_samples), b(block_samples), lr(2 * block_samples);
-  if (progress) progress->store(0, std::memory_order_relaxed);
-  for (int64_t done = 0; ok && done < total;) {
-    const size_t n = static_cast<size_t>(std::min(block_samples, total - done));
-    size_t got_solo = std::fread(a.data(), 2, n, solo.f);
-    size_t got_orch = std::fread(b.data(), 2, n, orch.f);
-    std::fill(a.begin() + static_cast<long>(got_solo), a.begin() + static_cast<long>(n), 0);
-    std::fill(b.begin() + static_cast<long>(got_orch), b.begin() + static_cast<long>(n), 0);
-    for (size_t i = 0; i < n; ++i) {
-      STEREO s = stereo_mix(sample_to_float(a[i]), sample_to_float(b[i]), mix);
-      lr[2 * i] = float_to_sample(s.left);
-      lr[2 * i + 1] = float_to_sample(s.right);
+  // Each pass over the take: the mix of every block handed to `use`.
+  auto mix_blocks = [&](auto use) {
+    for (int64_t done = 0; done < total;) {
+      const size_t n = static_cast<size_t>(std::min(block_samples, total - done));
+      size_t got_solo = std::fread(a.data(), 2, n, solo.f);
+      size_t got_orch = std::fread(b.data(), 2, n, orch.f);
+      std::fill(a.begin() + static_cast<long>(got_solo), a.begin() + static_cast<long>(n), 0);
+      std::fill(b.begin() + static_cast<long>(got_orch), b.begin() + static_cast<long>(n), 0);
+      if (!use(n)) return;
+      done += static_cast<int64_t>(n);
     }
-    ok = std::fwrite(lr.data(), 2, 2 * n, out.file()) == 2 * n;
+  };
+  const bool normalise = gain_db != nullptr;
+  // Progress: half for finding the peak, half for writing, when normalising.
+  auto report = [&](float part) {
+    if (progress) progress->store(normalise ? 0.5f + part / 2 : part, std::memory_order_relaxed);
+  };
+  if (progress) progress->store(0, std::memory_order_relaxed);
+  float gain = 1;
+  if (normalise) {
+    float peak = 0;  // in the mixer's units, where full scale is 0.5
+    int64_t seen = 0;
+    mix_blocks([&](size_t n) {
+      for (size_t i = 0; i < n; ++i) {
+        const STEREO s = stereo_mix(sample_to_float(a[i]), sample_to_float(b[i]), mix);
+        peak = std::max({peak, std::fabs(s.left), std::fabs(s.right)});
+      }
+      seen += static_cast<int64_t>(n);
+      if (progress) progress->store(0.5f * seen / total, std::memory_order_relaxed);
+      return true;
+    });
+    const float target = 32767.0f / 65536.0f * static_cast<float>(std::pow(10.0, EXPORT_PEAK_DBFS / 20));
+    const float most = static_cast<float>(std::pow(10.0, EXPORT_MAX_GAIN_DB / 20));
+    gain = peak > 0 ? std::min(most, target / peak) : 1.0f;
+    *gain_db = 20 * std::log10(gain);
+    log_line("export gain %+.1f dB (peak was %.1f dBFS)", *gain_db, peak > 0 ? 20 * std::log10(peak * 2) : -999.0);
+    ok = std::fseek(solo.f, 0, SEEK_SET) == 0 && std::fseek(orch.f, 0, SEEK_SET) == 0;
     if (!ok) write_error = errno;
-    done += static_cast<int64_t>(n);
-    if (progress) progress->store(static_cast<float>(done) / total, std::memory_order_relaxed);
   }
+  int64_t written = 0;
+  if (ok)
+    mix_blocks([&](size_t n) {
+      for (size_t i = 0; i < n; ++i) {
+        STEREO s = stereo_mix(sample_to_float(a[i]), sample_to_float(b[i]), mix);
+        lr[2 * i] = float_to_sample(s.left * gain);
+        lr[2 * i + 1] = float_to_sample(s.right * gain);
+      }
+      ok = std::fwrite(lr.data(), 2, 2 * n, out.file()) == 2 * n;
+      if (!ok) write_error = errno;
+      written += static_cast<int64_t>(n);
+      report(static_cast<float>(written) / total);
+      return ok;
+    });
   if (!ok || !out.commit()) {
     why = "couldn't write " + out_path + ": " + (write_error ? std::strerror(write_error) : out.reason());
     log_line("couldn't write %s: %s", out_path.c_str(), write_error ? std::strerror(write_error) : out.reason());

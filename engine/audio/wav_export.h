@@ -22,6 +22,16 @@ bool write_wav_header(FILE* f, int channels, int rate, int64_t frames);
 // (may be null) saying why, when the take lacks both pairs ("coulnd't
 // create wav from %s %s") or a file cannot be opened ("couldn't open %s")
 // or written.
+//
+// With `gain_db` the mix is brought near full scale: scaled so that its
+// peak sits at EXPORT_PEAK_DBFS (a quiet take gains at most
+// EXPORT_MAX_GAIN_DB, a clipping mix is brought down), and `*gain_db` says
+// by how much. Without it the mix is written as it is.
+// "levelled +20.9 dB to a peak of -1 dBFS", as the export reports it.
+std::string export_gain_text(double gain_db);
+constexpr double EXPORT_PEAK_DBFS = -1.0;
+constexpr double EXPORT_MAX_GAIN_DB = 30.0;
 bool export_take_wav(const std::string& take_folder, const std::string& take_name,
                      const std::string& out_path, const MIX_MODE& mix,
-                     std::atomic<float>* progress, std::string* failure = nullptr);
+                     std::atomic<float>* progress, std::string* failure = nullptr,
+                     double* gain_db = nullptr);

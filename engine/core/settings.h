@@ -22,7 +22,9 @@ struct MIX_MODE {
 struct SETTINGS {
   float input_sr = 48000;   // the sound card's measured rates, Hz
   float output_sr = 48000;
-  MIX_MODE mix[NUM_MIX_MODES];
+  // The soloist against the orchestra (playback, export) places them apart,
+  // the soloist left of the orchestra, as a musician hears a stage.
+  MIX_MODE mix[NUM_MIX_MODES] = {{}, {1.0f, 0.5f, 0.75f}, {}, {}};
   float tuning = 440.0f;    // the A above middle C, Hz: > 420 and < 470
   int accomp_on_speakers = 1;  // 1 speakers, 0 headphones
   int rate_48k = 1;            // 1 for 48 kHz, 0 for 8 kHz

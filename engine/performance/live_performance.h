@@ -19,6 +19,8 @@ struct PERFORMANCE_REQUEST {
   // The decoder and io threads ask for real-time scheduling; a file device
   // run as fast as the machine goes has no time to keep and asks not.
   bool realtime = true;
+  // The orchestra's rate when it plays first: a practice tempo below 1.
+  float start_rate = 1;
 };
 
 // False (the lock left as it was) after "live is locked" when a performance

@@ -54,6 +54,11 @@ std::span<const int16_t> soloist_played(const FILE_DEVICE* d) {
   return std::span<const int16_t>(d->soloist).subspan(static_cast<size_t>(d->soloist_from));
 }
 
+// Samples the input plays: the silence before the soloist, then the soloist.
+int64_t input_length(const FILE_DEVICE* d) {
+  return d->soloist_silence + static_cast<int64_t>(soloist_played(d).size());
+}
+
 bool fd_open_input(void* context) {
   FILE_DEVICE* d = self(context);
   const std::string identity = d->settings.soloist.empty() ? "" : file_identity(d->settings.soloist);
@@ -68,10 +73,11 @@ bool fd_open_input(void* context) {
     d->soloist_read = identity;
   }
   d->soloist_from = std::clamp<int64_t>(d->settings.soloist_start, 0, d->soloist.size());
+  d->soloist_silence = std::max<int64_t>(0, -d->settings.soloist_start);
   d->input_open = true;
   callback_device_reset(true);
   log_line("file device in open okay: %s, %.2f s", d->settings.soloist.c_str(),
-           soloist_played(d).size() / double(DEVICE_RATE));
+           input_length(d) / double(DEVICE_RATE));
   return true;
 }
 
@@ -90,6 +96,10 @@ void run_device(FILE_DEVICE* d) {
   if (d->out && delay > 0) sf_writef_float(d->out, lead.data(), delay);
   const auto start = std::chrono::steady_clock::now();
   const std::span<const int16_t> solo = soloist_played(d);
+  const auto input_at = [solo, silence = d->soloist_silence](int64_t p) -> int16_t {
+    p -= silence;
+    return p >= 0 && p < static_cast<int64_t>(solo.size()) ? solo[p] : 0;
+  };
   for (int64_t k = 0; !d->stop_requested.load(std::memory_order_acquire); ++k) {
     const int64_t pos = k * n;
     // A sound card would not wait; waiting here makes the take the same at
@@ -97,15 +107,13 @@ void run_device(FILE_DEVICE* d) {
     while (!performance_caught_up() && !d->stop_requested.load(std::memory_order_acquire))
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (d->stop_requested.load(std::memory_order_acquire)) break;
-    for (int i = 0; i < n; ++i) in[i] = pos + i < static_cast<int64_t>(solo.size()) ? solo[pos + i] : 0;
+    for (int i = 0; i < n; ++i) in[i] = input_at(pos + i);
     device_process(d->input_open ? in.data() : nullptr, left.data(), right.data(), n);
     d->device_samples.store(pos + n, std::memory_order_release);
     if (d->out) {
       for (int i = 0; i < n; ++i) {
         const int64_t heard = pos + i + delay;
-        const float s = d->settings.mix_soloist && heard < static_cast<int64_t>(solo.size())
-                            ? sample_to_float(solo[heard])
-                            : 0.0f;
+        const float s = d->settings.mix_soloist ? sample_to_float(input_at(heard)) : 0.0f;
         // Engine samples are full scale at 0.5; the file's floats at 1.0.
         frames[2 * i] = 2 * (left[i] + s);
         frames[2 * i + 1] = 2 * (right[i] + s);
@@ -157,7 +165,7 @@ bool fd_input_ended(void* context) {
   FILE_DEVICE* d = self(context);
   if (!d->input_open) return false;  // nothing is being recorded
   const int64_t tail = static_cast<int64_t>(d->settings.tail_secs * DEVICE_RATE);
-  return d->device_samples.load(std::memory_order_acquire) >= static_cast<int64_t>(soloist_played(d).size()) + tail;
+  return d->device_samples.load(std::memory_order_acquire) >= input_length(d) + tail;
 }
 
 }  // namespace

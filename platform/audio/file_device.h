@@ -20,7 +20,9 @@
 
 struct FILE_DEVICE_SETTINGS {
   std::string soloist;          // ".48k" or a WAV; empty: silence
-  int64_t soloist_start = 0;    // samples of the file skipped before the device starts
+  // Samples of the file skipped before the device starts; below 0, that
+  // much silence before the file (a count-in's length).
+  int64_t soloist_start = 0;
   std::string output;           // stereo WAV of what was heard; empty: none
   bool mix_soloist = true;      // the WAV holds the soloist too, as in the room
   bool paced = false;           // like a sound card, else as fast as possible
@@ -40,6 +42,7 @@ struct FILE_DEVICE {
   std::vector<int16_t> soloist;
   std::string soloist_read;        // the file `soloist` holds, with its size and time
   int64_t soloist_from = 0;        // samples of it skipped (settings.soloist_start)
+  int64_t soloist_silence = 0;     // samples of silence played before it (a count-in)
   SNDFILE* out = nullptr;
   bool output_open = false;
   bool input_open = false;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/practice.h"
 #include "app/rehearsal_plot.h"
 #include "app/settings_files.h"
 #include "app/take_playback.h"
@@ -276,16 +277,19 @@ TEST(WindowRules, ModesAndStatus) {
 }
 
 // Positions as a musician counts them: a pickup as the end of a bar, a bar
-// counted in its own beat (an eighth) or else in quarters, a repeat's
+// counted in its meter's beat (a dotted quarter in 6/8, halves in 2/2),
+// never in the engine's tracking beat (eighths in a slow 4/4), a repeat's
 // second pass primed.
 TEST(WindowRules, PositionsReadAsBarAndBeat) {
   score_reset();
   MEASURE* m = writable_score.measure;
-  writable_score.num_measures = 3;
-  m[1] = {rat_make(1, 4), rat_make(3, 4), {0, 0}, 0, 1, 1};  // 3/4 after a quarter pickup
-  m[2] = {rat_make(1, 1), rat_make(3, 4), rat_make(1, 8), 0, 2, 1};  // 6/8
-  m[3] = {rat_make(7, 4), rat_make(3, 4), rat_make(1, 4), 0, 2, 2};  // bar 2 again
-  m[4] = {rat_make(10, 4), rat_make(0, 1), {0, 0}, 0, 3, 1};
+  writable_score.num_measures = 5;
+  m[1] = {rat_make(1, 4), RAT{3, 4}, {0, 0}, 0, 1, 1};          // 3/4 after a quarter pickup
+  m[2] = {rat_make(1, 1), RAT{6, 8}, rat_make(1, 8), 0, 2, 1};  // 6/8
+  m[3] = {rat_make(7, 4), RAT{6, 8}, rat_make(1, 4), 0, 2, 2};  // bar 2 again
+  m[4] = {rat_make(10, 4), RAT{4, 4}, rat_make(1, 8), 0, 3, 1};  // slow 4/4, tracked in eighths
+  m[5] = {rat_make(14, 4), RAT{2, 2}, rat_make(1, 4), 0, 4, 1};  // alla breve
+  m[6] = {rat_make(18, 4), rat_make(0, 1), {0, 0}, 0, 5, 1};
   const struct {
     RAT pos;
     const char* text;
@@ -294,10 +298,56 @@ TEST(WindowRules, PositionsReadAsBarAndBeat) {
       {rat_make(1, 8), "pickup, beat 3 + 1/2"},
       {rat_make(1, 4), "bar 1, beat 1"},
       {rat_make(3, 4), "bar 1, beat 3"},
-      {rat_make(9, 8), "bar 2, beat 2"},
-      {rat_make(29, 16), "bar 2', beat 1 + 1/4"},
+      {rat_make(11, 8), "bar 2, beat 2"},
+      {rat_make(9, 8), "bar 2, beat 1 + 1/3"},
+      {rat_make(29, 16), "bar 2', beat 1 + 1/6"},
+      {rat_make(13, 4), "bar 3, beat 4"},
+      {rat_make(27, 8), "bar 3, beat 4 + 1/2"},
+      {rat_make(16, 4), "bar 4, beat 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(bar_beat_text(c.pos), c.text) << c.text;
+}
+
+// A count-in is a bar of the entry's meter and then the beats of the
+// entry's bar before it, each bar's first beat accented; at a chosen
+// tempo, or the piece's slowed by the practice tempo.
+TEST(Practice, CountInLeadsToTheEntry) {
+  score_reset();
+  MEASURE* m = writable_score.measure;
+  writable_score.num_measures = 2;
+  m[1] = {rat_make(1, 4), RAT{4, 4}, rat_make(1, 8), 0, 1, 1};  // 4/4 after a quarter pickup
+  m[2] = {rat_make(5, 4), RAT{6, 8}, rat_make(1, 8), 0, 2, 1};  // 6/8
+  m[3] = {rat_make(2, 1), rat_make(0, 1), {0, 0}, 0, 3, 1};
+  PRACTICE aids;
+  EXPECT_EQ(count_in_plan(rat_make(1, 4), aids).beats, 0);  // off
+  aids.count_in = true;
+  aids.count_in_bpm = 120;
+  const struct {
+    RAT entry;
+    int beats;
+    uint32_t accents;
+  } cases[] = {
+      {rat_make(1, 4), 4, 1u},                     // bar 1, beat 1: 1 2 3 4
+      {rat_make(0, 1), 7, 1u | 1u << 4},           // the pickup, beat 4: 1 2 3 4 1 2 3
+      {rat_make(3, 4), 6, 1u | 1u << 4},           // bar 1, beat 3 + 0: 1 2 3 4 1 2
+      {rat_make(5, 4), 2, 1u},                     // 6/8 counted in two
+      {rat_make(13, 8), 3, 1u | 1u << 2},          // 6/8, beat 2
+  };
+  for (const auto& c : cases) {
+    const COUNT_IN_PLAN plan = count_in_plan(c.entry, aids);
+    EXPECT_EQ(plan.beats, c.beats) << bar_beat_text(c.entry);
+    EXPECT_EQ(plan.accents, c.accents) << bar_beat_text(c.entry);
+    EXPECT_DOUBLE_EQ(plan.beat_secs, 0.5);
+  }
+  // The piece's tempo (a whole note in 2 s: a dotted quarter in 0.75 s),
+  // and at 50 % a beat twice as long.
+  writable_score.num_tempo = 1;
+  writable_score.tempo[0].wholerat = rat_make(0, 1);
+  writable_score.tempo[0].meastime = 2;
+  aids.count_in_bpm = 0;
+  EXPECT_NEAR(count_in_plan(rat_make(5, 4), aids).beat_secs, 0.75, 1e-6);
+  aids.tempo_percent = 50;
+  EXPECT_NEAR(count_in_plan(rat_make(5, 4), aids).beat_secs, 1.5, 1e-6);
 }
 
 TEST(RehearsalPlot, TempoCurveSpansAQuarterAtLeast) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/audio/audio_state.h"
+#include "engine/audio/count_in.h"
 #include "engine/audio/hop_routing.h"
 #include "engine/audio/rate_control.h"
 #include "tests/audio/vocoder_fixture.h"
@@ -119,5 +120,42 @@ TEST(HopRouting, MixesTheTakesSoloistIntoASyntheticPerformance) {
     EXPECT_NEAR(measured_hz(heard.right, 8 * VOCODER_HOP, heard.right.size()), 440, 0.5);  // the orchestra
     EXPECT_NEAR(measured_amplitude(heard.right, 8 * VOCODER_HOP, heard.right.size()), 0.75 * 0.2, 0.003);
   }
+  audio_reset();
+}
+
+// The count-in clicks on its beats, the first beat higher, over an
+// orchestra waiting for the soloist; an orchestra that plays first hears
+// none (its own opening leads in).
+TEST(HopRouting, CountInClicksBeforeTheSoloistsEntry) {
+  constexpr int BEAT = 4800;  // 0.1 s
+  const int16_t silent[VOCODER_HOP] = {};
+  for (const bool orchestra_first : {false, true}) {
+    SCOPED_TRACE(orchestra_first ? "the orchestra first" : "the soloist first");
+    audio_reset();
+    rate_control_reset();
+    rate_control.mode = LIVE_MODE;
+    rate_control.orchestra_first = orchestra_first;
+    hop_routing.mix = MIX_MODE{};
+    set_count_in(3, BEAT / 48000.0, 1u);
+    EXPECT_EQ(count_in_samples(), 3 * BEAT);
+    std::vector<float> left, right;
+    float l[VOCODER_HOP], r[VOCODER_HOP];
+    for (int hop = 0; hop * VOCODER_HOP < 4 * BEAT; ++hop) {
+      route_hop(silent, hop, l, r);
+      left.insert(left.end(), l, l + VOCODER_HOP);
+      right.insert(right.end(), r, r + VOCODER_HOP);
+    }
+    ASSERT_EQ(left, right);
+    const int click = 48000 * 30 / 1000;
+    for (int beat = 0; beat < 4; ++beat) {
+      const bool clicks = !orchestra_first && beat < 3;
+      EXPECT_EQ(measured_amplitude(left, beat * BEAT, beat * BEAT + click) > 0.01, clicks) << beat;
+      EXPECT_EQ(measured_amplitude(left, beat * BEAT + click, (beat + 1) * BEAT), 0) << beat;
+      if (clicks) {
+        EXPECT_NEAR(measured_hz(left, beat * BEAT, beat * BEAT + click), beat == 0 ? 1500 : 1000, 20);
+      }
+    }
+  }
+  set_count_in(0, 0, 0);
   audio_reset();
 }

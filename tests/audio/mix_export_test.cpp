@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/audio/stereo_mix.h"
@@ -95,6 +97,35 @@ TEST(WavExport, At48kWhenBothFilesArePresent) {
   for (size_t i = 0; i < solo.size(); ++i) {
     ASSERT_EQ(w.data[2 * i], solo[i]) << i;  // soloist left
     ASSERT_EQ(w.data[2 * i + 1], i < size_t(orchestra_samples) ? 1000 : 0) << i;  // orchestra right
+  }
+}
+
+// Levelled, the mix's peak sits at -1 dBFS whether the take was quiet or
+// the mix would clip; a silent take is left as it is.
+TEST(WavExport, LevelledNearFullScale) {
+  const int16_t top = static_cast<int16_t>(32767 * std::pow(10.0, EXPORT_PEAK_DBFS / 20));
+  const struct {
+    int16_t solo, orchestra;
+    MIX_MODE mix;
+    double gain_db;  // what the export reports
+  } cases[] = {
+      {1000, -3000, MIX_MODE{1, 0.5f, 1}, 20 * std::log10(top / 3000.0)},    // quiet, apart: the orchestra peaks
+      {30000, 30000, MIX_MODE{1.5f, 0.5f, 0.5f}, 20 * std::log10(top / 45000.0)},  // would clip
+      {0, 0, MIX_MODE{}, 0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_samples(dir.file("s.004.48k"), std::vector<int16_t>(1536 * 3, c.solo));
+    write_samples(dir.file("s.004.48o"), std::vector<int16_t>(1536 * 3, c.orchestra));
+    double gain_db = -99;
+    std::atomic<float> progress{-1};
+    ASSERT_TRUE(export_take_wav(dir.path(), "s.004", dir.file("out.wav"), c.mix, &progress, nullptr, &gain_db));
+    EXPECT_NEAR(gain_db, c.gain_db, 0.01) << c.solo;
+    EXPECT_EQ(progress.load(), 1.0f);
+    const Wav w = read_wav(dir.file("out.wav"));
+    int peak = 0;
+    for (int16_t v : w.data) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_NEAR(peak, c.solo == 0 ? 0 : top, 2) << c.solo;
   }
 }
 

@@ -92,11 +92,14 @@ TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
     float second_note_time;  // orchestra time of accompaniment note 1
     bool orchestra_first;
     float time, rate;
+    float start_rate = 1;  // a practice tempo
   } cases[] = {
       {"soloist 3 s after the orchestra", {3, 4}, rat_make(0, 1), 3, true, 1.9f, 1},
       {"only rests for the soloist", {-3}, rat_make(0, 1), 3, true, 1.9f, 1},
       {"soloist at once: between notes 0 and 1", {0, 1}, rat_make(1, 8), 3, false, 2.5f, 0},
       {"soloist 1 s after: not more than 1 s", {1}, rat_make(0, 1), 3, false, 2.0f, 0},
+      {"the orchestra first at a practice tempo", {3, 4}, rat_make(0, 1), 3, true, 1.9f, 0.7f, 0.7f},
+      {"the soloist first at a practice tempo", {0, 1}, rat_make(1, 8), 3, false, 2.5f, 0, 0.7f},
       // A 28 s orchestral rest: count back from the entry at the nominal tempo.
       {"long rest before the entry", {1}, rat_make(1, 8), 30, false, 29.5f, 0},
   };
@@ -107,6 +110,8 @@ TEST_F(RateControl, PlacesTheOrchestraForWhoeverBegins) {
     solo_at(c.solo_quarters);
     range(c.start, rat_make(NOTES, 4));
     audio.orchestra_copy.stored = 1234;  // left from an earlier take
+    EXPECT_EQ(orchestra_leads(c.start, 0), c.orchestra_first);
+    rate_control.start_rate = c.start_rate;
     start_playback(LIVE_MODE, 0);
     EXPECT_EQ(audio.orchestra_copy.stored, 0);
     EXPECT_EQ(rate_control.orchestra_first, c.orchestra_first);

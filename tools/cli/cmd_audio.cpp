@@ -42,12 +42,13 @@ int cmd_export_wav(const std::vector<std::string>& words) {
 
   std::atomic<float> progress{0};
   std::string failure;
+  double gain_db = 0;
   ProgressLine line("export-wav " + name);
   const bool ok = run_showing_progress(
       line,
       [&] {
         // The soloist against the orchestra, as the "solo/accomp" output mix has it.
-        return export_take_wav(take_folder, name, out, settings.mix[1], &progress, &failure);
+        return export_take_wav(take_folder, name, out, settings.mix[1], &progress, &failure, &gain_db);
       },
       [&] { return progress.load(std::memory_order_relaxed); });
   if (!ok) {
@@ -59,7 +60,7 @@ int cmd_export_wav(const std::vector<std::string>& words) {
     std::fprintf(stderr, "export-wav: %s\n", failure.c_str());
     return 1;
   }
-  std::printf("wrote %s\n", out.c_str());
+  std::printf("wrote %s (%s)\n", out.c_str(), export_gain_text(gain_db).c_str());
   return 0;
 }
 

@@ -136,12 +136,13 @@ bool live_soloist_from(const std::string& soloist, double* from_secs) {
 }  // namespace
 
 int cmd_rehearse(const std::vector<std::string>& words) {
-  Args args(words, {"paced", "live", "train"});
+  Args args(words, {"paced", "live", "train", "count-in"});
   const auto soloist_word = args.option("soloist");
   const bool live = args.flag("live");
   if (const std::string why =
           args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "truth-column", "ideal", "player",
-                              "buffer", "offset", "stop-after", "live", "device", "train", "instrument"});
+                              "buffer", "offset", "stop-after", "live", "device", "train", "instrument", "count-in",
+                              "count-in-bpm", "practice-tempo"});
       !why.empty())
     return usage_error("rehearse", why);
   if (!soloist_word && !live) return usage_error("rehearse", "--soloist FILE|TAKE or --live is needed");
@@ -159,6 +160,19 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     return usage_error("rehearse", "--offset takes a number of samples from 0 to 48000");
   if (args.option("stop-after") && !parse_int(*args.option("stop-after"), 1, 100000, &stop_after))
     return usage_error("rehearse", "--stop-after takes a whole number of seconds");
+  PRACTICE aids;
+  aids.count_in = args.flag("count-in") || args.option("count-in-bpm");
+  long bpm = 0, percent = 100;
+  if (args.option("count-in-bpm") &&
+      !parse_int(*args.option("count-in-bpm"), MIN_COUNT_IN_BPM, MAX_COUNT_IN_BPM, &bpm))
+    return usage_error("rehearse", "--count-in-bpm takes beats a minute from " + std::to_string(MIN_COUNT_IN_BPM) +
+                                       " to " + std::to_string(MAX_COUNT_IN_BPM));
+  if (args.option("practice-tempo") &&
+      !parse_int(*args.option("practice-tempo"), MIN_PRACTICE_PERCENT, 100, &percent))
+    return usage_error("rehearse", "--practice-tempo takes a percentage of the written tempo from " +
+                                       std::to_string(MIN_PRACTICE_PERCENT) + " to 100");
+  aids.count_in_bpm = static_cast<int>(bpm);
+  aids.tempo_percent = static_cast<int>(percent);
   const std::string out = args.option("out").value_or("");
   if (!out.empty()) {
     if (const std::string why = cannot_write(out); !why.empty()) {
@@ -207,7 +221,9 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   device_settings.paced = args.flag("paced");
   device_settings.buffer_samples = static_cast<int>(buffer);
   device_settings.offset = static_cast<int32_t>(offset);
-  device_settings.soloist_start = prepared.soloist_start_samples;
+  // The soloist comes in after the count-in, as a player would.
+  const COUNT_IN_PLAN count_in = range_count_in(aids);
+  device_settings.soloist_start = prepared.soloist_start_samples - count_in_length(count_in);
   static FILE_DEVICE device;
   file_device_init(&device, device_settings);
   static PORTAUDIO_DEVICE card;
@@ -224,7 +240,9 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   }
   // A file device run as fast as the machine goes has no time to keep: its
   // threads ask for no real-time scheduling.
-  if (!start_rehearsal(live ? &card.ops : &device.ops, live || device_settings.paced)) {
+  if (count_in.beats > 0)
+    std::printf("count-in: %d clicks at %.0f a minute\n", count_in.beats, 60 / count_in.beat_secs);
+  if (!start_rehearsal(live ? &card.ops : &device.ops, live || device_settings.paced, aids)) {
     const std::string& why = live ? card.stream.error : device.error;
     std::fprintf(stderr, "rehearse: Couldn't access audio device.%s%s\n", why.empty() ? "" : " ", why.c_str());
     file_device_close(&device);
@@ -288,15 +306,16 @@ int cmd_rehearse(const std::vector<std::string>& words) {
     // What the room heard, as export-wav writes the take: one mix everywhere.
     std::atomic<float> progress{0};
     std::string why;
+    double gain_db = 0;
     bool exported;
     {
       ProgressLine line("rehearse: writing " + out);
       exported = run_showing_progress(
-          line, [&] { return export_take_wav(take_folder(), figures.take, out, settings.mix[1], &progress, &why); },
+          line, [&] { return export_take_wav(take_folder(), figures.take, out, settings.mix[1], &progress, &why, &gain_db); },
           [&] { return progress.load(std::memory_order_relaxed); });
     }
     if (exported)
-      std::printf("wrote %s\n", out.c_str());
+      std::printf("wrote %s (%s)\n", out.c_str(), export_gain_text(gain_db).c_str());
     else {
       std::fprintf(stderr, "rehearse: %s\n", why.c_str());
       status = std::max(status, 1);
@@ -328,7 +347,7 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   // after the output time line says.
   ENSEMBLE_CLOCKS clocks;
   clocks.heard_after = (VOCODER_HOP + device_offset) / double(DEVICE_RATE);
-  clocks.soloist_from = prepared.soloist_start_samples / double(DEVICE_RATE);
+  clocks.soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
   TRUE_ONSETS truth = prepared.truth;
   if (live) {
     // A known recording played into the microphone: the truth is its own.

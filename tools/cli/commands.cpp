@@ -37,7 +37,8 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"settings", "", "print the data root and the settings in force", cmd_settings, "settings"},
       {"export-wav", "PIECE TAKE [OUT.wav] [--player NAME]",
-       "write a take as a stereo WAV: soloist and orchestra as the solo/accomp mix sets them",
+       "write a take as a stereo WAV: soloist and orchestra as the solo/accomp mix sets them, "
+       "levelled to a peak of -1 dBFS (the gain is printed)",
        cmd_export_wav, "export-wav demo demo.001 together.wav"},
       {"decode-orchestra", "PIECE", "decode a piece's .ogg orchestra recording into its .raw",
        cmd_decode_orchestra, "decode-orchestra demo"},
@@ -83,7 +84,8 @@ const std::vector<Command>& commands() {
        "PIECE --soloist FILE|TAKE [--from POS --to POS] [--paced] [--out OUT.wav] [--truth FILE [--truth-column NAME]] "
        "[--ideal FILE] "
        "[--train] [--player NAME] [--instrument NAME] [--buffer N] [--offset SAMPLES] [--stop-after SECS]\n"
-       "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]",
+       "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]\n"
+       "       either with [--count-in] [--count-in-bpm BPM] [--practice-tempo PERCENT]",
        "a rehearsal: the soloist's recording on the file device, or --live from the microphone; the take "
        "written, the ensemble reported",
        cmd_rehearse, "rehearse demo --soloist demo.000 --out together.wav"},
@@ -191,6 +193,10 @@ const OPTION_MEANING OPTION_MEANINGS[] = {
     {nullptr, "--offset", "SAMPLES: the input-minus-output offset the file device simulates (2048)"},
     {nullptr, "--stop-after", "SECS: stop as the user would, after that many seconds"},
     {nullptr, "--live", "rehearse from the microphone on the sound card"},
+    {nullptr, "--count-in", "clicks of a bar before the soloist's entry (none when the orchestra plays first)"},
+    {nullptr, "--count-in-bpm", "BPM: the count-in at this tempo instead of the piece's (implies --count-in)"},
+    {nullptr, "--practice-tempo", "PERCENT: of the written tempo (50 to 100): the count-in's tempo, and the "
+                                  "orchestra's when it plays first; it follows the soloist from there"},
     {nullptr, "--device", "NAME: the sound card (a number or part of a name from tembrook-cli devices)"},
     {nullptr, "--choose", "N|NAME: keep this device as the one to use"},
     {nullptr, "--calibrate", "measure the microphone's level at each volume step first"},
