@@ -30,9 +30,9 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
-#include "tools/import/midi_file.h"
-#include "tools/import/piece_files.h"
-#include "tools/import/piece_layout.h"
+#include "engine/import/midi_file.h"
+#include "engine/import/piece_files.h"
+#include "engine/import/piece_layout.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/progress.h"
-#include "tools/import/piece_import.h"
+#include "app/piece_import.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/import/midi_file.h"
-#include "tools/import/piece_layout.h"
+#include "engine/import/midi_file.h"
+#include "engine/import/piece_layout.h"
 
 struct UNSURE_ONSET {
   std::string place;  // "measure 3, beat 2"

@@ -1,4 +1,4 @@
-#include "tools/import/piece_import.h"
+#include "app/piece_import.h"
 
 #include <sys/stat.h>
 
@@ -23,10 +23,10 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/take_state.h"
-#include "tools/import/audio_import.h"
-#include "tools/import/musicxml_file.h"
-#include "tools/import/note_times.h"
-#include "tools/import/piece_files.h"
+#include "engine/import/audio_import.h"
+#include "engine/import/musicxml_file.h"
+#include "engine/import/note_times.h"
+#include "engine/import/piece_files.h"
 
 namespace fs = std::filesystem;
 
