@@ -26,4 +26,6 @@
 #include "app/vocoder_test.h"          // the phase vocoder test
 #include "app/listening_training.h"    // the hidden listening-model training
 #include "app/orchestra_realign.h"     // the orchestra recording aligned again
+#include "app/piece_import.h"         // a piece from a score file and its orchestra recording
+#include "app/add_piece.h"            // adding a piece from the window, as a background job
 #include "app/sound_setup.h"           // microphone tests, sound check, the room's noise

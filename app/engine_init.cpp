@@ -94,6 +94,8 @@ int engine_init(bool owns_data_root) {
   }
   read_sound_info();
   read_mix_settings();
+  // The window's background jobs plan transforms beside the window's own.
+  fft_planning_thread_safe();
   // Planned when a command first needs the vocoder, from this machine's kept plans.
   real_fft_keep_wisdom_in(data_root() + FFT_WISDOM_FILE);
   init_listening();

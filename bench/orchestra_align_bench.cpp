@@ -19,8 +19,8 @@
 
 #include "engine/orchestra/api.h"
 #include "tests/support/corpus.h"
-#include "tools/import/audio_import.h"
-#include "tools/import/midi_file.h"
+#include "engine/import/audio_import.h"
+#include "engine/import/midi_file.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "ui/forms.h"
 
+#include "ui/dialogs/taddpiece.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/terasetraining.h"
 #include "ui/dialogs/tguideleteaudio.h"
@@ -54,6 +55,7 @@ void create_forms() {
   forms.MicControls = new TMicControls(main);
   forms.SavePartialRehearsal = new TSavePartialRehearsal(main);
   forms.LiveOptions = new TLiveOptions(main);
+  forms.AddPiece = new TAddPiece(main);
 }
 
 void destroy_forms() {

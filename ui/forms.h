@@ -28,6 +28,7 @@ class TAudioOptions;
 class TMicControls;
 class TSavePartialRehearsal;
 class TLiveOptions;
+class TAddPiece;
 
 struct FORMS {
   TSpect* Spect = nullptr;
@@ -55,6 +56,7 @@ struct FORMS {
   TMicControls* MicControls = nullptr;
   TSavePartialRehearsal* SavePartialRehearsal = nullptr;
   TLiveOptions* LiveOptions = nullptr;
+  TAddPiece* AddPiece = nullptr;
 };
 
 extern FORMS forms;

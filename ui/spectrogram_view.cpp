@@ -192,7 +192,7 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
     p.setPen(QColor(200, 200, 210));
     const QString text = view_->num_notes > 0
                  ? "No take of this piece is open.\nMain > Load Take opens one; click the Live panel to rehearse a new one."
-                 : "Main > Choose Player+Piece to begin.";
+                 : "Main > Choose Player+Piece to begin; Main > Add Piece makes a piece of your own score and recording.";
     p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
     return;
   }

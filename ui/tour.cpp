@@ -40,6 +40,7 @@
 #include "ui/dialogs/tmiccontrols.h"
 #include "ui/dialogs/tsoundcheck.h"
 #include "ui/dialogs/taboutbox.h"
+#include "ui/dialogs/taddpiece.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/tchooseaudio.h"
 #include "ui/dialogs/terasetraining.h"
@@ -185,6 +186,12 @@ int main(int argc, char** argv) {
   help->show();
   shot(help, "user-guide");
   help->hide();
+  // Main > Add Piece with a MusicXML score chosen (a MuseScore export).
+  forms.AddPiece->show();
+  forms.AddPiece->ChooseScore(QDir::cleanPath(QString(TEMBROOK_SOURCE_DATA) + "/../tests/fixtures/musicxml/twinkle.musicxml"));
+  forms.AddPiece->ChooseOrchestra(QDir::homePath() + "/Music/twinkle-accompaniment.flac");
+  shot(forms.AddPiece, "dialog-add-piece");
+  forms.AddPiece->hide();
   forms.AboutBox->show();
   shot(forms.AboutBox, "about");
   forms.AboutBox->hide();

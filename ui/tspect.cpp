@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/add_piece.h"
 #include "app/piece_load.h"
 #include "engine/audio/audio_format.h"
 #include "engine/audio/wav_export.h"
@@ -43,6 +44,7 @@
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
+#include "ui/dialogs/taddpiece.h"
 #include "ui/dialogs/tchoosedriver.h"
 #include "ui/dialogs/tmiccontrols.h"
 #include "ui/dialogs/taddtrain.h"
@@ -182,6 +184,7 @@ void TSpect::buildMenus() {
   };
   Main = menuBar()->addMenu("&Main");
   ChoosePiece = item(Main, "Choose Player+Piece", &TSpect::ChoosePieceClick);
+  AddPieceItem = item(Main, "Add Piece", &TSpect::AddPieceClick);
   ChoosePerf = item(Main, "Load Take", &TSpect::ChoosePerfClick);
   SaveTake = item(Main, "Save Take", &TSpect::SaveTakeClick);
   DeleteTake = item(Main, "Delete Take", &TSpect::DeleteTakeClick);
@@ -704,6 +707,35 @@ void TSpect::EnterLiveMode() {
 void TSpect::ChoosePieceClick() {
   if (busy) return;
   forms.guisetup->exec();
+}
+
+void TSpect::AddPieceClick() {
+  if (busy || view.playing) return;
+  if (forms.AddPiece->exec() != QDialog::Accepted) return;
+  // The import loads pieces as it goes: the piece shown is loaded again
+  // after it, unless the new one takes its place.
+  const std::string shown_tag = selection.tag;
+  const QString shown_take = take_loaded() ? QString(take.name) : QString();
+  add_piece_request = forms.AddPiece->request();
+  const bool added = run_with_progress(add_piece_job, "Adding the piece: reading the score, finding the "
+                                       "orchestra's notes in its recording ...", &add_piece_progress);
+  find_pieces();
+  if (added && !selection.player.empty()) {
+    choose_piece(add_piece_outcome.tag);
+    if (load_selected_piece()) {
+      FinishPieceLoad();
+      RefreshView();
+      show_message(qs(add_piece_outcome.report));
+      return;
+    }
+  }
+  if (added) show_message(qs(add_piece_outcome.report + "Choose it under Main > Choose Player+Piece."));
+  else show_message(qs(add_piece_outcome.failure));
+  if (!shown_tag.empty()) {
+    choose_piece(shown_tag);
+    if (load_selected_piece()) PieceReloaded(shown_take);
+    else ShowNoTake();
+  }
 }
 
 void TSpect::ChoosePerfClick() {

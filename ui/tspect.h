@@ -61,7 +61,7 @@ class TSpect : public QMainWindow {
 
   // Menus and their items, named as their handlers.
   QMenu *Main, *Options, *Custom, *SpectMenu, *HelpMenu;
-  QAction *ChoosePiece, *ChoosePerf, *SaveTake, *DeleteTake, *Exit1;
+  QAction *ChoosePiece, *AddPieceItem, *ChoosePerf, *SaveTake, *DeleteTake, *Exit1;
   QAction *Intonation, *SetAudioDevice1, *ShowSolo, *MenuMicCheck, *MetersItem;
   QAction *SetTempo, *ResetTraining, *LiveSettingsMenu;
   QAction *SetIncrement, *Realign, *OutputWav, *PitchAxis;
@@ -93,6 +93,7 @@ class TSpect : public QMainWindow {
 
   // Handlers.
   void ChoosePieceClick();
+  void AddPieceClick();
   void ChoosePerfClick();
   void SaveTakeClick();
   void DeleteTakeClick();

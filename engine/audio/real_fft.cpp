@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <mutex>
 #include <string>
 
 #include "engine/core/atomic_file.h"
@@ -56,6 +57,11 @@ void plan_from_wisdom() {
 }
 
 }  // namespace
+
+void fft_planning_thread_safe() {
+  static std::once_flag once;
+  std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
+}
 
 void real_fft_keep_wisdom_in(const std::string& wisdom_path) { plans.wisdom_path = wisdom_path; }
 

@@ -26,8 +26,15 @@ constexpr const char* FFT_WISDOM_FILE = "fftw.wisdom";
 // same on every run, for tests and tools that keep no data root.
 void real_fft_keep_wisdom_in(const std::string& wisdom_path);
 
+// FFTW's planner is shared by every transform of the process (the
+// vocoder's, listening's spectra, the orchestra alignment's) and is not
+// thread-safe by itself: once at start-up, before any second thread runs,
+// this makes FFTW serialise every plan made or destroyed, so a background
+// job (an import, an alignment) may plan while the window plans too.
+void fft_planning_thread_safe();
+
 // Allocates the transform buffers and makes the plans; once, at start-up
-// (FFTW's planner is not thread-safe). Later calls do nothing.
+// or at a piece load. Later calls do nothing.
 void real_fft_init();
 
 // Whether the plans in use were measured (at this run or an earlier one).

@@ -41,8 +41,23 @@ bool name_and_seconds(const std::string& line, std::string* name, double* secs) 
   return words >> *name >> secs_text && !(words >> more) && number(secs_text, secs);
 }
 
-// The ".info" value "lead_in_secs" of the piece (the silence import-midi
-// dropped before position 0); 0 when it has none.
+TRUE_ONSETS onsets_from_table(const std::string& path, const std::string& column) {
+  if (column.empty())
+    stop_program("%s: a table of true onsets needs the name of its column", path.c_str());
+  const std::vector<TRUTH_ROW> rows = read_truth_table(path, column);
+  const double lead_in = read_lead_in_secs(score.full_path);
+  std::vector<double> onsets;
+  for (int k = 0; k < score.num_solo; ++k)
+    onsets.push_back(position_score_secs(score.solo[k].wholerat, lead_in));
+  const std::vector<double> truth = match_truth(rows, onsets);
+  TRUE_ONSETS out;
+  for (int k = 0; k < score.num_solo; ++k)
+    if (!std::isnan(truth[k])) out[score.solo[k].name] = truth[k];
+  return out;
+}
+
+}  // namespace
+
 double read_lead_in_secs(const std::string& piece_path) {
   std::string path = piece_path + ".info";
   std::istringstream in = text_stream(path);
@@ -61,8 +76,6 @@ double read_lead_in_secs(const std::string& piece_path) {
   return 0;
 }
 
-// Lead-in plus the seconds from position 0 to `pos` through the loaded
-// piece's tempo list: where a note lies in its MIDI file.
 double position_score_secs(RAT pos, double lead_in_secs) {
   double secs = lead_in_secs;
   double at = 0;  // whole notes covered so far
@@ -77,23 +90,6 @@ double position_score_secs(RAT pos, double lead_in_secs) {
   }
   return secs;
 }
-
-TRUE_ONSETS onsets_from_table(const std::string& path, const std::string& column) {
-  if (column.empty())
-    stop_program("%s: a table of true onsets needs the name of its column", path.c_str());
-  const std::vector<TRUTH_ROW> rows = read_truth_table(path, column);
-  const double lead_in = read_lead_in_secs(score.full_path);
-  std::vector<double> onsets;
-  for (int k = 0; k < score.num_solo; ++k)
-    onsets.push_back(position_score_secs(score.solo[k].wholerat, lead_in));
-  const std::vector<double> truth = match_truth(rows, onsets);
-  TRUE_ONSETS out;
-  for (int k = 0; k < score.num_solo; ++k)
-    if (!std::isnan(truth[k])) out[score.solo[k].name] = truth[k];
-  return out;
-}
-
-}  // namespace
 
 TRUE_ONSETS read_true_onsets(const std::string& path, const std::string& column) {
   std::istringstream in = text_stream(path);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/score/rat.h"
+
 // By solo note name.
 using TRUE_ONSETS = std::map<std::string, double>;
 
@@ -34,3 +36,14 @@ std::vector<TRUTH_ROW> read_truth_table(const std::string& path, const std::stri
 // 5 ms of it, or NaN when there is none.
 std::vector<double> match_truth(const std::vector<TRUTH_ROW>& rows,
                                 const std::vector<double>& onset_score_secs);
+
+// The ".info" value "lead_in_secs" of the piece at `piece_path` (folder +
+// tag): the silence import-midi dropped before position 0; 0 when it has
+// none. A value that is not a number of seconds stops, naming the file.
+double read_lead_in_secs(const std::string& piece_path);
+
+// Where a position of the loaded piece lies in its score file, in seconds
+// at the file's own tempo: the lead-in plus the seconds from position 0
+// through the tempo list. The "score_sec" of a truth table and the
+// score_seconds of a note times file are these.
+double position_score_secs(RAT pos, double lead_in_secs);

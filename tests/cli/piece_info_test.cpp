@@ -2,7 +2,10 @@
 // what it prints for a piece, and status 1 with the reason otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,9 @@ TEST(PieceInfo, FoldersTagsPlayersAndFailures) {
         "accompaniment\n",
         "2 solo notes wait for the accompaniment\n", "  solo 4+1/2 waits for atm_4+1/4\n"}},
       {"piece-info sonatina --player anna", 0, {"cues: 2+0/1 (accompaniment) 2+1/2\n"}},
+      {"piece-info sonatina --onsets", 0,
+       {"no orchestra parse, so no times in a recording", "score_seconds\trecording_seconds\tposition\tplaced\n",
+        "0.500\t-\t1+0/1\t\n"}},
       {"piece-info broken", 1, {"Couldn't read score: ", "broken.bar line 2"}},
       {"piece-info ..", 1, {"not a plain piece name"}},
       {"piece-info nowhere", 1, {"no piece folder"}},
@@ -55,6 +61,41 @@ TEST(PieceInfo, FoldersTagsPlayersAndFailures) {
     for (const std::string& text : c.shows)
       EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
   }
+}
+
+// The list's first two columns are what a note times file holds: for the
+// rendered chorale they give back the table its orchestra was rendered from.
+TEST(PieceInfo, OnsetsListScoreAndRecordingTimesAsANoteTimesFile) {
+  TempDataRoot data;
+  fs::create_directories(data.root() + "scores/chorale");
+  for (const auto& f : fs::directory_iterator(fs::path(TEMBROOK_FIXTURES) / "rendered"))
+    if (f.path().filename().string().rfind("chorale.", 0) == 0)
+      fs::copy_file(f.path(), data.root() + "scores/chorale/" + f.path().filename().string());
+  CliRun run = run_cli("piece-info chorale --onsets");
+  ASSERT_EQ(run.status, 0) << run.out;
+  // Voices of one onset share a row of the table; the piece has one onset for them.
+  std::vector<std::pair<double, double>> table;
+  std::istringstream truth(read_text(std::string(TEMBROOK_FIXTURES) + "/rendered/orchestra-times.tsv"));
+  std::string line;
+  std::getline(truth, line);  // the header
+  for (double score_secs, audio_secs; truth >> score_secs >> audio_secs;) table.push_back({score_secs, audio_secs});
+  std::istringstream out(run.out.substr(run.out.find("score_seconds\t")));
+  std::getline(out, line);
+  std::vector<std::string> listed;
+  while (std::getline(out, line)) listed.push_back(line);
+  ASSERT_FALSE(listed.empty());
+  listed.pop_back();  // the piece's end, where the last notes are released: no onset in the table
+  int rows = 0;
+  for (const std::string& l : listed) {
+    double listed_score, listed_audio;
+    std::istringstream(l) >> listed_score >> listed_audio;
+    ++rows;
+    auto row = std::find_if(table.begin(), table.end(),
+                            [&](const auto& t) { return std::fabs(t.first - listed_score) < 0.001; });
+    ASSERT_NE(row, table.end()) << l;
+    EXPECT_NEAR(listed_audio, row->second, 0.001) << l;
+  }
+  EXPECT_GT(rows, 20);
 }
 
 }  // namespace

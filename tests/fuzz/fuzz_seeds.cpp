@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
   log_discard();
 
   midi_seeds(out / "midi");
+  // MusicXML: a MuseScore export, plain and compressed, and one by hand
+  // with a pickup, ties, a chord, repeats with endings and a fermata.
+  for (const char* score : {"twinkle.musicxml", "twinkle.mxl", "repeats-ties-fermata.musicxml"})
+    write_seed(out / "musicxml", score, read_all(fs::path(TEMBROOK_FIXTURES) / "musicxml" / score));
   for (const char* piece : {"sonatina", "minuet", "barcarolle"})
     write_seed(out / "piece", piece,
                join_files(piece_files(fs::path(TEMBROOK_FIXTURES) / "pieces" / piece)));

@@ -30,9 +30,10 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
-#include "tools/import/midi_file.h"
-#include "tools/import/piece_files.h"
-#include "tools/import/piece_layout.h"
+#include "app/piece_import.h"
+#include "engine/import/midi_file.h"
+#include "engine/import/piece_files.h"
+#include "engine/import/piece_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -81,19 +82,32 @@ void stopping(F body) {
 
 // --- the MIDI reader, and the importer's layout and files after it ---
 
+// The importer's steps after reading a score: a solo part and the rest as
+// accompaniment, written as a piece that must load.
+void lay_out_and_load(const MIDI_FILE& midi) {
+  midi_tick_seconds(midi, midi.end_tick);
+  PIECE_LAYOUT layout = lay_out_piece(midi, 1, {});
+  const std::string folder = scratch + "root/scores/p/";
+  for (const char* ext : {".nam", ".info", ".bar", ".tch", ".solo", ".acc"})
+    std::remove((folder + "p" + ext).c_str());
+  write_piece_files(layout, folder, "p", "fuzz");
+  read_piece((folder + "p").c_str(), "");
+}
+
 void run_midi(const uint8_t* data, size_t size) {
-  stopping([&] {
-    MIDI_FILE midi = parse_midi_bytes("fuzz.mid", data, size);
-    midi_tick_seconds(midi, midi.end_tick);
-    // The importer's next steps: a solo part and the rest as accompaniment,
-    // written as a piece that must load.
-    PIECE_LAYOUT layout = lay_out_piece(midi, 1, {});
-    const std::string folder = scratch + "root/scores/p/";
-    for (const char* ext : {".nam", ".info", ".bar", ".tch", ".solo", ".acc"})
-      std::remove((folder + "p" + ext).c_str());
-    write_piece_files(layout, folder, "p", "fuzz");
-    read_piece((folder + "p").c_str(), "");
-  });
+  stopping([&] { lay_out_and_load(parse_midi_bytes("fuzz.mid", data, size)); });
+}
+
+// --- MusicXML, plain or compressed (.mxl), told apart by content as the
+// importer tells them, and the importer's steps after it ---
+
+void run_musicxml(const uint8_t* data, size_t size) {
+  const std::string path = scratch + "score";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  stopping([&] { lay_out_and_load(read_score_file(path)); });
 }
 
 // --- the piece loader: a piece's files, and a player's marks ---
@@ -300,6 +314,7 @@ std::string join_files(const std::vector<FUZZ_FILE>& files) {
 const std::vector<FUZZ_TARGET>& fuzz_targets() {
   static const std::vector<FUZZ_TARGET> targets = {
       {"midi", make_scratch, run_midi},
+      {"musicxml", make_scratch, run_musicxml},
       {"piece", make_scratch, run_piece},
       {"parse", set_up_parse, run_parse},
       {"models", set_up_models, run_models},

@@ -1,5 +1,5 @@
 #include "tests/support/test_support.h"
-#include "tools/import/midi_file.h"
+#include "engine/import/midi_file.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "engine/core/stop.h"
 #include "tests/support/test_support.h"
-#include "tools/import/musicxml_file.h"
+#include "engine/import/musicxml_file.h"
 
 namespace {
 

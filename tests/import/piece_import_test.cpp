@@ -16,7 +16,7 @@
 #include "engine/score/score_model.h"
 #include "tests/import/midi_bytes.h"
 #include "tests/support/test_support.h"
-#include "tools/import/note_times.h"
+#include "engine/import/note_times.h"
 
 namespace fs = std::filesystem;
 

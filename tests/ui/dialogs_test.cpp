@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 #include <cstdlib>
+#include <QComboBox>
+#include <QListWidget>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,6 +40,7 @@
 #include "ui/dialogs/tmiccontrols.h"
 #include "ui/dialogs/tsoundcheck.h"
 #include "ui/dialogs/taboutbox.h"
+#include "ui/dialogs/taddpiece.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/tchooseaudio.h"
 #include "ui/dialogs/terasetraining.h"
@@ -401,6 +404,49 @@ class DialogsTest : public QObject {
     QVERIFY(!spect->busy);
     QCOMPARE(pv->Output->text(), QString("rate 2.0"));
     pv->hide();
+  }
+
+  // Main > Add Piece: the dialog offers the score's parts, the import runs
+  // on the background worker, and the window ends with the new piece loaded;
+  // a recording of other music is refused with its name, and the piece and
+  // take shown before are shown again.
+  void addPieceImportsInTheBackground() {
+    const std::string corpus = SOURCE + "/../shared/corpus/bach10/";
+    if (!std::filesystem::exists(corpus + "01-AchGottundHerr/score.mid")) QSKIP("no corpus beside the tree");
+    loadDemoTake();
+    auto fill = [](const std::string& score, const std::string& recording, const char* tag) {
+      return [score, recording, tag](QWidget*) {
+        TAddPiece* d = forms.AddPiece;
+        QVERIFY(d->ChooseScore(QString::fromStdString(score)));
+        QCOMPARE(d->SoloList->count(), 4);
+        QCOMPARE(d->AccompList->count(), 3);  // every part but the solo's, ticked
+        d->ChooseOrchestra(QString::fromStdString(recording));
+        d->TagEdit->setText(tag);
+        d->AddClick();
+      };
+    };
+    answer_next_modal(fill(corpus + "01-AchGottundHerr/score.mid", corpus + "05-DieNacht/accomp.flac", "ach"));
+    spect->AddPieceClick();
+    QCOMPARE(recorded_messages().size(), 1);
+    QVERIFY2(recorded_messages()[0].contains("the recording does not seem to match"), qPrintable(recorded_messages()[0]));
+    QVERIFY(!std::filesystem::exists(data->root() + "scores/ach"));
+    QCOMPARE(selection.tag, std::string("demo"));
+    QVERIFY(spect->take_loaded());
+    recorded_messages().clear();
+
+    answer_next_modal(fill(corpus + "01-AchGottundHerr/score.mid", corpus + "01-AchGottundHerr/accomp.flac", "ach"));
+    spect->AddPieceClick();
+    QCOMPARE(recorded_messages().size(), 1);
+    QVERIFY2(recorded_messages()[0].contains("added as ach"), qPrintable(recorded_messages()[0]));
+    QCOMPARE(selection.tag, std::string("ach"));
+    QVERIFY(!spect->busy);
+    find_pieces();
+    QCOMPARE(static_cast<int>(piece_list.size()), 2);
+    recorded_messages().clear();
+
+    choose_piece("demo");
+    QVERIFY(load_selected_piece());
+    spect->FinishPieceLoad();
   }
 };
 

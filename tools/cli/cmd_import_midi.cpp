@@ -1,4 +1,4 @@
-// tembrook-cli import-midi: a piece folder from a Standard MIDI File.
+// tembrook-cli import-midi: a piece folder from a score file (MIDI or MusicXML).
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/progress.h"
-#include "tools/import/piece_import.h"
+#include "app/piece_import.h"
 
 namespace {
 
@@ -93,29 +93,7 @@ int cmd_import_midi(const std::vector<std::string>& words) {
               l.pickup.den, l.tempos.size());
   if (r.midi.dropped_notes > 0)
     std::printf("dropped %d notes released where they began\n", r.midi.dropped_notes);
-  if (r.orchestra_secs > 0) {
-    std::printf(
-        "orchestra: %.2f s at 48 kHz; accompaniment onsets: %d from the note times, %d aligned, %d "
-        "interpolated\n",
-        r.orchestra_secs, r.onsets_from_file, r.onsets_aligned, r.onsets_interpolated);
-    if (!r.alignment_unused.empty())
-      std::printf("the alignment was not used (%s): the onsets without a line are interpolated\n",
-                  r.alignment_unused.c_str());
-    if (r.onsets_aligned > 0) {
-      std::printf("alignment: %.0f %% sure", 100.0 * r.alignment_sureness);
-      if (r.least_sure.empty()) std::printf("; no place stands out as unsure\n");
-      else std::printf("; least sure of (check these first):\n");
-      for (const UNSURE_ONSET& u : r.least_sure)
-        std::printf("  %s (%.0f %% sure)\n", u.place.c_str(), 100.0 * u.sureness);
-    }
-    const int onsets = r.onsets_from_file + r.onsets_aligned + r.onsets_interpolated;
-    if (r.onsets_interpolated * 10 > onsets)
-      std::printf("warning: %d of %d accompaniment onsets were interpolated, neither given nor aligned: "
-                  "the orchestra may come in early or late there\n",
-                  r.onsets_interpolated, onsets);
-    if (!r.wrote_ogg) std::printf("no Ogg Vorbis encoder at hand: .ogg not written\n");
-    std::printf("timing model learnt from the orchestra recording: %s\n", r.timing_model.c_str());
-  }
+  std::fputs(orchestra_import_report(r).c_str(), stdout);
   // What the loader makes of the piece, from where it now lies.
   std::fflush(stdout);
   return cmd_piece_info({r.folder});

@@ -3,7 +3,7 @@
 
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
-#include "tools/import/take_import.h"
+#include "engine/import/take_import.h"
 
 int cmd_import_take(const std::vector<std::string>& words) {
   Args args(words, {});

@@ -1,13 +1,17 @@
 // tembrook-cli piece-info: loads a piece and shows what the loader made of
-// it: measures, tempi, note counts, cues, exchange points and gates.
+// it: measures, tempi, note counts, cues, exchange points and gates; with
+// --onsets every accompaniment onset's time in the score file and in the
+// orchestra recording.
 #include <cstdio>
 #include <string>
 
 #include "engine/core/paths.h"
 #include "engine/core/read_file.h"
+#include "engine/measure/true_onsets.h"
 #include "engine/score/piece.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
+#include "engine/takes/accomp_files.h"
 #include "tools/cli/args.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/piece_arg.h"
@@ -54,11 +58,30 @@ void print_marks() {
                   score.accomp[score.solo[s].gate].name);
 }
 
+// The columns a note times file takes first (score_seconds, then where the
+// onset sounds in the recording), so that `cut -f1,2` of the list is one.
+void print_onsets() {
+  const bool parsed = read_orchestra_parse(score.full_path) == 1;
+  const double lead_in = read_lead_in_secs(score.full_path);
+  std::printf("accompaniment onsets: %d (the score file's seconds at its own tempo; %s)\n", score.num_accomp,
+              parsed ? "where the orchestra's parse puts them in the recording"
+                     : "no orchestra parse, so no times in a recording");
+  std::printf("score_seconds\trecording_seconds\tposition\tplaced\n");
+  for (int a = 0; a < score.num_accomp; ++a) {
+    const ACCOMP_NOTE& n = score.accomp[a];
+    char recording[32] = "-";
+    if (parsed) std::snprintf(recording, sizeof recording, "%.3f", n.orchestra_time);
+    std::printf("%.3f\t%s\t%s\t%s\n", position_score_secs(n.wholerat, lead_in), recording,
+                pos_string(n.wholerat).c_str(), parsed && n.orchestra_flag == 1 ? "by hand" : "");
+  }
+}
+
 }  // namespace
 
 int cmd_piece_info(const std::vector<std::string>& words) {
-  Args args(words, {});
-  if (const std::string why = args.problem(1, 1, {"player"}); !why.empty()) return usage_error("piece-info", why);
+  Args args(words, {"onsets"});
+  if (const std::string why = args.problem(1, 1, {"player", "onsets"}); !why.empty())
+    return usage_error("piece-info", why);
   PIECE_LOAD load;
   if (!resolve_piece("piece-info", args.positional()[0], &load.folder, &load.tag) ||
       !resolve_player("piece-info", args, "", &load.player))
@@ -90,5 +113,7 @@ int cmd_piece_info(const std::vector<std::string>& words) {
   std::printf("accompaniment notes: %d, after reduce to beats %d\n", score.num_accomp_built,
               score.num_accomp);
   print_marks();
+  if (args.flag("onsets")) print_onsets();
+  else std::printf("accompaniment onsets: %d (--onsets lists them with their times)\n", score.num_accomp);
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/stop.h"
-#include "tools/import/audio_import.h"
+#include "engine/import/audio_import.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {

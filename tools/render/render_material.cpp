@@ -26,9 +26,9 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
-#include "tools/import/audio_import.h"
-#include "tools/import/midi_file.h"
-#include "tools/import/piece_layout.h"
+#include "engine/import/audio_import.h"
+#include "engine/import/midi_file.h"
+#include "engine/import/piece_layout.h"
 #include "tools/render/tempo_curve.h"
 
 namespace {

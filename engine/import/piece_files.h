@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/import/piece_layout.h"
+#include "engine/import/piece_layout.h"
 
 // Writes `folder` + tag + extension for each file, as new files. A file
 // that cannot be written stops with "couldn't write <path>: <reason>",

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "tools/import/midi_file.h"
+#include "engine/import/midi_file.h"
 
 // True when the file's first bytes are a ZIP archive's or XML text's
 // rather than a Standard MIDI File's.

@@ -1,4 +1,4 @@
-#include "tools/import/musicxml_file.h"
+#include "engine/import/musicxml_file.h"
 
 #include <pugixml.hpp>
 #include <zip.h>

@@ -1,4 +1,4 @@
-#include "tools/import/piece_layout.h"
+#include "engine/import/piece_layout.h"
 
 #include <algorithm>
 #include <cstdio>

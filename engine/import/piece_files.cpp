@@ -1,4 +1,4 @@
-#include "tools/import/piece_files.h"
+#include "engine/import/piece_files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/import/midi_file.h"
+#include "engine/import/midi_file.h"
 
 #include <algorithm>
 #include <cstdio>

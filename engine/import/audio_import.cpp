@@ -1,4 +1,4 @@
-#include "tools/import/audio_import.h"
+#include "engine/import/audio_import.h"
 
 #include <sndfile.h>
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/score/rat.h"
-#include "tools/import/midi_file.h"
+#include "engine/import/midi_file.h"
 
 struct PIECE_EVENT {
   RAT pos;

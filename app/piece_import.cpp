@@ -1,4 +1,4 @@
-#include "tools/import/piece_import.h"
+#include "app/piece_import.h"
 
 #include <sys/stat.h>
 
@@ -23,10 +23,10 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/take_state.h"
-#include "tools/import/audio_import.h"
-#include "tools/import/musicxml_file.h"
-#include "tools/import/note_times.h"
-#include "tools/import/piece_files.h"
+#include "engine/import/audio_import.h"
+#include "engine/import/musicxml_file.h"
+#include "engine/import/note_times.h"
+#include "engine/import/piece_files.h"
 
 namespace fs = std::filesystem;
 
@@ -220,21 +220,63 @@ MIDI_FILE read_score_file(const std::string& path) {
   return looks_like_musicxml(path) ? read_musicxml_file(path) : read_midi_file(path);
 }
 
+std::vector<SCORE_PART> score_parts(const MIDI_FILE& midi) {
+  std::vector<SCORE_PART> parts;
+  for (int number : midi_parts_with_notes(midi)) {
+    SCORE_PART part;
+    part.number = number;
+    for (const MIDI_NOTE& n : midi.notes) part.notes += midi_note_part(midi, n) == number;
+    if (midi.format == 1 && number < static_cast<int>(midi.track_names.size()))
+      part.name = midi.track_names[number];
+    auto instrument = midi.part_instruments.find(number);
+    if (instrument != midi.part_instruments.end()) part.instrument = instrument->second;
+    parts.push_back(part);
+  }
+  return parts;
+}
+
 std::string parts_listing(const MIDI_FILE& midi) {
   std::string out;
-  for (int part : midi_parts_with_notes(midi)) {
-    int count = 0;
-    for (const MIDI_NOTE& n : midi.notes) count += midi_note_part(midi, n) == part;
-    std::string name = midi.format == 1 && part < static_cast<int>(midi.track_names.size())
-                           ? midi.track_names[part]
-                           : "";
-    auto instrument = midi.part_instruments.find(part);
+  for (const SCORE_PART& p : score_parts(midi)) {
     char line[300];
     std::snprintf(line, sizeof line, "  %s %2d  %-24s %-28s %5d notes\n", midi.format == 0 ? "channel" : "part",
-                  part, name.empty() ? "(no name)" : name.c_str(),
-                  instrument == midi.part_instruments.end() ? "" : instrument->second.c_str(), count);
+                  p.number, p.name.empty() ? "(no name)" : p.name.c_str(), p.instrument.c_str(), p.notes);
     out += line;
   }
+  return out;
+}
+
+std::string orchestra_import_report(const MIDI_IMPORT_RESULT& r) {
+  if (r.orchestra_secs <= 0) return "";
+  std::string out;
+  char line[600];
+  std::snprintf(line, sizeof line,
+                "orchestra: %.2f s at 48 kHz; accompaniment onsets: %d from the note times, %d aligned, %d "
+                "interpolated\n",
+                r.orchestra_secs, r.onsets_from_file, r.onsets_aligned, r.onsets_interpolated);
+  out += line;
+  if (!r.alignment_unused.empty())
+    out += "the alignment was not used (" + r.alignment_unused +
+           "): the onsets without a line are interpolated\n";
+  if (r.onsets_aligned > 0) {
+    std::snprintf(line, sizeof line, "alignment: %.0f %% sure", 100.0 * r.alignment_sureness);
+    out += line;
+    out += r.least_sure.empty() ? "; no place stands out as unsure\n" : "; least sure of (check these first):\n";
+    for (const UNSURE_ONSET& u : r.least_sure) {
+      std::snprintf(line, sizeof line, "  %s (%.0f %% sure)\n", u.place.c_str(), 100.0 * u.sureness);
+      out += line;
+    }
+  }
+  const int onsets = r.onsets_from_file + r.onsets_aligned + r.onsets_interpolated;
+  if (r.onsets_interpolated * 10 > onsets) {
+    std::snprintf(line, sizeof line,
+                  "warning: %d of %d accompaniment onsets were interpolated, neither given nor aligned: "
+                  "the orchestra may come in early or late there\n",
+                  r.onsets_interpolated, onsets);
+    out += line;
+  }
+  if (!r.wrote_ogg) out += "no Ogg Vorbis encoder at hand: .ogg not written\n";
+  out += "timing model learnt from the orchestra recording: " + r.timing_model + "\n";
   return out;
 }
 

@@ -1,4 +1,4 @@
-#include "tools/import/take_import.h"
+#include "engine/import/take_import.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include "engine/takes/take_files.h"
 #include "engine/takes/take_recovery.h"
 #include "engine/takes/take_state.h"
-#include "tools/import/audio_import.h"
+#include "engine/import/audio_import.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// Making a piece folder from a Standard MIDI File, with an optional
-// orchestra recording and its note times.
+// Making a piece folder from a score file (a Standard MIDI File or
+// MusicXML), with an optional orchestra recording and its note times: the
+// one import the command line's import-midi and the window's Add Piece run.
 //
 // The folder is written under a temporary name inside the data root's
 // "scores" and renamed to its tag only when every file is complete, so a
@@ -10,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/import/midi_file.h"
-#include "tools/import/piece_layout.h"
+#include "engine/import/midi_file.h"
+#include "engine/import/piece_layout.h"
 
 struct UNSURE_ONSET {
   std::string place;  // "measure 3, beat 2"
@@ -21,6 +22,16 @@ struct UNSURE_ONSET {
 // A score file as the importer reads it: a Standard MIDI File, or MusicXML
 // (plain or .mxl), told apart by their content.
 MIDI_FILE read_score_file(const std::string& path);
+
+// A part of a score file as the user chooses it.
+struct SCORE_PART {
+  int number = 0;          // a track, a channel in a format 0 MIDI file, 1 for MusicXML's first part
+  std::string name;        // "" when the file names none
+  std::string instrument;  // "" when the file names none
+  int notes = 0;
+};
+// The parts that hold notes, in increasing order.
+std::vector<SCORE_PART> score_parts(const MIDI_FILE& score);
 
 // The parts of a score file, a line each: number, name, notes.
 std::string parts_listing(const MIDI_FILE& score);
@@ -61,3 +72,9 @@ struct MIDI_IMPORT_RESULT {
 };
 
 MIDI_IMPORT_RESULT import_midi_piece(const MIDI_IMPORT& request);
+
+// What the import made of the orchestra recording, in lines for the user:
+// where the onsets came from, how sure the alignment is and the places to
+// check first, and a warning when too many were only interpolated. "" for
+// a piece without an orchestra.
+std::string orchestra_import_report(const MIDI_IMPORT_RESULT& result);

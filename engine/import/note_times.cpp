@@ -1,4 +1,4 @@
-#include "tools/import/note_times.h"
+#include "engine/import/note_times.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,153 @@
+#include "app/add_piece.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/engine_init.h"
+#include "app/players.h"
+#include "engine/performance/background_worker.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string TWINKLE = std::string(TEMBROOK_FIXTURES) + "/musicxml/twinkle.musicxml";
+
+void write_wav(const std::string& path, const std::vector<float>& samples, int rate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  sf_write_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(f);
+}
+
+// The accompaniment (every part but the first) played as decaying
+// harmonic tones, 10 % slower than written: a recording the alignment
+// must find the notes in.
+std::vector<float> played_accompaniment(const std::string& score_path, int rate) {
+  MIDI_FILE score = read_score_file(score_path);
+  const int solo = score_parts(score).front().number;
+  const double stretch = 1.1, lead_in = 0.5;
+  std::vector<float> out(static_cast<size_t>((midi_tick_seconds(score, score.end_tick) * stretch + 1.5) * rate));
+  for (const MIDI_NOTE& n : score.notes) {
+    if (midi_note_part(score, n) == solo) continue;
+    const double on = lead_in + stretch * midi_tick_seconds(score, n.on_tick);
+    const double off = lead_in + stretch * midi_tick_seconds(score, n.off_tick);
+    const double hz = 440.0 * std::pow(2.0, (n.pitch - 69) / 12.0);
+    for (size_t i = static_cast<size_t>(on * rate); i < static_cast<size_t>(off * rate) && i < out.size(); ++i) {
+      const double t = static_cast<double>(i) / rate - on;
+      double v = 0;
+      for (int h = 1; h <= 4; ++h) v += std::sin(2 * M_PI * hz * h * t) / h;
+      out[i] += static_cast<float>(0.15 * v * std::exp(-2.0 * t));
+    }
+  }
+  return out;
+}
+
+class AddPiece : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(engine_init(), 1); }
+  TempDataRoot data_;
+};
+
+}  // namespace
+
+TEST_F(AddPiece, ProposesAPlainUnusedTagFromTheFilesName) {
+  fs::create_directories(data_.root() + "scores/twinkle");
+  fs::create_directories(data_.root() + "scores/twinkle-2");
+  const struct {
+    const char* path;
+    const char* tag;
+  } cases[] = {
+      {"/music/twinkle.musicxml", "twinkle-3"},
+      {"/music/Sonata in G (2nd mvt).mxl", "Sonata-in-G-2nd-mvt"},
+      {"/music/.hidden.mid", "hidden"},
+      {"/music/???.mid", "piece"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proposed_tag(c.path), c.tag) << c.path;
+}
+
+TEST_F(AddPiece, RefusesWhatCannotRunInTheUsersWords) {
+  fs::create_directories(data_.root() + "scores/taken");
+  MIDI_IMPORT ok;
+  ok.midi_path = TWINKLE;
+  ok.solo_part = 1;
+  ok.orchestra_audio = "/music/orchestra.flac";
+  ok.tag = "twinkle";
+  EXPECT_EQ(add_piece_refusal(ok), "");
+  auto with = [&](auto change) {
+    MIDI_IMPORT r = ok;
+    change(r);
+    return add_piece_refusal(r);
+  };
+  EXPECT_EQ(with([](MIDI_IMPORT& r) { r.midi_path.clear(); }), NO_SCORE_FILE);
+  EXPECT_EQ(with([](MIDI_IMPORT& r) { r.solo_part = -1; }), NO_SOLO_PART);
+  EXPECT_EQ(with([](MIDI_IMPORT& r) { r.orchestra_audio.clear(); }), NO_ORCHESTRA);
+  EXPECT_EQ(with([](MIDI_IMPORT& r) { r.tag = "../up"; }), TAG_NOT_PLAIN);
+  EXPECT_EQ(with([](MIDI_IMPORT& r) { r.tag = ".x"; }), TAG_NOT_PLAIN);
+  EXPECT_EQ(with([](MIDI_IMPORT& r) { r.tag = "taken"; }),
+            "A piece \"taken\" is already installed: choose another tag");
+}
+
+TEST_F(AddPiece, TheScoresPartsAreOfferedAndAnUnreadableFileIsNamed) {
+  SCORE_CHOICE choice = read_score_choice(TWINKLE);
+  EXPECT_EQ(choice.failure, "");
+  ASSERT_EQ(choice.parts.size(), 2u);
+  EXPECT_EQ(choice.parts[0].number, 1);
+  EXPECT_EQ(choice.parts[0].name, "Grand Piano, Flute");
+  EXPECT_GT(choice.parts[1].notes, 0);
+  EXPECT_FALSE(choice.title.empty());
+
+  TempDir dir;
+  write_text(dir.file("broken.mid"), "MThd garbage");
+  choice = read_score_choice(dir.file("broken.mid"));
+  EXPECT_NE(choice.failure.find(dir.file("broken.mid")), std::string::npos) << choice.failure;
+  EXPECT_TRUE(choice.parts.empty());
+}
+
+// The window's job, on the background worker as the window runs it: the
+// piece is installed, aligned and listed; a recording that is not of the
+// piece is refused with its name and leaves nothing.
+TEST_F(AddPiece, TheBackgroundJobInstallsThePieceOrLeavesNothing) {
+  TempDir dir;
+  const std::string recording = dir.file("orchestra.wav");
+  write_wav(recording, played_accompaniment(TWINKLE, 44100), 44100);
+  add_piece_request = MIDI_IMPORT{};
+  add_piece_request.midi_path = TWINKLE;
+  add_piece_request.solo_part = 1;
+  add_piece_request.orchestra_audio = recording;
+  add_piece_request.tag = "twinkle";
+  add_piece_request.title = "Twinkle";
+  ASSERT_TRUE(background_run(add_piece_job));
+  ASSERT_EQ(background_wait(nullptr), 1) << add_piece_outcome.failure;
+  EXPECT_FLOAT_EQ(add_piece_progress.load(), 1.0f);
+  EXPECT_NE(add_piece_outcome.report.find("\"Twinkle\" added as twinkle"), std::string::npos)
+      << add_piece_outcome.report;
+  // Found in the recording, not interpolated between guesses.
+  EXPECT_NE(add_piece_outcome.report.find("0 from the note times, 6 aligned"), std::string::npos)
+      << add_piece_outcome.report;
+  find_pieces();
+  ASSERT_EQ(piece_list.size(), 1u);
+  EXPECT_EQ(piece_list[0].tag, "twinkle");
+  EXPECT_TRUE(fs::exists(data_.root() + "scores/twinkle/twinkle.raw"));
+
+  write_wav(dir.file("silence.wav"), std::vector<float>(48000 * 20, 0.0f), 48000);
+  add_piece_request.orchestra_audio = dir.file("silence.wav");
+  add_piece_request.tag = "twinkle-2";
+  ASSERT_TRUE(background_run(add_piece_job));
+  EXPECT_EQ(background_wait(nullptr), 0);
+  EXPECT_NE(add_piece_outcome.failure.find(dir.file("silence.wav")), std::string::npos)
+      << add_piece_outcome.failure;
+  EXPECT_FALSE(fs::exists(data_.root() + "scores/twinkle-2"));
+  find_pieces();
+  EXPECT_EQ(piece_list.size(), 1u);
+}
