@@ -89,8 +89,9 @@ TICK playback_tick(const PLAY_POSITION& at);
 
 // A new finite target time for cur_accomp (orchestra time is seconds into
 // the recording, the target on the output time line): the rate that brings
-// the orchestra there, a jump when the note is already due, or nothing while
-// the note waits for the soloist.
+// the orchestra there, a jump when the note is already due (or its attack at
+// once when the orchestra held for it), or nothing while the note waits for
+// the soloist.
 void set_rate(const PLAY_POSITION& at, float target_secs);
 
 // No finite prediction: the orchestra plays on as recorded.

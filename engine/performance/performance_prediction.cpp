@@ -18,9 +18,14 @@ void enter_pending_observations() {
       // reads; recalc itself needs only the index).
       const int32_t cur = performance.cur_accomp.load(std::memory_order_acquire);
       const RECALC found = enter_and_recalc(next.node, next.time, cur, rate_control.last_accomp);
+      // A heard onset puts the follower past its note, whenever its position
+      // is published: the note waiting for that onset is released by it.
+      int32_t reached = performance.cur_note.load(std::memory_order_relaxed);
+      if (belief_queue.current == HEARD_SOLO && next.node && next.node->note + 1 > reached)
+        reached = next.node->note + 1;
       if (found.accomp >= 0)
-        post_target(NEW_TARGET{found.accomp, performance.cur_note.load(std::memory_order_relaxed),
-                               found.target_secs, next.appended_ns, belief_queue.current == HEARD_SOLO});
+        post_target(NEW_TARGET{found.accomp, reached, found.target_secs, next.appended_ns,
+                               belief_queue.current == HEARD_SOLO});
     } while (belief_queue_remove());
   } catch (...) {
     // A stop ends the performance; the queue is left idle behind it.

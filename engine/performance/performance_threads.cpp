@@ -35,13 +35,13 @@ void follower_step(bool live, int* heard_entered) {
   // What the orchestra has played. Acquire: the played times of the notes
   // before it, which the follower reads.
   dp_step(performance.cur_accomp.load(std::memory_order_acquire));
-  // Before the step's new expected note is published: a target carries the
-  // one expected when it was made.
+  // Release: the notes before it are decided (heard, onset) and stay so for
+  // the rest of the performance; a display loads it with acquire. Published
+  // before the onsets go to prediction, so that a note waiting for one of
+  // them is no longer held when the target they bring arrives.
+  performance.cur_note.store(follower.awaited, std::memory_order_release);
   for (; *heard_entered < follower.num_heard; ++*heard_entered)
     observe_solo(follower.heard_note[*heard_entered], follower.heard_secs[*heard_entered]);
-  // Release: the notes before it are decided (heard, onset) and stay so for
-  // the rest of the performance; a display loads it with acquire.
-  performance.cur_note.store(follower.awaited, std::memory_order_release);
   if (follower.stop) performance.done_recording = true;
 }
 

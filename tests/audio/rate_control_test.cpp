@@ -321,6 +321,35 @@ TEST_F(RateControl, HoldsBeforeANoteThatWaitsForTheSoloist) {
   EXPECT_NEAR(vocoder.rate, (0.1f + HOP_SECS / 2) / (0.5f - HOP_SECS / 2), 1e-2);
 }
 
+// Released when the soloist's note there was heard a while ago: the note the
+// orchestra held for sounds at once with its attack; a note it did not hold
+// for still jumps to where it would be had it sounded on time.
+TEST_F(RateControl, ComesInWithTheAttackOfTheNoteItHeldFor) {
+  solo_at({0, 1, 2, 3});
+  writable_score.accomp[1].gate = 3;
+  range(rat_make(0, 1), rat_make(NOTES, 4));
+  start_playback(LIVE_MODE, 0);
+  at_.cur_note = 1;
+  vocoder.rate = 1;
+  ticks(300);
+  ASSERT_EQ(at_.cur_accomp, 1);
+
+  at_.cur_note = 4;
+  const float released = output_time();
+  set_rate(at_, released - 0.2f);
+  EXPECT_EQ(vocoder.orchestra_time, 3.0f);
+  EXPECT_EQ(vocoder.rate, 1.0f);
+  ticks(3);
+  ASSERT_FALSE(played_.empty());
+  EXPECT_EQ(played_.back().first, 1);
+  EXPECT_NEAR(played_.back().second, released, 2 * HOP_SECS);
+
+  // Note 2 was not held for: due 0.2 s ago, it is joined 0.2 s in.
+  const float now = output_time();
+  set_rate(at_, now - 0.2f);
+  EXPECT_NEAR(vocoder.orchestra_time, 4.0f + 0.2f + HOP_SECS, 1e-3);
+}
+
 // After the range's last note the orchestra plays on at rate 1 and fades.
 TEST_F(RateControl, FadesOutAfterTheLastNote) {
   solo_at({6});

@@ -101,4 +101,27 @@ TEST(PerformancePrediction, TheThreadThatRendersSetsTheRateByEachNewTarget) {
   EXPECT_TRUE(posted_targets().empty());
 }
 
+// A note that waits for the soloist's note at its place: the onset of that
+// note releases it, though the follower publishes its position only after
+// prediction has had the onset.
+TEST(PerformancePrediction, TheOnsetANoteWaitsForReleasesIt) {
+  TempDir dir;
+  load_small_piece(dir, {{"0/1", "1/4", "1/2", "3/4", "1/1"}, {"1/4", "3/4", "1/1"}, "cue\t1+1/2\n"});
+  set_up_performance(1);
+  for (int a = 0; a < writable_score.num_accomp; ++a) writable_score.accomp[a].orchestra_time = 5.0f + a;
+  writable_score.accomp[1].gate = 3;
+  vocoder.hop_counter = 0;
+  vocoder.orchestra_time = 5.9f;  // where the hold before note 1 stops
+  vocoder.rate = 0;
+  performance.cur_note = 3;
+
+  observe_solo(2, 10.0f);
+  steer_by_new_targets(1);
+  EXPECT_EQ(vocoder.rate.load(), 0.0f);  // still waiting for solo note 3
+
+  observe_solo(3, 10.5f);  // heard before the follower has moved on
+  steer_by_new_targets(1);
+  EXPECT_GT(vocoder.rate.load(), 0.0f);
+}
+
 }  // namespace
