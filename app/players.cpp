@@ -279,16 +279,24 @@ int decompress_orchestra(std::string* why) {
 
 void choose_piece(const std::string& tag) { selection.tag = tag; }
 
-int load_selected_piece() {
+int load_selected_piece(std::string* why) {
+  std::string unused;
+  std::string& failure = why ? *why : unused;
+  failure.clear();
   find_pieces();
   const std::string& tag = selection.tag;
   if (!is_safe_name(tag)) return 0;
   selection.title = title_of(tag);
-  if (selection.title.empty()) return 0;
-  take_reset();
   const std::string stem = piece_stem(tag);
+  if (selection.title.empty()) {
+    failure = std::string(SCORE_UNREADABLE) + ": " + stem + ".nam gives the piece no title";
+    return 0;
+  }
+  take_reset();
   if (!is_file(stem + ".raw") && !is_file(stem + ".voc")) {
     log_line("neither audio format present");
+    failure = std::string(SCORE_UNREADABLE) + ": " + stem + ".raw, the orchestra recording, is " +
+              (path_exists(stem + ".raw") ? "not a regular file" : "missing");
     return 0;
   }
   PIECE_LOAD request;
@@ -297,12 +305,14 @@ int load_selected_piece() {
   request.player = selection.player;
   request.instrument = selection.instrument;
   request.listening = request.prediction = request.orchestra = true;
-  std::string failure;
   if (!load_piece(request, &failure)) {
     log_line("%s", failure.c_str());
     return 0;
   }
-  if (score.num_solo == 0) return 0;
+  if (score.num_solo == 0) {
+    failure = std::string(SCORE_UNREADABLE) + ": " + stem + ".solo holds no note";
+    return 0;
+  }
   set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
   return 1;
 }

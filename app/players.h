@@ -118,8 +118,9 @@ void choose_piece(const std::string& tag);
 
 // The piece of `selection.tag` for `selection.player`, as the piece dialog
 // and "Recall Last" load it: the title from the piece list, the whole
-// load, the whole piece as the range. 1, or 0 with the reason logged.
-int load_selected_piece();
+// load, the whole piece as the range. 1, or 0 with the reason logged and,
+// when `why` is given, there: which file and what is wrong with it.
+int load_selected_piece(std::string* why = nullptr);
 // What follows a successful load outside the window: "player_state.dat".
 bool finish_piece_load_files();
 

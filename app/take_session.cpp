@@ -26,7 +26,7 @@
 
 std::atomic<float> job_progress{0};
 
-bool open_take(const std::string& name) {
+bool open_take(const std::string& name, std::string* note) {
   if (score.num_solo == 0) return false;
   std::string error;
   if (read_listening_take(name, &error) < 0) {
@@ -34,7 +34,7 @@ bool open_take(const std::string& name) {
     return false;
   }
   RAT start, end;
-  recorded_range(&start, &end);
+  recorded_range(&start, &end, note);
   return prepare_range(start, end);
 }
 

@@ -13,7 +13,9 @@
 // Makes `name` the current take: its 8 kHz soloist and orchestra, its
 // alignment and range (the whole piece when it has none) and the
 // listening graph of that range. False (logged) when it cannot be read.
-bool open_take(const std::string& name);
+// A damaged alignment opens the take unaligned, and `note` (when given)
+// says so, naming the file.
+bool open_take(const std::string& name, std::string* note = nullptr);
 
 // Analysis frames of the open take's soloist.
 int take_frames();

@@ -484,9 +484,10 @@ bool TSpect::LoadTake(const QString& name) {
   forms.Patience->Begin("Computing Spectrogram");
   // A damaged file of the take is a message, never the end of the window.
   QString damaged;
+  std::string note;
   bool ok = false;
   try {
-    ok = open_take(name.toStdString());
+    ok = open_take(name.toStdString(), &note);
     if (ok) rebuildDisplay();
   } catch (const Stop& stop) {
     damaged = stop.what();
@@ -494,6 +495,7 @@ bool TSpect::LoadTake(const QString& name) {
   forms.Patience->End();
   if (!damaged.isEmpty()) show_message("Couldn't read take " + name + ": " + damaged);
   else if (!ok) show_message("Couldn't read take " + name);
+  else if (!note.empty()) show_message("Take " + name + ": " + QString::fromStdString(note));
   return ok;
 }
 

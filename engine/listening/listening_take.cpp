@@ -32,8 +32,13 @@ double read_listening_take(const std::string& name, std::string* error) {
   return frames * static_cast<double>(FRAME_SAMPLES) / ANALYSIS_RATE;
 }
 
-void recorded_range(RAT* start, RAT* end) {
-  if (!path_exists(take_file("times")) || !read_parse()) {
+void recorded_range(RAT* start, RAT* end, std::string* damaged) {
+  if (damaged) damaged->clear();
+  const bool aligned = path_exists(take_file("times"));
+  if (!aligned || !read_parse()) {
+    if (aligned && damaged)
+      *damaged = "its alignment " + take_file("times") +
+                 " could not be read: the take is shown with no note placed (Realign places them again)";
     // A note placed by hand in another take of the piece is not placed here.
     unfix_solo_notes();
     set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);

@@ -17,7 +17,9 @@ double read_listening_take(const std::string& name, std::string* error);
 
 // The range the take was recorded for: its ".times" (read into the score,
 // hand-placed onsets with it), else the whole piece with no note placed.
-void recorded_range(RAT* start, RAT* end);
+// A ".times" that is there but does not read is named in `damaged`, when
+// given ("" otherwise).
+void recorded_range(RAT* start, RAT* end, std::string* damaged = nullptr);
 
 // The performance range and the follower's range, and the graph of its
 // solo notes; false when the range holds none.

@@ -93,15 +93,19 @@ void Tguisetup::RecallButtonClick() {
   std::string player, tag, title;
   if (!read_last_choice(&player, &tag, &title)) return;
   choose_piece(tag);
-  if (init_player(player) && load_selected_piece()) {
+  std::string why;
+  if (!init_player(player)) {
+    why = PLAYER_INIT_FAILED + std::string(" ") + player;
+    if (!player_list_failure().empty()) why += ": " + player_list_failure();
+  } else if (load_selected_piece(&why)) {
     forms.Spect->FinishPieceLoad();
     accept();
     // Where the last session left off: the newest take, as Load Take offers it.
     const std::vector<TAKE_DETAILS> takes = take_details();
     if (!takes.empty()) forms.Spect->LoadTake(QString::fromStdString(takes.back().name));
     forms.Spect->RefreshView();
-  } else {
-    SetStatus("");
-    show_message(SCORE_UNREADABLE);
+    return;
   }
+  SetStatus("");
+  show_message(QString::fromStdString(why.empty() ? SCORE_UNREADABLE : why));
 }

@@ -65,12 +65,13 @@ void TScorex::OkClick() {
     }
   }
   forms.guisetup->SetStatus("reading score ...");
-  if (load_selected_piece()) {
+  std::string why;
+  if (load_selected_piece(&why)) {
     forms.Spect->FinishPieceLoad();
     forms.Spect->RefreshView();
   } else {
     forms.guisetup->SetStatus("");
-    show_message(SCORE_UNREADABLE);
+    show_message(QString::fromStdString(why.empty() ? SCORE_UNREADABLE : why));
   }
   accept();
 }
