@@ -132,6 +132,7 @@ void TSpect::PerformLiveClick() {
                                            : QString("Rehearsal ...");
   if (loop_pass_ < 1) loop_pass_ = 1;
   if (practice.loop) waiting = QString("Loop, pass %1. ").arg(loop_pass_) + waiting;
+  LiveView->setPassText(practice.loop ? QString("loop, pass %1").arg(loop_pass_) : QString());
   StatusLine->setText(waiting);
   showRehearsalView(true);
   LiveView->setWaitingText(waiting);

@@ -518,6 +518,9 @@ class WindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(list_takes().size() >= before + 2, 120000);
     QVERIFY(spect->plot.ensemble.size() > 20);  // the take after the count-in, aligned
     QTRY_VERIFY_WITH_TIMEOUT(spect->view.performing && performance.live_lock.load(), 60000);
+    // Which pass, readable from the music stand.
+    QVERIFY2(spect->LiveView->passText().startsWith("loop, pass "), qPrintable(spect->LiveView->passText()));
+    QVERIFY(spect->LiveView->passText() != "loop, pass 1");
     close_next_modal();  // "Save Partial Rehearsal?": No
     key('f');
     QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 20000);
