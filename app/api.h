@@ -20,6 +20,7 @@
 #include "app/save_rehearsal.h"        // saving a take, verified or as a training example
 #include "app/increment.h"             // which notes the window's stepping visits
 #include "app/live_options.h"          // start delay, accompaniment shift, cue-only following
+#include "app/practice.h"              // count-in, practice tempo, a looped range
 #include "app/take_list.h"             // the takes with their details; deleting one
 #include "app/training_reset.h"        // forgetting the player's training
 #include "app/markup_editor.h"         // the player's hand marks

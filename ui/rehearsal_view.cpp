@@ -37,6 +37,11 @@ void RehearsalView::setWaitingText(const QString& text) {
   update();
 }
 
+void RehearsalView::setPassText(const QString& text) {
+  pass_ = text;
+  update();
+}
+
 void RehearsalView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -65,6 +70,11 @@ void RehearsalView::paintEvent(QPaintEvent*) {
   p.setPen(display_.cue ? CUE_ON : DIM);
   p.drawText(QRect(lamp_box.left() - 40, lamp_box.bottom() + 6, lamp + 80, lamp / 3), Qt::AlignHCenter | Qt::AlignTop,
              display_.cue ? "your cue" : "cue");
+  if (!pass_.isEmpty()) {
+    p.setPen(DIM);
+    p.drawText(QRect(lamp_box.left() - 40, lamp_box.bottom() + 6 + lamp / 3, lamp + 80, lamp / 3),
+               Qt::AlignHCenter | Qt::AlignTop, pass_);
+  }
 
   if (!waiting_.isEmpty() || !display_.running) {
     p.setFont(sized(font(), h / 10.0, true));

@@ -15,6 +15,9 @@ class RehearsalView : public QWidget {
   const REHEARSAL_DISPLAY& display() const { return display_; }
   // "The rehearsal begins in 3 s ..." before it runs.
   void setWaitingText(const QString& text);
+  // "loop, pass 3" under the cue lamp while a looped range runs; "" for none.
+  void setPassText(const QString& text);
+  const QString& passText() const { return pass_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -22,4 +25,5 @@ class RehearsalView : public QWidget {
  private:
   REHEARSAL_DISPLAY display_;
   QString waiting_;
+  QString pass_;
 };

@@ -628,8 +628,18 @@ bool TSpect::HandleKey(int key, bool ctrl) {
 bool TSpect::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return false;
   auto* key = static_cast<QKeyEvent*>(event);
+  // A box shown and hidden at once (the patience box while a take loads)
+  // can be left active, in Qt's eyes, when the window manager's focus
+  // change arrives after it hid: the keys it gets go to whatever has the
+  // focus here, the measure box or the window.
+  if (widget && widget != this && widget->isWindow() && !widget->isVisible()) {
+    activateWindow();
+    QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+    QApplication::sendEvent(focusWidget() ? focusWidget() : this, &copy);
+    return true;
+  }
+  if (!widget || widget->window() != this) return false;
   // A performance stops at any key.
   if (busy && performance.live_lock.load()) {
     StopLiveClick();

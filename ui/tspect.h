@@ -167,6 +167,7 @@ class TSpect : public QMainWindow {
   std::function<void()> repeat_action_;
   bool first_show_done_ = false;
   bool waiting_delay_ = false;
+  int loop_pass_ = 1;  // of a looped range: which pass the next rehearsal is; 0 once stopped
   int stopped_frame_ = 0;  // where playback last stopped
   HelpWindow* help_ = nullptr;
 };

@@ -128,9 +128,11 @@ void TSpect::PerformLiveClick() {
   waiting_delay_ = true;
   SpeedButton8->setEnabled(false);
   PlotPanel->hide();
-  const QString waiting = settings.delay_secs > 0
-                              ? QString("The rehearsal begins in %1 s ...").arg(settings.delay_secs)
-                              : QString("Rehearsal ...");
+  QString waiting = settings.delay_secs > 0 ? QString("The rehearsal begins in %1 s ...").arg(settings.delay_secs)
+                                           : QString("Rehearsal ...");
+  if (loop_pass_ < 1) loop_pass_ = 1;
+  if (practice.loop) waiting = QString("Loop, pass %1. ").arg(loop_pass_) + waiting;
+  LiveView->setPassText(practice.loop ? QString("loop, pass %1").arg(loop_pass_) : QString());
   StatusLine->setText(waiting);
   showRehearsalView(true);
   LiveView->setWaitingText(waiting);
@@ -144,7 +146,7 @@ void TSpect::beginRehearsalNow() {
   waiting_delay_ = false;
   std::string error;
   const AUDIO_DEVICE* device = rehearsal_device(&error);
-  if (!device || !start_rehearsal(device)) {
+  if (!device || !start_rehearsal(device, true, practice)) {
     const QString why = QString::fromStdString(device ? rehearsal_device_failure() : error);
     showRehearsalView(false);
     busy = false;
@@ -155,11 +157,13 @@ void TSpect::beginRehearsalNow() {
     return;
   }
   view.performing = true;
-  StatusLine->setText("Rehearsing: any key stops");
+  StatusLine->setText(practice.loop ? QString("Loop, pass %1: any key stops the loop").arg(loop_pass_)
+                                    : QString("Rehearsing: any key stops"));
   LiveTimer->start();
 }
 
 void TSpect::StopLiveClick() {
+  loop_pass_ = 0;  // a looped range stops too, even between passes
   if (waiting_delay_) {
     waiting_delay_ = false;
     showRehearsalView(false);
@@ -167,6 +171,7 @@ void TSpect::StopLiveClick() {
     release_rehearsal_device();
     SpeedButton8->setEnabled(true);
     StatusLine->clear();
+    loop_pass_ = 1;
     return;
   }
   if (performance.live_lock.load()) stop_performance();
@@ -199,10 +204,17 @@ void TSpect::endRehearsal() {
   busy = false;
   SpeedButton8->setEnabled(true);
   StatusLine->clear();
+  const bool again =
+      practice.loop && loop_pass_ > 0 && interrupted == NOT_INTERRUPTED && ended.kept && ended.aligned;
+  loop_pass_ = again ? loop_pass_ + 1 : 1;
   if (!ended.kept) return;
   if (!ended.aligned) show_message("Couldn't match audio to score");
   // The new take, with what the rehearsal was like under it.
   LoadTake(QString(take.name));
+  if (!again) return;
+  // A looped range: the next pass over the same range, once this take shows.
+  EnterLiveMode();
+  QTimer::singleShot(0, this, &TSpect::PerformLiveClick);
 }
 
 void TSpect::SynthPerfClick() {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_format.h"      // rates, frame and hop sizes
 #include "engine/audio/audio_state.h"       // `audio`: the recording and the orchestra
+#include "engine/audio/count_in.h"          // the count-in's clicks before the soloist's entry
 #include "engine/audio/downsample.h"        // the soloist from 48 kHz to 8 kHz, for a recording of its own
 #include "engine/audio/hop_routing.h"       // where an output hop goes
 #include "engine/audio/ogg_decode.h"        // a piece's ".ogg" into its ".raw"

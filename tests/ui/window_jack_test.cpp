@@ -49,6 +49,23 @@ class WindowJackTest : public QObject {
   JackServer server;
   TSpect* spect = nullptr;
 
+  // Opens `player` on the server and starts a rehearsal from the Live
+  // panel with `solo` played into its input; returns once the player is
+  // connected (callers check QTest::currentTestFailed()).
+  void beginRehearsal(JackPlayer* player, const std::vector<int16_t>& solo) {
+    std::string why;
+    QVERIFY2(player->open(server.name(), &why), why.c_str());
+    recorded_messages().clear();
+    spect->EnterLiveMode();
+    QVERIFY(spect->view.live_mode);
+    auto connected = std::async(std::launch::async, [&] { return player->play_into_tembrook(solo, 20000); });
+    spect->PerformLiveClick();
+    QVERIFY2(spect->busy, qPrintable(recorded_messages().join("; ")));
+    // The start delay runs on the window's timer: keep its events flowing.
+    QTRY_VERIFY_WITH_TIMEOUT(connected.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+    QVERIFY(connected.get());
+  }
+
  private slots:
   void initTestCase() {
     data = std::make_unique<TempDataRoot>();
@@ -104,20 +121,12 @@ class WindowJackTest : public QObject {
   // A rehearsal from the Live panel on the sound card: the soloist comes in
   // through the input, the orchestra goes out, a new take is aligned.
   void rehearsalOnTheSoundCard() {
-    JackPlayer player;
-    std::string why;
-    QVERIFY2(player.open(server.name(), &why), why.c_str());
     const std::vector<int16_t> solo = read_48k(take_file_of("demo.000", "48k"));
     QVERIFY(solo.size() > 20u * 48000);
     const size_t before = list_takes().size();
-    spect->EnterLiveMode();
-    QVERIFY(spect->view.live_mode);
-    auto connected = std::async(std::launch::async, [&] { return player.play_into_tembrook(solo, 20000); });
-    spect->PerformLiveClick();
-    QVERIFY2(spect->busy, qPrintable(recorded_messages().join("; ")));
-    // The start delay runs on the window's timer: keep its events flowing.
-    QTRY_VERIFY_WITH_TIMEOUT(connected.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
-    QVERIFY(connected.get());
+    JackPlayer player;
+    beginRehearsal(&player, solo);
+    if (QTest::currentTestFailed()) return;
     QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 90000);
     player.close();
     QCOMPARE(list_takes().size(), before + 1);
@@ -141,18 +150,10 @@ class WindowJackTest : public QObject {
     answer.start(100);
     for (int round = 0; round < 3; ++round) {
       const bool kill = round < 2;
-      JackPlayer player;
-      std::string why;
-      QVERIFY2(player.open(server.name(), &why), why.c_str());
       const size_t before = list_takes().size();
-      recorded_messages().clear();
-      spect->EnterLiveMode();
-      QVERIFY(spect->view.live_mode);
-      auto connected = std::async(std::launch::async, [&] { return player.play_into_tembrook(solo, 20000); });
-      spect->PerformLiveClick();
-      QVERIFY2(spect->busy, qPrintable(recorded_messages().join("; ")));
-      QTRY_VERIFY_WITH_TIMEOUT(connected.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
-      QVERIFY(connected.get());
+      JackPlayer player;
+      beginRehearsal(&player, solo);
+      if (QTest::currentTestFailed()) return;
       if (kill) {
         QTest::qWait(4000);
         player.close();
@@ -161,6 +162,7 @@ class WindowJackTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 90000);
       player.close();
       QCOMPARE(list_takes().size(), before + 1);
+      std::string why;
       std::error_code ec;
       const double secs = std::filesystem::file_size(take_file_of(take.name, "48k"), ec) / 2.0 / 48000;
       if (kill) {

@@ -2,6 +2,7 @@
 // the file device. Runs on Qt's offscreen platform.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "app/engine_init.h"
 #include "app/piece_load.h"
 #include "app/players.h"
+#include "app/practice.h"
 #include "app/take_session.h"
 #include "engine/takes/take_catalog.h"
 #include "engine/core/paths.h"
@@ -33,6 +35,8 @@
 #include "platform/audio/device_choice.h"
 #include "tests/support/test_support.h"
 #include "ui/dialogs/taddtrain.h"
+#include "ui/dialogs/tliveoptions.h"
+#include "ui/dialogs/tpatience.h"
 #include "ui/dialogs/tguisetup.h"
 #include "ui/dialogs/tplayer.h"
 #include "ui/dialogs/tscorex.h"
@@ -288,6 +292,22 @@ class WindowTest : public QObject {
     QCOMPARE(current().fixed, 0);
   }
 
+  // Main > Load Take shows the patience box and hides it at once; a window
+  // manager's focus change arriving after that leaves Qt sending the keys
+  // to the hidden box. They work all the same: a table key, and digits and
+  // Return in the measure box.
+  void keysStillWorkWhenTheHiddenPatienceBoxHasThem() {
+    reopen_take();
+    QVERIFY(!forms.Patience->isVisible());
+    spect->view.current = spect->view.first + 4;
+    QTest::keyClick(forms.Patience, 'f');
+    QCOMPARE(spect->view.current, spect->view.first + 5);
+    QTest::keyClick(forms.Patience, '4');
+    QCOMPARE(spect->EditMeasJump->text(), QString("4"));
+    QTest::keyClick(forms.Patience, Qt::Key_Return);
+    QCOMPARE(score.measure[measure_of(current().wholerat)].number, 4);
+  }
+
   // The box takes digits and jumps on Return; a letter typed between is
   // the window's key, and the digits stay.
   void measureJumpTakesDigitsAndJumpsOnReturn() {
@@ -478,6 +498,38 @@ class WindowTest : public QObject {
     int close = 0;
     for (const ENSEMBLE_POINT& e : spect->plot.ensemble) close += std::fabs(e.async_ms) < 150;
     QVERIFY(close > int(spect->plot.ensemble.size()) * 3 / 4);
+  }
+
+  // A looped range with a count-in: each pass its own aligned take (the
+  // soloist coming in after the clicks), the next beginning by itself,
+  // until a key stops one; then no pass follows.
+  void aLoopedRangeRehearsesAgainUntilStopped() {
+    reopen_take();
+    setenv("TEMBROOK_SOLOIST", (SOURCE + "/data/demo/solo.ogg").c_str(), 1);
+    setenv("TEMBROOK_SOLOIST_PACED", "0", 1);
+    forms.LiveOptions->show();
+    forms.LiveOptions->Loop->setChecked(true);
+    forms.LiveOptions->CountIn->setChecked(true);
+    forms.LiveOptions->close();
+    QVERIFY(practice.loop && practice.count_in);
+    spect->EnterLiveMode();
+    const size_t before = list_takes().size();
+    spect->SpeedButton8->click();
+    QTRY_VERIFY_WITH_TIMEOUT(list_takes().size() >= before + 2, 120000);
+    QVERIFY(spect->plot.ensemble.size() > 20);  // the take after the count-in, aligned
+    QTRY_VERIFY_WITH_TIMEOUT(spect->view.performing && performance.live_lock.load(), 60000);
+    // Which pass, readable from the music stand.
+    QVERIFY2(spect->LiveView->passText().startsWith("loop, pass "), qPrintable(spect->LiveView->passText()));
+    QVERIFY(spect->LiveView->passText() != "loop, pass 1");
+    close_next_modal();  // "Save Partial Rehearsal?": No
+    key('f');
+    QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 20000);
+    const size_t made = list_takes().size();
+    QTest::qWait(1500);
+    QVERIFY(!spect->busy && !spect->view.performing);
+    QCOMPARE(list_takes().size(), made);
+    forms.LiveOptions->Loop->setChecked(false);
+    forms.LiveOptions->CountIn->setChecked(false);
   }
 
   // Load Take for a player who has recorded nothing of the piece says how

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/live_options.h"
+#include "app/practice.h"
 #include "app/settings_files.h"
 #include "engine/core/settings.h"
 #include "engine/takes/take_state.h"
@@ -37,6 +38,29 @@ TLiveOptions::TLiveOptions(QWidget* parent) : QDialog(parent) {
   DontFollow = new QCheckBox("Don't follow soloist");
   DontFollow->setToolTip("Only your cues reach the orchestra; between cues it keeps its own course");
   layout->addWidget(DontFollow);
+
+  auto* aids = new QFormLayout;
+  CountIn = new QCheckBox("Count-in");
+  CountIn->setToolTip("Clicks of a bar before your entry (the first beat higher); none when the orchestra "
+                      "plays first");
+  aids->addRow(CountIn);
+  CountInBpm = new QSpinBox;
+  CountInBpm->setRange(MIN_COUNT_IN_BPM - 1, MAX_COUNT_IN_BPM);
+  CountInBpm->setSpecialValueText("the piece's tempo");
+  CountInBpm->setSuffix(" a minute");
+  CountInBpm->setToolTip("The count-in's beats a minute; lowest: the piece's tempo at your entry, at the "
+                         "practice tempo");
+  aids->addRow("Count-in tempo", CountInBpm);
+  PracticeTempo = new QSpinBox;
+  PracticeTempo->setRange(MIN_PRACTICE_PERCENT, 100);
+  PracticeTempo->setSuffix(" %");
+  PracticeTempo->setToolTip("Of the written tempo: the count-in's tempo, and the orchestra's when it plays "
+                            "first; it follows you from there");
+  aids->addRow("Practice tempo", PracticeTempo);
+  Loop = new QCheckBox("Loop the range");
+  Loop->setToolTip("Rehearse the range again and again, each pass its own take, until you stop it");
+  aids->addRow(Loop);
+  layout->addLayout(aids);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -45,6 +69,11 @@ TLiveOptions::TLiveOptions(QWidget* parent) : QDialog(parent) {
   connect(DelaySecs, &QSpinBox::valueChanged, this, &TLiveOptions::DelayChange);
   connect(ShiftMillisecs, &QSpinBox::valueChanged, this, &TLiveOptions::ShiftChange);
   connect(DontFollow, &QCheckBox::toggled, this, &TLiveOptions::DontFollowClick);
+  connect(CountIn, &QCheckBox::toggled, this, [](bool on) { practice.count_in = on; });
+  connect(CountInBpm, &QSpinBox::valueChanged, this,
+          [](int bpm) { practice.count_in_bpm = bpm < MIN_COUNT_IN_BPM ? 0 : bpm; });
+  connect(PracticeTempo, &QSpinBox::valueChanged, this, [](int percent) { practice.tempo_percent = percent; });
+  connect(Loop, &QCheckBox::toggled, this, [](bool on) { practice.loop = on; });
 }
 
 void TLiveOptions::showEvent(QShowEvent* event) {
@@ -56,6 +85,10 @@ void TLiveOptions::showEvent(QShowEvent* event) {
   ShiftNote->setText(with_take ? QString("The shift applies to take %1.").arg(take.name)
                                : QString("Load a take to shift its accompaniment times."));
   DontFollow->setChecked(follow_cues_only());
+  CountIn->setChecked(practice.count_in);
+  CountInBpm->setValue(practice.count_in_bpm > 0 ? practice.count_in_bpm : CountInBpm->minimum());
+  PracticeTempo->setValue(practice.tempo_percent);
+  Loop->setChecked(practice.loop);
   QDialog::showEvent(event);
 }
 

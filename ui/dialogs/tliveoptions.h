@@ -1,5 +1,6 @@
 // "Live Options": the delay before a rehearsal begins, the shift of the
-// loaded take's accompaniment times, and following the cues alone.
+// loaded take's accompaniment times, following the cues alone, and the
+// practice aids (count-in, practice tempo, looping the range).
 #pragma once
 
 #include <QDialog>
@@ -16,6 +17,10 @@ class TLiveOptions : public QDialog {
   QSpinBox* ShiftMillisecs = nullptr;
   QCheckBox* DontFollow = nullptr;
   QLabel* ShiftNote = nullptr;
+  QCheckBox* CountIn = nullptr;
+  QSpinBox* CountInBpm = nullptr;  // 0: the piece's tempo
+  QSpinBox* PracticeTempo = nullptr;
+  QCheckBox* Loop = nullptr;
 
   void DelayChange(int secs);
   void ShiftChange(int ms);

@@ -10,6 +10,10 @@ TPatience::TPatience(QWidget* parent) : QDialog(parent) {
   setObjectName("Patience");
   setWindowTitle("Patience");
   setModal(true);
+  // Nothing here takes a key: a box that never takes the focus leaves it
+  // with the window under it, however quickly it comes and goes.
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   auto* layout = new QVBoxLayout(this);
   Label1 = new QLabel;
   Label1->setMinimumWidth(320);

@@ -15,6 +15,10 @@ TProgress::TProgress(QWidget* parent) : QDialog(parent) {
   setObjectName("Progress");
   setWindowTitle("Progress");
   setModal(true);
+  // Nothing here takes a key: a box that never takes the focus leaves it
+  // with the window under it, however quickly it comes and goes.
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   auto* layout = new QVBoxLayout(this);
   Label1 = new QLabel;
   Label1->setMinimumWidth(340);
