@@ -8,8 +8,10 @@
 
 // The thread sanitizer's build keeps one copy: the clones' resolver runs
 // while the program is being loaded, before the sanitizer's runtime is up,
-// and the instrumented resolver crashes there.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+// and the instrumented resolver crashes there. Clang (the fuzz build) keeps
+// one too: its clones of a function defined in one file are not found by
+// callers in another, and the programs do not link.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VECTOR_LOOPS __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VECTOR_LOOPS
