@@ -30,7 +30,9 @@ void real_fft_keep_wisdom_in(const std::string& wisdom_path);
 // vocoder's, listening's spectra, the orchestra alignment's) and is not
 // thread-safe by itself: once at start-up, before any second thread runs,
 // this makes FFTW serialise every plan made or destroyed, so a background
-// job (an import, an alignment) may plan while the window plans too.
+// job (an import, an alignment) may plan while the window plans too. The
+// lock does not cover FFTW's wisdom: only real_fft_init() reads and writes
+// it, once, at start-up, before any job runs.
 void fft_planning_thread_safe();
 
 // Allocates the transform buffers and makes the plans; once, at start-up
