@@ -15,7 +15,7 @@
 #include "engine/core/root_check.h"
 #include "engine/takes/take_recovery.h"
 #include "engine/listening/listening_init.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 
 InstanceLock::~InstanceLock() { release(); }
 

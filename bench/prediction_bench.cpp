@@ -24,7 +24,7 @@
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/network_build.h"
 #include "engine/prediction/prediction.h"
-#include "engine/prediction/qf_ops.h"
+#include "engine/linalg/qf_ops.h"
 #include "engine/prediction/trained_model.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/prediction/matrix_pools.h"
-#include "engine/prediction/qf_ops.h"
+#include "engine/linalg/matrix_pools.h"
+#include "engine/linalg/qf_ops.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ int energy_signature(int, int, const float*, int kind, int, int, const void*, fl
     case KIND_FALL:
       return 1;
   }
-  stop_program("unknown state in sa_orch_eneregy_signature() %d \n", kind);
+  stop_program("unknown state in energy_signature() %d \n", kind);
 }
 
 int bang_signature(int, int, const float*, int kind, int, int, const void*, float onset_age, int) {

@@ -62,7 +62,7 @@ void reset_likelihood_caches() {
 }
 
 void poisson_mix_step(int m, const float* const* components, double* weights, float* out) {
-  if (m > MAX_POISSON_COMPONENTS) stop_program("out of range in opt_poission_like\n");
+  if (m > MAX_POISSON_COMPONENTS) stop_program("out of range in poisson_mix_step\n");
   double responsibility[MAX_POISSON_COMPONENTS] = {};
   const float* s = front_end.spectrum;
   for (int i = 0; i < NUM_BINS; ++i) {

@@ -1,13 +1,12 @@
 // The prediction library's face: the belief network of a piece, its
-// trained model, and prediction during a performance. The matrix library,
-// quadratic forms and the junction tree stay inside.
+// trained model, and prediction during a performance. The junction tree
+// stays inside; matrices and quadratic forms are engine/linalg's.
 #pragma once
 
 #include "engine/prediction/belief_network.h"     // `belief_network` of the loaded piece
 #include "engine/prediction/belief_queue.h"       // observations waiting for prediction
 #include "engine/prediction/belief_state.h"       // the saved prior state of the components
 #include "engine/prediction/example.h"            // observed note times of a performance
-#include "engine/prediction/matrix_pools.h"       // the matrix pools, allocated at start-up
 #include "engine/prediction/network_build.h"      // building the network and its trees
 #include "engine/prediction/piece_prediction.h"   // prediction's stage of a piece load
 #include "engine/prediction/prediction.h"         // observing onsets, predicting the next

@@ -83,7 +83,7 @@ void set_accomp_lead(BBONE_LIST* list) {
   for (int k = 0; k < list->num; ++k) {
     BBONE_EVENT& e = list->event[k];
     if (e.axchg && (e.sxchg || e.cue)) {
-      log_line("weird conflict in set_acomp_lead sxgh = %d cue = %d axchg = %d\n", e.sxchg, e.cue,
+      log_line("weird conflict in set_accomp_lead sxgh = %d cue = %d axchg = %d\n", e.sxchg, e.cue,
                e.axchg);
       stop_program("i = %d place = %s  pos = %d/%d\n", k, pos_string(e.position).c_str(),
                    e.position.num, e.position.den);

@@ -5,9 +5,9 @@
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 #include "engine/prediction/belief_network.h"
-#include "engine/prediction/matrix_io.h"
-#include "engine/prediction/matrix_pools.h"
-#include "engine/prediction/qf_ops.h"
+#include "engine/linalg/matrix_io.h"
+#include "engine/linalg/matrix_pools.h"
+#include "engine/linalg/qf_ops.h"
 #include "engine/score/positions.h"
 
 namespace {
@@ -118,7 +118,7 @@ POTENTIAL* make_two_parent_potential(BELIEF_NODE* parent1, BELIEF_NODE* parent2,
                                        BELIEF_NODE* child, MATRIX A1, MATRIX A2, QF noise) {
   if (A1.rows != child->dim || A2.rows != child->dim || A1.cols != parent1->dim ||
       A2.cols != parent2->dim || QFdim(noise) != child->dim)
-    stop_program("dimension disagreement in make_conditional_potential2\n");
+    stop_program("dimension disagreement in make_two_parent_potential\n");
   double d = child->place - parent1->place;
   if (d > LONG_ARC_WHOLE_NOTES || d < 0)
     log_line("this is a long arc (d = %f) from %s \n", d, pos_string(parent1->position).c_str());

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/prediction/qf.h"
+#include "engine/linalg/qf.h"
 #include "engine/score/rat.h"
 
 constexpr int MAX_NODE_LINKS = 30;      // children, parents, neighbours each

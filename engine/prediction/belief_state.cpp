@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prediction/belief_network.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 
 void save_belief_state(COMPONENT* comp) {
   log_line("saving state\n");

@@ -4,7 +4,7 @@
 
 #include "engine/core/stop.h"
 #include "engine/prediction/belief_nodes.h"
-#include "engine/prediction/matrix.h"
+#include "engine/linalg/matrix.h"
 #include "engine/score/score_model.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/prediction/backbone.h"
-#include "engine/prediction/qf.h"
+#include "engine/linalg/qf.h"
 
 // Update of an ordinary step of `length` whole notes at tempo T.
 QF default_update_law(float tempo, float length);

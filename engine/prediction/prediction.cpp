@@ -10,9 +10,9 @@
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
 #include "engine/prediction/example.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 #include "engine/prediction/propagation.h"
-#include "engine/prediction/qf_ops.h"
+#include "engine/linalg/qf_ops.h"
 #include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
 
@@ -23,7 +23,7 @@ constexpr double UNKNOWN = std::numeric_limits<double>::infinity();
 void one_coordinate_law(const BELIEF_NODE* node, double* mean, double* variance) {
   if (!node) stop_program("trying to compute with null belief_node\n");
   QF law = node_marginal(node);
-  if (QFdim(law) != 1) stop_program("problem in get_accom_mean()\n");
+  if (QFdim(law) != 1) stop_program("problem in one_coordinate_law()\n");
   law = QFcomplete(law);
   *mean = law.m.el[0][0];
   *variance = law.inf.cols == 0 ? law.cov.el[0][0] : UNKNOWN;

@@ -7,10 +7,10 @@
 #include "engine/core/stop.h"
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_state.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 #include "engine/prediction/propagation.h"
-#include "engine/prediction/qf_io.h"
-#include "engine/prediction/qf_ops.h"
+#include "engine/linalg/qf_io.h"
+#include "engine/linalg/qf_ops.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "engine/core/stop.h"
 #include "engine/prediction/belief_nodes.h"
 #include "engine/prediction/belief_network.h"
-#include "engine/prediction/matrix_pools.h"
-#include "engine/prediction/qf_io.h"
+#include "engine/linalg/matrix_pools.h"
+#include "engine/linalg/qf_io.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/prediction/qf.h"
+#include "engine/linalg/qf.h"
 #include "engine/score/rat.h"
 
 struct BELIEF_NODE;

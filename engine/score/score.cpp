@@ -88,13 +88,13 @@ void append_event(EVENT* list, int32_t* count, const char* who, int type, int st
 }  // namespace
 
 void add_event(int type, int status, int data1, float time, int data2, int num, int den) {
-  append_event(writable_score.event, &writable_score.num_events, "new_add_event", type, status,
+  append_event(writable_score.event, &writable_score.num_events, "add_event", type, status,
                data1, time, data2, num, den, 0);
 }
 
 void add_sevent(int type, int status, int data1, float time, int data2, int num, int den,
-                    int extra) {
-  append_event(writable_score.sevent, &writable_score.num_sevents, "new_add_sevent", type, status,
+                int extra) {
+  append_event(writable_score.sevent, &writable_score.num_sevents, "add_sevent", type, status,
                data1, time, data2, num, den, extra);
 }
 

@@ -23,7 +23,7 @@
 #include "engine/core/take_lists.h"
 #include "engine/listening/listening_init.h"
 #include "engine/listening/model_files.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 #include "engine/prediction/timing_ops.h"
 #include "engine/prediction/trained_model.h"
 #include "engine/score/piece.h"

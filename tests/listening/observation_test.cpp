@@ -177,7 +177,7 @@ TEST_F(Observation, ClassifiersMapStateKindsAndOnsetAge) {
   EXPECT_EQ(stop_message([] { bang_signature(0, 0, nullptr, 3, 0, 0, nullptr, 1, 0); }),
             "unknown state in bang_signature() 3 \n");
   EXPECT_EQ(stop_message([] { energy_signature(0, 0, nullptr, 7, 0, 0, nullptr, 1, 0); }),
-            "unknown state in sa_orch_eneregy_signature() 7 \n");
+            "unknown state in energy_signature() 7 \n");
 }
 
 TEST_F(Observation, RegistryLimitsStop) {
@@ -276,7 +276,7 @@ TEST_F(Observation, RestMeldOnHeadphonesIsTheBackground) {
   const float* too_many[9] = {};
   double w9[9] = {};
   EXPECT_EQ(stop_message([&] { poisson_mix_step(9, too_many, w9, meld); }),
-            "out of range in opt_poission_like\n");
+            "out of range in poisson_mix_step\n");
 }
 
 TEST_F(Observation, OneCacheValuePerTemplateAndToken) {

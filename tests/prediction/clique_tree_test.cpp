@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/prediction/propagation.h"
-#include "engine/prediction/qf_ops.h"
+#include "engine/linalg/qf_ops.h"
 #include "engine/score/positions.h"
 #include "tests/prediction/network_helpers.h"
 #include "tests/score/piece_helpers.h"

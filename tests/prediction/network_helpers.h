@@ -12,7 +12,7 @@
 #include "engine/prediction/belief_network.h"
 #include "engine/prediction/belief_queue.h"
 #include "engine/prediction/belief_state.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 #include "engine/prediction/network_build.h"
 #include "engine/prediction/prediction.h"
 #include "engine/prediction/piece_prediction.h"

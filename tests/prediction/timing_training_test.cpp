@@ -11,7 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
 #include "engine/prediction/propagation.h"
-#include "engine/prediction/qf_ops.h"
+#include "engine/linalg/qf_ops.h"
 #include "engine/prediction/timing_ops.h"
 #include "engine/prediction/timing_training.h"
 #include "engine/prediction/training_examples.h"

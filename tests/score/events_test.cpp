@@ -15,7 +15,7 @@ TEST(Events, FloatMustAgreeWithTheRationalWithinAThousandth) {
   EXPECT_EQ(score.event[0].wholerat.den, 4);
   EXPECT_EQ(score.event[0].note, -1);
   EXPECT_EQ(stop_message([] { add_sevent(2, 0x90, 60, 0.2525f, 80, 1, 4, 0); }),
-            "rat and float don't agree in new_add_sevent");
+            "rat and float don't agree in add_sevent");
 }
 
 TEST(Events, FullListsStopWithTheirMessages) {

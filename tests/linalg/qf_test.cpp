@@ -1,4 +1,4 @@
-#include "engine/prediction/qf.h"
+#include "engine/linalg/qf.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/prediction/qf_io.h"
-#include "tests/prediction/qf_helpers.h"
+#include "engine/linalg/qf_io.h"
+#include "tests/linalg/qf_helpers.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // self-contained computations.
 #pragma once
 
-#include "engine/prediction/qf.h"
+#include "engine/linalg/qf.h"
 
 // The normalised product of two laws over the same vector (combining
 // evidence). Two exact constraints that disagree are met in the

@@ -3,8 +3,8 @@
 // program counts every call into the C allocator while a computation runs.
 #include <gtest/gtest.h>
 
-#include "engine/prediction/qf_ops.h"
-#include "tests/prediction/qf_helpers.h"
+#include "engine/linalg/qf_ops.h"
+#include "tests/linalg/qf_helpers.h"
 #include "tests/support/count_malloc.h"
 
 namespace {

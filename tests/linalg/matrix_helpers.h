@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/stop.h"
-#include "engine/prediction/matrix.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix.h"
+#include "engine/linalg/matrix_pools.h"
 #include "tests/support/test_support.h"
 
 // Each test starts with an empty temporary pool.

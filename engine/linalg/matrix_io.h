@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/prediction/matrix.h"
+#include "engine/linalg/matrix.h"
 
 // To the log: "rows = %d cols = %d", each row as "%8.5f " elements, then an
 // empty line.

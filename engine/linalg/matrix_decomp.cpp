@@ -1,4 +1,4 @@
-#include "engine/prediction/matrix_decomp.h"
+#include "engine/linalg/matrix_decomp.h"
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -6,8 +6,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
-#include "engine/prediction/matrix_io.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_io.h"
+#include "engine/linalg/matrix_pools.h"
 
 namespace {
 

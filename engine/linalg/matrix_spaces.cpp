@@ -1,8 +1,8 @@
-#include "engine/prediction/matrix_spaces.h"
+#include "engine/linalg/matrix_spaces.h"
 
 #include "engine/core/stop.h"
-#include "engine/prediction/matrix_decomp.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_decomp.h"
+#include "engine/linalg/matrix_pools.h"
 
 namespace {
 

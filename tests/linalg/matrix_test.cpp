@@ -1,4 +1,4 @@
-#include "engine/prediction/matrix.h"
+#include "engine/linalg/matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/prediction/block_matrix.h"
-#include "engine/prediction/matrix_io.h"
-#include "tests/prediction/matrix_helpers.h"
+#include "engine/linalg/block_matrix.h"
+#include "engine/linalg/matrix_io.h"
+#include "tests/linalg/matrix_helpers.h"
 #include "tests/support/test_support.h"
 
 namespace {

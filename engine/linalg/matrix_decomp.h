@@ -6,7 +6,7 @@
 // matrices (never met in a performance) use Eigen's heap-backed types.
 #pragma once
 
-#include "engine/prediction/matrix.h"
+#include "engine/linalg/matrix.h"
 
 constexpr int DECOMP_MAX_DIM = 32;  // twice the largest clique form, with room to spare
 

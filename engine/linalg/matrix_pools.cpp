@@ -1,4 +1,4 @@
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // Real-time safe: temporary pool only.
 #pragma once
 
-#include "engine/prediction/matrix.h"
+#include "engine/linalg/matrix.h"
 
 // Blocks in one block-row have equal rows; blocks in one block-column have
 // equal cols.

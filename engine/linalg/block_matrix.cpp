@@ -1,9 +1,9 @@
-#include "engine/prediction/block_matrix.h"
+#include "engine/linalg/block_matrix.h"
 
 #include <algorithm>
 
 #include "engine/core/stop.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 
 namespace {
 

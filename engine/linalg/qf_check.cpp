@@ -1,12 +1,12 @@
-#include "engine/prediction/qf.h"
+#include "engine/linalg/qf.h"
 
 #include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
-#include "engine/prediction/matrix_io.h"
-#include "engine/prediction/matrix_solve.h"
-#include "engine/prediction/qf_io.h"
+#include "engine/linalg/matrix_io.h"
+#include "engine/linalg/matrix_solve.h"
+#include "engine/linalg/qf_io.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/prediction/matrix_decomp.h"
+#include "engine/linalg/matrix_decomp.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/prediction/matrix_solve.h"
-#include "engine/prediction/matrix_spaces.h"
-#include "tests/prediction/matrix_helpers.h"
+#include "engine/linalg/matrix_solve.h"
+#include "engine/linalg/matrix_spaces.h"
+#include "tests/linalg/matrix_helpers.h"
 
 namespace {
 

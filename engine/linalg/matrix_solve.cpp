@@ -1,9 +1,9 @@
-#include "engine/prediction/matrix_solve.h"
+#include "engine/linalg/matrix_solve.h"
 
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
-#include "engine/prediction/matrix_decomp.h"
-#include "engine/prediction/matrix_io.h"
+#include "engine/linalg/matrix_decomp.h"
+#include "engine/linalg/matrix_io.h"
 
 namespace {
 

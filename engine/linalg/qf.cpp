@@ -1,11 +1,11 @@
-#include "engine/prediction/qf.h"
+#include "engine/linalg/qf.h"
 
 #include <cmath>
 
 #include "engine/core/stop.h"
-#include "engine/prediction/matrix_pools.h"
-#include "engine/prediction/matrix_solve.h"
-#include "engine/prediction/matrix_spaces.h"
+#include "engine/linalg/matrix_pools.h"
+#include "engine/linalg/matrix_solve.h"
+#include "engine/linalg/matrix_spaces.h"
 
 namespace {
 

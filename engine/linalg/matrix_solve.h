@@ -3,7 +3,7 @@
 // Real-time safe: temporary pool only (see matrix_decomp.h).
 #pragma once
 
-#include "engine/prediction/matrix.h"
+#include "engine/linalg/matrix.h"
 
 // Least-squares solution of M x = b (b a column): V W+ U-transpose b from
 // Msvd(M), inverting only the non-zero singular values.

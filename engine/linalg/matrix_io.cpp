@@ -1,4 +1,4 @@
-#include "engine/prediction/matrix_io.h"
+#include "engine/linalg/matrix_io.h"
 
 #include <cmath>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/prediction/qf.h"
+#include "engine/linalg/qf.h"
 
 // To the log: each matrix under its heading, m, cov, S, null, inf, fin.
 void QFprint(QF A);

@@ -1,9 +1,9 @@
-#include "engine/prediction/qf_ops.h"
+#include "engine/linalg/qf_ops.h"
 
 #include "engine/core/log.h"
 #include "engine/core/stop.h"
-#include "engine/prediction/matrix_solve.h"
-#include "engine/prediction/matrix_spaces.h"
+#include "engine/linalg/matrix_solve.h"
+#include "engine/linalg/matrix_spaces.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/prediction/qf_ops.h"
+#include "engine/linalg/qf_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/prediction/matrix_solve.h"
-#include "tests/prediction/qf_helpers.h"
+#include "engine/linalg/matrix_solve.h"
+#include "tests/linalg/qf_helpers.h"
 
 namespace {
 

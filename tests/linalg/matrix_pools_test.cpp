@@ -1,8 +1,8 @@
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/prediction/matrix_helpers.h"
+#include "tests/linalg/matrix_helpers.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "engine/prediction/matrix.h"
+#include "engine/linalg/matrix.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/core/stop.h"
-#include "engine/prediction/matrix_pools.h"
+#include "engine/linalg/matrix_pools.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Quadratic forms for the tests: ordinary Gaussians and the law checks.
 #pragma once
 
-#include "engine/prediction/qf.h"
-#include "tests/prediction/matrix_helpers.h"
+#include "engine/linalg/qf.h"
+#include "tests/linalg/matrix_helpers.h"
 
 // Checks the invariants and hands the form back, so that every result of a
 // test passes QFcheck on its way to the assertions.

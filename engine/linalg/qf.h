@@ -12,7 +12,7 @@
 // return new forms without changing their inputs.
 #pragma once
 
-#include "engine/prediction/matrix.h"
+#include "engine/linalg/matrix.h"
 
 struct QF {
   MATRIX m;         // n x 1 mean, with no component along inf

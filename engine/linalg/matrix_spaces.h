@@ -4,7 +4,7 @@
 // Real-time safe: temporary pool only (see matrix_decomp.h).
 #pragma once
 
-#include "engine/prediction/matrix.h"
+#include "engine/linalg/matrix.h"
 
 // A split of a space into two orthonormal bases.
 struct NULL_RANGE {

@@ -1,9 +1,9 @@
-#include "engine/prediction/qf_io.h"
+#include "engine/linalg/qf_io.h"
 
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/prediction/matrix_io.h"
+#include "engine/linalg/matrix_io.h"
 
 namespace {
 
