@@ -71,6 +71,17 @@ class RateControl : public testing::Test {
   void ticks(int n) {
     for (int i = 0; i < n; ++i) tick();
   }
+  // Orchestra note 1 waits for solo note 3; the soloist stays on note 1
+  // while about 6 s of ticks play up to the hold.
+  void hold_for_solo_note_3() {
+    solo_at({0, 1, 2, 3});
+    writable_score.accomp[1].gate = 3;
+    range(rat_make(0, 1), rat_make(NOTES, 4));
+    start_playback(LIVE_MODE, 0);
+    at_.cur_note = 1;
+    vocoder.rate = 1;
+    ticks(300);
+  }
   std::string logged() const {
     rt_log_drain();
     return log_capture_text();
@@ -300,13 +311,7 @@ TEST_F(RateControl, EachNoteIsReportedWhenItIsHeard) {
 // before it and ignores predictions meanwhile; once the soloist gets there it
 // may go on.
 TEST_F(RateControl, HoldsBeforeANoteThatWaitsForTheSoloist) {
-  solo_at({0, 1, 2, 3});
-  writable_score.accomp[1].gate = 3;
-  range(rat_make(0, 1), rat_make(NOTES, 4));
-  start_playback(LIVE_MODE, 0);
-  at_.cur_note = 1;
-  vocoder.rate = 1;
-  ticks(300);  // about 6 s
+  hold_for_solo_note_3();
   EXPECT_EQ(at_.cur_accomp, 1);
   EXPECT_NEAR(vocoder.orchestra_time, 3.0f - 0.1f, 1e-3);
   EXPECT_LT(vocoder.rate, 0.3f);  // the plain rule sustains the held sound
@@ -325,13 +330,7 @@ TEST_F(RateControl, HoldsBeforeANoteThatWaitsForTheSoloist) {
 // orchestra held for sounds at once with its attack; a note it did not hold
 // for still jumps to where it would be had it sounded on time.
 TEST_F(RateControl, ComesInWithTheAttackOfTheNoteItHeldFor) {
-  solo_at({0, 1, 2, 3});
-  writable_score.accomp[1].gate = 3;
-  range(rat_make(0, 1), rat_make(NOTES, 4));
-  start_playback(LIVE_MODE, 0);
-  at_.cur_note = 1;
-  vocoder.rate = 1;
-  ticks(300);
+  hold_for_solo_note_3();
   ASSERT_EQ(at_.cur_accomp, 1);
 
   at_.cur_note = 4;
