@@ -148,6 +148,8 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       {"scores/demo/demo.solo", GARBAGE, "align demo demo.001"},
       {"scores/demo/demo.acc", FOLDER, "align demo demo.000"},
       {"scores/demo/demo.acc", FIFO, "piece-info demo"},
+      {"scores/demo/demo.bar", HALF, "piece-info demo"},
+      {"audio/default/demo/demo.000.raw", EMPTY, "align demo demo.000"},
       // A damaged model is named, not replaced by another in silence.
       {"audio/default/demo/demo_accomp+solo_train.bnt", NAN_NUMBER, "predict demo demo.000"},
       {"audio/default/demo/demo.000.truth", HUGE_NUMBER, "predict demo demo.000"},
