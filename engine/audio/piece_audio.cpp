@@ -87,9 +87,13 @@ int read_orchestra_voc(const std::string& path) {
   orch.voc.resize(got * VOC_BINS);
   orch.hops = static_cast<int32_t>(got);
   refuse_short(path, orch.hops, bytes);
-  for (const VOC_BIN& bin : orch.voc)
+  for (VOC_BIN& bin : orch.voc) {
     if (!std::isfinite(bin.magnitude) || !std::isfinite(bin.phase))
       stop_program("%s: the orchestra's vocoder frames hold a value that is not a number", path.c_str());
+    // The same angle within one turn: the vocoder's sine and cosine are
+    // built for the angles it makes, and an angle of 1e28 overflowed them.
+    bin.phase = static_cast<float>(std::remainder(static_cast<double>(bin.phase), 2 * M_PI));
+  }
   return 1;
 }
 

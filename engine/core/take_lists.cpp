@@ -12,6 +12,10 @@
 
 namespace {
 
+// A plain name that can name a file: longer than a file name may be, a line
+// is damage, not a take.
+bool is_take_name(const std::string& name) { return is_safe_name(name) && name.size() <= 255; }
+
 // One name a line, as the list is written: a piece's tag, and so its take
 // names, may hold a space. Surrounding white space is not part of a name.
 bool read_names(const std::string& path, std::vector<std::string>* names) {
@@ -46,7 +50,7 @@ bool read_take_list(const std::string& path, std::vector<std::string>* names) {
     stop_program("%s", cannot_read(path).c_str());
   }
   for (const std::string& name : *names)
-    if (!is_safe_name(name)) stop_program("malformed take list %s\n", path.c_str());
+    if (!is_take_name(name)) stop_program("malformed take list %s\n", path.c_str());
   return true;
 }
 
@@ -74,6 +78,6 @@ std::string take_list_problem(const std::string& path) {
   std::vector<std::string> names;
   if (!read_names(path, &names)) return read_failed_as_missing() ? "" : cannot_read(path);
   for (const std::string& name : names)
-    if (!is_safe_name(name)) return "malformed take list " + path + ": a line is no take name";
+    if (!is_take_name(name)) return "malformed take list " + path + ": a line is no take name";
   return "";
 }

@@ -24,6 +24,10 @@ double read_listening_take(const std::string& name, std::string* error) {
     *error = "couldn't read " + take_file("raw");
     return -1;
   }
+  if (frames == 0) {
+    *error = take_file("raw") + " holds no audio";
+    return -1;
+  }
   // Without its own ".ork" the take was heard on headphones: no reference,
   // and never the buffer of the take before.
   bool has_orchestra = path_exists(take_file("ork")) && read_take_orchestra(take_file("ork")) >= 0;

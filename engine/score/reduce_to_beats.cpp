@@ -49,7 +49,10 @@ int reduce_to_beats() {
   };
 
   auto no_beat = [](int measure, int i) {
-    return load_failed("maybe not enough measures meas = %d i = %d", measure, i);
+    // The part and the measures file (".bar") disagree: either may be the damaged one.
+    return load_failed("maybe not enough measures meas = %d i = %d: note %d lies past the last measure "
+                       "that %s.bar gives",
+                       measure, i, i + 1, score.full_path);
   };
   if (count > 0 && !place_of(0, &current)) return no_beat(current.measure, 0);
   int kept = 0;

@@ -27,12 +27,13 @@ enum Damage {
   NEGATIVE,    // ... to "-1"
   HUGE_NUMBER, // ... to "1e308"
   GARBAGE,     // 4 KB of bytes that are no text
+  LONG_LINE,   // a line of 100,000 characters before its first
   LINK_OUT,    // moved out of the data root, a link to it left in its place
 };
 
 const char* name_of(Damage d) {
-  static const char* names[] = {"empty", "one byte", "half", "folder", "FIFO", "NaN", "-1", "1e308", "garbage",
-                                "link out"};
+  static const char* names[] = {"empty", "one byte", "half",    "folder",    "FIFO",    "NaN",
+                                "-1",    "1e308",    "garbage", "long line", "link out"};
   return names[d];
 }
 
@@ -71,6 +72,9 @@ void damage(const std::string& path, Damage d, const std::string& outside) {
     case LINK_OUT:
       fs::rename(path, outside + "moved");
       fs::create_symlink(outside + "moved", path);
+      break;
+    case LONG_LINE:
+      write_text(path, std::string(100000, 'x') + "\n" + text);
       break;
     case GARBAGE: {
       std::string bytes(4096, '\0');
@@ -142,12 +146,15 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       {"audio/default/demo/demo.001.atm", NEGATIVE, "train demo add demo.001"},
       {"audio/default/demo/demo.000.atm", FIFO, "train demo retrain"},
       {"audio/default/demo/demo.bex", FOLDER, "train demo retrain"},
+      {"audio/default/demo/demo.bex", LONG_LINE, "train demo retrain"},
       // A piece whose parts are damaged does not load: nothing is trained
       // or aligned from it.
       {"scores/demo/demo.solo", EMPTY, "train demo retrain"},
       {"scores/demo/demo.solo", GARBAGE, "align demo demo.001"},
       {"scores/demo/demo.acc", FOLDER, "align demo demo.000"},
       {"scores/demo/demo.acc", FIFO, "piece-info demo"},
+      {"scores/demo/demo.bar", HALF, "piece-info demo"},
+      {"audio/default/demo/demo.000.raw", EMPTY, "align demo demo.000"},
       // A damaged model is named, not replaced by another in silence.
       {"audio/default/demo/demo_accomp+solo_train.bnt", NAN_NUMBER, "predict demo demo.000"},
       {"audio/default/demo/demo.000.truth", HUGE_NUMBER, "predict demo demo.000"},
