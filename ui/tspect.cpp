@@ -291,6 +291,7 @@ QWidget* TSpect::buildPanels() {
   SpeedButton8->setToolTip("Begin rehearsal");
   SpeedButton9 = new QPushButton("Stop rehearsal");
   SpeedButton9->setToolTip("Stop rehearsal");
+  SpeedButton9->setEnabled(false);  // until a rehearsal runs
   RangeButton = new QPushButton("Range...");
   RangeButton->setToolTip("Select range of measures");
   for (QPushButton* b : {SpeedButton8, SpeedButton9, RangeButton}) b->setFocusPolicy(Qt::NoFocus);
@@ -452,7 +453,7 @@ void TSpect::PieceReloaded(const QString& shown) {
 }
 
 void TSpect::FinishPieceLoad() {
-  SpeedButton8->setEnabled(false);
+  setRehearsalButtons(false, false);
   updateMenusForPiece(true);
   // A new piece: no take yet, the whole piece as the range.
   view_reset_for_take(&view, take.range.firstnote, take.range.lastnote, 0);
@@ -710,7 +711,7 @@ void TSpect::EnterLiveMode() {
   view.live_mode = true;
   NavPanel->setActive(false);
   LivePanel->setActive(true);
-  SpeedButton8->setEnabled(!busy);
+  setRehearsalButtons(!busy, false);
   MenuMicCheck->setEnabled(true);
   refreshMix();
   if (headphones_notice_due()) show_message(HEADPHONES_NOTICE);

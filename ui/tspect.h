@@ -157,6 +157,8 @@ class TSpect : public QMainWindow {
   void setCueLight(bool on);
   // The rehearsal's view in place of the take's, or back.
   void showRehearsalView(bool on);
+  // Begin offered when `can_begin`, Stop only while a rehearsal runs.
+  void setRehearsalButtons(bool can_begin, bool running);
   void liveTick();
   void playTick();
   void beginRehearsalNow();

@@ -97,6 +97,11 @@ void TSpect::setCueLight(bool on) {
                              : "background: #5a5a5a; border-radius: 11px; border: 1px solid #303030;");
 }
 
+void TSpect::setRehearsalButtons(bool can_begin, bool running) {
+  SpeedButton8->setEnabled(can_begin);
+  SpeedButton9->setEnabled(running);
+}
+
 void TSpect::showRehearsalView(bool on) {
   if (!on) LiveView->setDisplay(REHEARSAL_DISPLAY{});
   LiveView->setVisible(on);
@@ -126,7 +131,7 @@ void TSpect::PerformLiveClick() {
   prepare_window_mixer(selection.player);
   busy = true;
   waiting_delay_ = true;
-  SpeedButton8->setEnabled(false);
+  setRehearsalButtons(false, true);
   PlotPanel->hide();
   QString waiting = settings.delay_secs > 0 ? QString("The rehearsal begins in %1 s ...").arg(settings.delay_secs)
                                            : QString("Rehearsal ...");
@@ -151,7 +156,7 @@ void TSpect::beginRehearsalNow() {
     showRehearsalView(false);
     busy = false;
     release_rehearsal_device();
-    SpeedButton8->setEnabled(true);
+    setRehearsalButtons(true, false);
     StatusLine->clear();
     show_message(why);
     return;
@@ -169,7 +174,7 @@ void TSpect::StopLiveClick() {
     showRehearsalView(false);
     busy = false;
     release_rehearsal_device();
-    SpeedButton8->setEnabled(true);
+    setRehearsalButtons(true, false);
     StatusLine->clear();
     loop_pass_ = 1;
     return;
@@ -202,7 +207,7 @@ void TSpect::endRehearsal() {
   release_rehearsal_device();
   view.performing = false;
   busy = false;
-  SpeedButton8->setEnabled(true);
+  setRehearsalButtons(true, false);
   StatusLine->clear();
   const bool again =
       practice.loop && loop_pass_ > 0 && interrupted == NOT_INTERRUPTED && ended.kept && ended.aligned;

@@ -393,10 +393,14 @@ class WindowTest : public QObject {
     QVERIFY(spect->LivePanel->active());
     QCOMPARE(recorded_messages().filter("headphones").size(), 1);
     QVERIFY(path_exists(data->root() + "mic_check"));
+    // Stop is offered only while a rehearsal runs.
+    QVERIFY(!spect->SpeedButton9->isEnabled());
 
     const auto before = list_takes();
     spect->SpeedButton8->click();
+    QVERIFY(spect->SpeedButton9->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 60000);
+    QVERIFY(!spect->SpeedButton9->isEnabled());
     const auto after = list_takes();
     QCOMPARE(after.size(), before.size() + 1);
     QCOMPARE(QString(take.name), QString::fromStdString(after.back().name));
