@@ -172,7 +172,13 @@ int JackServer::late_cycles(const std::string& client) const {
 JackPlayer::~JackPlayer() { close(); }
 
 bool JackPlayer::open(const std::string& server, std::string* why) {
+  // A server just up, on a loaded machine, may turn the first client away
+  // while it is still closing the probe's: a few tries over two seconds.
   client_ = open_client("harness", server);
+  for (int tries = 0; !client_ && tries < 40; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    client_ = open_client("harness", server);
+  }
   if (!client_) {
     *why = "couldn't join the JACK server " + server;
     return false;
