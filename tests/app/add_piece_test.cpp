@@ -1,7 +1,6 @@
 #include "app/add_piece.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,23 +11,13 @@
 #include "app/players.h"
 #include "engine/performance/background_worker.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wav_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string TWINKLE = std::string(TEMBROOK_FIXTURES) + "/musicxml/twinkle.musicxml";
-
-void write_wav(const std::string& path, const std::vector<float>& samples, int rate) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  sf_write_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(f);
-}
 
 // The accompaniment (every part but the first) played as decaying
 // harmonic tones, 10 % slower than written: a recording the alignment
@@ -120,7 +109,7 @@ TEST_F(AddPiece, TheScoresPartsAreOfferedAndAnUnreadableFileIsNamed) {
 TEST_F(AddPiece, TheBackgroundJobInstallsThePieceOrLeavesNothing) {
   TempDir dir;
   const std::string recording = dir.file("orchestra.wav");
-  write_wav(recording, played_accompaniment(TWINKLE, 44100), 44100);
+  write_mono_wav(recording, played_accompaniment(TWINKLE, 44100), 44100);
   add_piece_request = MIDI_IMPORT{};
   add_piece_request.midi_path = TWINKLE;
   add_piece_request.solo_part = 1;
@@ -140,7 +129,7 @@ TEST_F(AddPiece, TheBackgroundJobInstallsThePieceOrLeavesNothing) {
   EXPECT_EQ(piece_list[0].tag, "twinkle");
   EXPECT_TRUE(fs::exists(data_.root() + "scores/twinkle/twinkle.raw"));
 
-  write_wav(dir.file("silence.wav"), std::vector<float>(48000 * 20, 0.0f), 48000);
+  write_mono_wav(dir.file("silence.wav"), std::vector<float>(48000 * 20, 0.0f), 48000);
   add_piece_request.orchestra_audio = dir.file("silence.wav");
   add_piece_request.tag = "twinkle-2";
   ASSERT_TRUE(background_run(add_piece_job));

@@ -16,6 +16,7 @@
 #include "engine/score/score_model.h"
 #include "tests/import/midi_bytes.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wav_file.h"
 #include "engine/import/note_times.h"
 
 namespace fs = std::filesystem;
@@ -39,17 +40,6 @@ std::vector<std::string> lines_of_text(const std::string& text) {
   std::vector<std::string> out;
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
-}
-
-void write_wav(const std::string& path, const std::vector<float>& samples) {
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(f);
 }
 
 std::vector<std::string> entries(const std::string& folder) {
@@ -168,7 +158,7 @@ TEST_F(ImportMidi, RefusesCleanlyAndLeavesNothingWritten) {
   std::string backwards = work.file("backwards.tsv");
   write_text(backwards, "1.2\t0.5\n3.0\t1.5\n1.8\t1.7\n");
   std::string quiet = work.file("quiet.wav");
-  write_wav(quiet, std::vector<float>(48000, 0.0f));
+  write_mono_wav(quiet, std::vector<float>(48000, 0.0f), 48000);
   struct Case {
     std::string args, message;
   };
@@ -326,16 +316,10 @@ TEST(NoteTimes, MergesVoicesIntoTheMedianAndPlacesOnsetsBetweenLines) {
 
 namespace {
 
-void write_wav(const std::string& path, int rate, double secs) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+void write_sine_wav(const std::string& path, int rate, double secs) {
   std::vector<float> x(static_cast<size_t>(rate * secs));
   for (size_t i = 0; i < x.size(); ++i) x[i] = 0.25f * std::sin(2 * M_PI * 440 * i / rate);
-  sf_writef_float(f, x.data(), static_cast<sf_count_t>(x.size()));
-  sf_close(f);
+  write_mono_wav(path, x, rate);
 }
 
 }  // namespace
@@ -343,7 +327,7 @@ void write_wav(const std::string& path, int rate, double secs) {
 TEST_F(ImportMidi, ImportTakeMakesTheNextTakeWithItsAudioAndTruth) {
   ASSERT_EQ(run_cli("import-midi " + midi + " --tag song --solo-track 1").status, 0);
   std::string wav = work.file("take.wav");
-  write_wav(wav, 44100, 2.0);
+  write_sine_wav(wav, 44100, 2.0);
   // Solo onsets in the MIDI file: 1.2, 1.8, 3.0 and the chord at 7.2 s.
   // The d5 has no truth; the row at 9.9 s matches no note.
   std::string truth = work.file("truth.tsv");
