@@ -25,6 +25,15 @@ constexpr float MAX_RATE = 3.0f;
 // The note the orchestra last held for, waiting for the soloist; written and
 // read only by the thread that renders.
 int held_for = -1;
+// Where the orchestra last landed after a jump (or started): it played
+// nothing of the recording before it, so no note it jumped past sounded
+// earlier than the landing.
+float landed_at = 0;
+
+void land_at(float orchestra_secs) {
+  landed_at = orchestra_secs;
+  vocoder.orchestra_time.store(orchestra_secs, std::memory_order_relaxed);
+}
 
 float distance(RAT from, RAT to) { return rat_to_float(rat_sub(to, from)); }
 
@@ -51,13 +60,17 @@ void apply_hold_rule(const PLAY_POSITION& at) {
 
 // The note the orchestra has just passed, with the output time at which it
 // is heard: when the orchestra was exactly on it, and the vocoder's delay.
+// A note a jump passed over was never on: it is heard from the landing.
 void detect_played_note(int accomp, TICK* tick) {
   const float rate = vocoder.rate.load(std::memory_order_relaxed);
   if (accomp > rate_control.last_accomp || rate == 0) return;
   const ACCOMP_NOTE& note = score.accomp[accomp];
-  const float past = vocoder.orchestra_time.load(std::memory_order_relaxed) - note.orchestra_time;
+  const float position = vocoder.orchestra_time.load(std::memory_order_relaxed);
+  const float past = position - note.orchestra_time;
   if (past < 0) return;
-  const float played = output_time() - past / rate + vocoder_delay_secs(rate);
+  const float since_landing = position - landed_at;
+  const float heard_past = past < since_landing ? past : since_landing;
+  const float played = output_time() - heard_past / rate + vocoder_delay_secs(rate);
   const float target = target_time_now(accomp);
   rt_log_line("detected %s at %f late by %f", note.name, played, played - target);
   if (accomp == rate_control.last_accomp) {
@@ -103,6 +116,7 @@ void rate_control_reset() {
   rate_control.start_rate = 1;
   rate_control.progress = 0;
   held_for = -1;
+  landed_at = 0;
 }
 
 void set_accomp_range(RAT start_pos, RAT end_pos) {
@@ -173,7 +187,7 @@ void start_playback(PERFORMANCE_MODE mode, int32_t first_solo_note) {
     rate = 0;  // waits for the soloist
   }
   if (time < 0) time = 0;
-  vocoder.orchestra_time = time;
+  land_at(time);
   vocoder.rate = rate;
   held_for = -1;
   log_line("rate = %f", rate);
@@ -218,7 +232,7 @@ void set_rate(const PLAY_POSITION& at, float target_secs) {
     // its attack, as an ensemble comes in with the soloist, not joined
     // halfway through as a jump to where it would be would have it.
     log_line("coming in with the soloist on %s", note.name);
-    vocoder.orchestra_time.store(note.orchestra_time, std::memory_order_relaxed);
+    land_at(note.orchestra_time);
     vocoder.rate.store(1, std::memory_order_relaxed);
     return;
   }
@@ -227,7 +241,7 @@ void set_rate(const PLAY_POSITION& at, float target_secs) {
     const float jumped = note.orchestra_time + half_hop - t_real;
     log_line("resetting orch file pos to %f --- cur accomp = %s ideal next orch = %f next_frame_time = %f",
              jumped, note.name, target_secs, now);
-    vocoder.orchestra_time.store(jumped, std::memory_order_relaxed);
+    land_at(jumped);
     vocoder.rate.store(1, std::memory_order_relaxed);
     return;
   }

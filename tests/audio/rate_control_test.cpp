@@ -264,6 +264,28 @@ TEST_F(RateControl, NoticesEachNoteWhenTheOrchestraPlaysIt) {
   }
 }
 
+// A note the orchestra jumped past (it was due before the orchestra got
+// there) never sounded on time: it is heard from where the jump landed, not
+// when it would have been heard had the orchestra been on it.
+TEST_F(RateControl, ANoteJumpedPastIsHeardWhenTheJumpLands) {
+  solo_at({6});
+  range(rat_make(0, 1), rat_make(NOTES, 4));
+  start_playback(LIVE_MODE, 0);
+  vocoder.orchestra_time = 1.0f;  // a second of recording before note 0
+  const float now = output_time();
+  set_rate(at_, now - 0.25f);
+  tick();
+  ASSERT_EQ(played_.size(), 1u);
+  EXPECT_EQ(played_[0].first, 0);
+  EXPECT_NEAR(played_[0].second, now + vocoder_delay_secs(1), 1e-4);
+  EXPECT_EQ(score.accomp[0].played_time, played_[0].second);
+
+  // The notes after it are heard as the orchestra passes them.
+  ticks(60);
+  ASSERT_GE(played_.size(), 2u);
+  EXPECT_NEAR(played_[1].second - played_[0].second, 1.0f - 0.25f - HOP_SECS, 1e-3);
+}
+
 // The time reported for a note is when it is heard: clicks in the recording
 // at each note's place come out of the vocoder at the reported times, at any
 // rate. (The vocoder's own delay, about two hops, is part of it.)
