@@ -22,6 +22,11 @@ double soloist_time(int k, const TRUE_ONSETS& truth, double soloist_from) {
   return score.solo[k].onset_secs + VOCODER_HOP / double(DEVICE_RATE);
 }
 
+// When the follower decided a heard note: when its token's samples were in.
+double decided_secs(const SOLO_NOTE& note) {
+  return (note.detect_token + 1) * FRAME_SAMPLES / double(ANALYSIS_RATE) + VOCODER_HOP / double(DEVICE_RATE);
+}
+
 int accomp_index(const char* name) {
   for (int a = 0; a < score.num_accomp; ++a)
     if (std::strcmp(score.accomp[a].name, name) == 0) return a;
@@ -72,9 +77,7 @@ ENSEMBLE_REPORT ensemble_report(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS&
     const double solo = soloist_time(k, truth, clocks.soloist_from);
     if (std::isnan(solo)) continue;
     r.onset_errors_ms.push_back(1000 * std::fabs(note.online_onset_secs + clocks.heard_after - solo));
-    const double decided = (note.detect_token + 1) * FRAME_SAMPLES / double(ANALYSIS_RATE) +
-                           VOCODER_HOP / double(DEVICE_RATE);
-    r.delays_ms.push_back(1000 * (decided - solo));
+    r.delays_ms.push_back(1000 * (decided_secs(note) - solo));
   }
 
   r.accomp_notes = last_accomp - first_accomp + 1;
@@ -91,6 +94,7 @@ ENSEMBLE_REPORT ensemble_report(const TRUE_ONSETS& truth, const ENSEMBLE_CLOCKS&
       if (std::isnan(solo)) break;
       const double heard = note.played_time + clocks.heard_after;
       r.coincident.push_back({note.name, heard, solo, 1000 * (heard - solo)});
+      if (score.solo[k].heard) r.coincident.back().decided_ms = 1000 * (decided_secs(score.solo[k]) - solo);
       if (const auto it = ideal.find(note.name); it != ideal.end()) {
         const double at = it->second - clocks.soloist_from;
         r.ideal.push_back({note.name, at, 1000 * (heard - at), 0});

@@ -4,6 +4,7 @@
 // the same clock.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct ENSEMBLE_NOTE {
   double soloist_secs;    // when the soloist's note with it truly began
   double error_ms;        // orchestra minus soloist
   bool after_hold = false;  // the first shared note after a note the soloist held
+  // When the follower decided the soloist's note, ms after it truly began;
+  // NaN when it was not heard.
+  double decided_ms = NAN;
 };
 
 // A shared note against the ideal accompaniment: the orchestra as the real

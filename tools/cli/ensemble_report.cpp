@@ -13,12 +13,15 @@ void print_ensemble_report(FILE* out, const ENSEMBLE_REPORT& r) {
                  percentile(r.delays_ms, 0.5));
   std::fprintf(out, "\n");
 
-  std::vector<double> errors, after_hold;
+  std::vector<double> errors, after_hold, decided;
   for (const ENSEMBLE_NOTE& note : r.coincident) {
     std::fprintf(out, "  %-24s orchestra %8.3f s  soloist %8.3f s  %+7.1f ms\n", note.name,
                  note.orchestra_secs, note.soloist_secs, note.error_ms);
     errors.push_back(std::fabs(note.error_ms));
-    if (note.after_hold) after_hold.push_back(note.error_ms);
+    if (note.after_hold) {
+      after_hold.push_back(note.error_ms);
+      decided.push_back(note.decided_ms);
+    }
   }
   std::vector<double> wobble;
   for (const IDEAL_NOTE& note : r.ideal) {
@@ -32,8 +35,18 @@ void print_ensemble_report(FILE* out, const ENSEMBLE_REPORT& r) {
                  r.ideal.size(), r.ideal_signed_median_ms, percentile(wobble, 0.5), percentile(wobble, 0.95));
   if (!after_hold.empty()) {
     // Signed: early after a hold is the fault a musician hears.
-    std::fprintf(out, "after holds: n=%zu signed_median_ms=%+.1f errors_ms=", after_hold.size(),
+    // And when the follower decided the soloist's note there: what an
+    // orchestra that waited to hear it would have been late by.
+    std::fprintf(out, "after holds: n=%zu signed_median_ms=%+.1f decided_ms=", after_hold.size(),
                  percentile(after_hold, 0.5));
+    for (size_t i = 0; i < decided.size(); ++i) {
+      if (i) std::fprintf(out, ",");
+      if (std::isnan(decided[i]))
+        std::fprintf(out, "missed");
+      else
+        std::fprintf(out, "%+.0f", decided[i]);
+    }
+    std::fprintf(out, " errors_ms=");
     for (size_t i = 0; i < after_hold.size(); ++i) std::fprintf(out, "%s%+.1f", i ? "," : "", after_hold[i]);
     std::fprintf(out, "\n");
   }
