@@ -68,7 +68,8 @@ void detect_played_note(int accomp, TICK* tick) {
   const float position = vocoder.orchestra_time.load(std::memory_order_relaxed);
   const float past = position - note.orchestra_time;
   if (past < 0) return;
-  const float since_landing = position - landed_at;
+  // (A hold gliding back over the landing has played none of it either.)
+  const float since_landing = position > landed_at ? position - landed_at : 0;
   const float heard_past = past < since_landing ? past : since_landing;
   const float played = output_time() - heard_past / rate + vocoder_delay_secs(rate);
   const float target = target_time_now(accomp);
