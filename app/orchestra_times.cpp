@@ -62,8 +62,9 @@ void spectrogram_of(const std::vector<int16_t>& s, SPECTROGRAM* out) {
       top = std::max(top, v);
     }
   }
-  // An orchestra fills the spectrum: 70 dB below its loudest bin is black.
-  constexpr float RANGE_DB = 70.0f;
+  // An orchestra fills the spectrum: 60 dB below its loudest bin is black,
+  // so that its attacks stand out of the sustained sound.
+  constexpr float RANGE_DB = 60.0f;
   for (size_t i = 0; i < db.size(); ++i) {
     const float x = (db[i] - (top - RANGE_DB)) / RANGE_DB;
     out->levels[i] = static_cast<uint8_t>(std::lround(255.0f * std::clamp(x, 0.0f, 1.0f)));
