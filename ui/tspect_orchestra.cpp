@@ -43,9 +43,9 @@ bool TSpect::SaveOrchestraTimes(const ORCHESTRA_TIMES& times, QString* report) {
                                                            : saved.failure);
     return false;
   }
-  *report = QString("Saved: %1 onsets placed by hand (%2 moved); the orchestra's timing learnt again (%3)")
-                .arg(saved.onsets_by_hand)
-                .arg(saved.onsets_moved)
-                .arg(QString::fromStdString(saved.timing_model));
+  auto onsets = [](int n) { return QString(n == 1 ? "1 onset" : "%1 onsets").arg(n); };
+  *report = QString("Saved: %1 placed by hand, %2 moved now; the orchestra's timing learnt again (%3)")
+                .arg(onsets(saved.onsets_by_hand), onsets(saved.onsets_moved),
+                     QString::fromStdString(saved.timing_model));
   return true;
 }

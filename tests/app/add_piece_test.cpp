@@ -92,6 +92,15 @@ TEST_F(AddPiece, RefusesWhatCannotRunInTheUsersWords) {
   EXPECT_EQ(with([](MIDI_IMPORT& r) { r.tag = ".x"; }), TAG_NOT_PLAIN);
   EXPECT_EQ(with([](MIDI_IMPORT& r) { r.tag = "taken"; }),
             "A piece \"taken\" is already installed: choose another tag");
+  // A table of note times is read before the job: its fault names it.
+  TempDir dir;
+  write_text(dir.file("times.tsv"), "score\taudio\n0.5\t0.7\n1.0\t1.3\n");
+  write_text(dir.file("backwards.tsv"), "0.5\t2.0\n1.0\t1.0\n");
+  EXPECT_EQ(with([&](MIDI_IMPORT& r) { r.orchestra_times = dir.file("times.tsv"); }), "");
+  for (const std::string& bad : {dir.file("backwards.tsv"), dir.file("missing.tsv")}) {
+    const std::string refusal = with([&](MIDI_IMPORT& r) { r.orchestra_times = bad; });
+    EXPECT_NE(refusal.find(bad), std::string::npos) << refusal;
+  }
 }
 
 TEST_F(AddPiece, TheScoresPartsAreOfferedAndAnUnreadableFileIsNamed) {

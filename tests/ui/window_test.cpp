@@ -647,7 +647,7 @@ class WindowTest : public QObject {
     QCOMPARE(moved, 2);
     QVERIFY(fixed);
     QVERIFY(!unsaved_after);
-    QVERIFY2(status.startsWith("Saved: 1 onsets placed by hand (1 moved)"), qPrintable(status));
+    QVERIFY2(status.startsWith("Saved: 1 onset placed by hand, 1 onset moved now"), qPrintable(status));
     QCOMPARE(score.accomp[moved].orchestra_flag, 1);
     QCOMPARE(static_cast<int>(std::lround(secs_to_frames(score.accomp[moved].orchestra_time))), frame + 2);
     QVERIFY(spect->view.take_loaded);
