@@ -45,29 +45,34 @@ void spectrogram_of(const std::vector<int16_t>& s, SPECTROGRAM* out) {
   int16_t loudest = 0;
   for (int16_t x : s) loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(x)));
   out->max_sample = loudest / 65536.0f;
-  std::vector<float> db(out->levels.size());
   std::vector<int16_t> window(WINDOW_SAMPLES, 0);
   float power[NUM_BINS];
-  float top = -1e30f;
-  for (int t = 0; t < frames; ++t) {
-    // The previous token and this one, as the follower frames a signal.
+  // The previous token and this one, as the follower frames a signal.
+  auto spectrum = [&](int t) {
     for (int i = 0; i < WINDOW_SAMPLES; ++i) {
       const int64_t k = static_cast<int64_t>(t - 1) * FRAME_SAMPLES + i;
       window[i] = k >= 0 ? s[static_cast<size_t>(k)] : 0;
     }
     recording_frame_spectrum(window.data(), power);
-    for (int k = 0; k < NUM_BINS; ++k) {
-      const float v = 10.0f * std::log10(power[k] + 1e-12f);
-      db[static_cast<size_t>(t) * NUM_BINS + k] = v;
-      top = std::max(top, v);
-    }
+  };
+  // Twice through the spectra rather than keeping a movement's levels in
+  // decibels (600 bytes a frame) to find the loudest.
+  float top = 1e-12f;
+  for (int t = 0; t < frames; ++t) {
+    spectrum(t);
+    for (float p : power) top = std::max(top, p);
   }
   // An orchestra fills the spectrum: 60 dB below its loudest bin is black,
   // so that its attacks stand out of the sustained sound.
   constexpr float RANGE_DB = 60.0f;
-  for (size_t i = 0; i < db.size(); ++i) {
-    const float x = (db[i] - (top - RANGE_DB)) / RANGE_DB;
-    out->levels[i] = static_cast<uint8_t>(std::lround(255.0f * std::clamp(x, 0.0f, 1.0f)));
+  const float top_db = 10.0f * std::log10(top);
+  for (int t = 0; t < frames; ++t) {
+    spectrum(t);
+    uint8_t* level = &out->levels[static_cast<size_t>(t) * NUM_BINS];
+    for (int k = 0; k < NUM_BINS; ++k) {
+      const float x = (10.0f * std::log10(power[k] + 1e-12f) - (top_db - RANGE_DB)) / RANGE_DB;
+      level[k] = static_cast<uint8_t>(std::lround(255.0f * std::clamp(x, 0.0f, 1.0f)));
+    }
   }
 }
 

@@ -213,7 +213,9 @@ void TOrchestraTimes::SaveClick() {
   if (window_busy()) return;
   StopPlayClick();
   QString report;
+  SpectBox->setFrozen(true);  // its measure numbers are the score's, which the job rewrites
   const bool saved = forms.Spect->SaveOrchestraTimes(times, &report);
+  SpectBox->setFrozen(false);
   if (saved) {
     for (size_t k = 0; k < times.notes.size(); ++k) {
       times.opened_frames[k] = times.notes[k].frame;
