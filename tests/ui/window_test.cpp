@@ -631,20 +631,28 @@ class WindowTest : public QObject {
       frozen_while_busy = frozen_while_busy && spect->SpectBox->frozen();
     });
     watch.start(2);
+    int jumped_to = -1;
     QTimer::singleShot(0, [&] {
-      for (char c : {'f', 'f', 'f'}) QTest::keyClick(dialog, c);
+      // Keys where the focus is: the measure box, as in the window.
+      QWidget* focused = QApplication::focusWidget();
+      if (!focused || focused->window() != dialog) focused = dialog;
+      for (char c : {'f', 'f', 'f'}) QTest::keyClick(focused, c);
       moved = dialog->view.current;
       frame = dialog->times.notes[moved].frame;
-      for (char c : {'r', 'r', 'r', 'l'}) QTest::keyClick(dialog, c);
+      for (char c : {'r', 'r', 'r', 'l'}) QTest::keyClick(focused, c);
       fixed = dialog->times.notes[moved].fixed;
       dialog->SaveButton->click();
       unsaved_after = dialog->unsaved();
       status = dialog->StatusLine->text();
+      QTest::keyClicks(dialog->EditMeasJump, "3");
+      QTest::keyClick(dialog->EditMeasJump, Qt::Key_Return);
+      jumped_to = score.measure[measure_of(dialog->times.notes[dialog->view.current].wholerat)].number;
       dialog->CloseButton->click();
     });
     spect->OrchestraTimes->trigger();
     watch.stop();
     QCOMPARE(moved, 2);
+    QCOMPARE(jumped_to, 3);
     QVERIFY(fixed);
     QVERIFY(!unsaved_after);
     QVERIFY2(status.startsWith("Saved: 1 onset placed by hand, 1 onset moved now"), qPrintable(status));

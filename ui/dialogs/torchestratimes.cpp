@@ -1,6 +1,8 @@
 #include "ui/dialogs/torchestratimes.h"
 
 #include <QGridLayout>
+#include <QIntValidator>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -52,10 +54,20 @@ TOrchestraTimes::TOrchestraTimes(QWidget* parent) : QDialog(parent) {
   SpeedButton4 = tool_button("\u25C1 Mark", "Adjust mark backward (l,L)");
   SpeedButton5 = tool_button("Mark \u25B7", "Adjust mark forward (r,R)");
   SpeedButton7 = tool_button("Undo mark", "Undo mark (u): the alignment places this onset again");
+  EditMeasJump = new QLineEdit;
+  EditMeasJump->setToolTip("Jump to measure");
+  EditMeasJump->setPlaceholderText("meas.");
+  EditMeasJump->setMaximumWidth(56);
+  EditMeasJump->setValidator(new QIntValidator(0, 9999, EditMeasJump));
+  EditMeasJump->installEventFilter(this);
   SaveButton = new QPushButton("Save");
   SaveButton->setToolTip("Write the orchestra's note times and learn its timing from them");
   CloseButton = new QPushButton("Close");
-  for (QPushButton* b : {SaveButton, CloseButton}) b->setFocusPolicy(Qt::NoFocus);
+  // Return belongs to the measure box, never to a default button.
+  for (QPushButton* b : {SaveButton, CloseButton}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+  }
   buttons->addWidget(ToolPlay, 0, 0);
   buttons->addWidget(SpeedButton1, 0, 1);
   buttons->addWidget(SpeedButton6, 0, 2);
@@ -64,6 +76,7 @@ TOrchestraTimes::TOrchestraTimes(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(SpeedButton4, 0, 5);
   buttons->addWidget(SpeedButton5, 0, 6);
   buttons->addWidget(SpeedButton7, 0, 7);
+  buttons->addWidget(EditMeasJump, 0, 8);
   buttons->setColumnStretch(8, 1);
   buttons->addWidget(SaveButton, 0, 9);
   buttons->addWidget(CloseButton, 0, 10);
@@ -171,6 +184,31 @@ void TOrchestraTimes::keyPressEvent(QKeyEvent* event) {
                     : !ctrl && !event->text().isEmpty() ? HandleKey(event->text().at(0).toLatin1(), false)
                                                         : false;
   if (!used) QDialog::keyPressEvent(event);
+}
+
+bool TOrchestraTimes::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != EditMeasJump || event->type() != QEvent::KeyPress) return false;
+  // The box takes digits and its editing keys; Return jumps; every other
+  // key is the view's, as in the main window.
+  auto* key = static_cast<QKeyEvent*>(event);
+  const int k = key->key();
+  if ((k >= Qt::Key_0 && k <= Qt::Key_9) || k == Qt::Key_Backspace || k == Qt::Key_Delete || k == Qt::Key_Left ||
+      k == Qt::Key_Right || k == Qt::Key_Home || k == Qt::Key_End || k == Qt::Key_Tab || k == Qt::Key_Backtab)
+    return false;
+  if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+    bool ok = false;
+    const int measure = EditMeasJump->text().toInt(&ok);
+    EditMeasJump->clear();
+    const int note = ok && !view.playing && !window_busy() ? first_note_of_measure(view, measure) : -1;
+    if (note >= 0) {
+      view.current = note;
+      showCurrentNote();
+    }
+    return true;
+  }
+  if (k == Qt::Key_Escape) return false;
+  keyPressEvent(key);
+  return true;
 }
 
 void TOrchestraTimes::PlayClick() {

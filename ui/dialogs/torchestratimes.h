@@ -11,6 +11,7 @@
 
 class PianoStrip;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -38,11 +39,13 @@ class TOrchestraTimes : public QDialog {
   PianoStrip* Piano;
   QToolButton *ToolPlay, *SpeedButton1, *SpeedButton6, *SpeedButton3, *SpeedButton2, *SpeedButton4,
       *SpeedButton5, *SpeedButton7;
+  QLineEdit* EditMeasJump;  // digits, then Return: the first onset of that measure
   QPushButton *SaveButton, *CloseButton;
   QLabel* StatusLine;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;
 
  private:
