@@ -77,9 +77,9 @@ TOrchestraTimes::TOrchestraTimes(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(SpeedButton5, 0, 6);
   buttons->addWidget(SpeedButton7, 0, 7);
   buttons->addWidget(EditMeasJump, 0, 8);
-  buttons->setColumnStretch(8, 1);
-  buttons->addWidget(SaveButton, 0, 9);
-  buttons->addWidget(CloseButton, 0, 10);
+  buttons->setColumnStretch(9, 1);
+  buttons->addWidget(SaveButton, 0, 10);
+  buttons->addWidget(CloseButton, 0, 11);
   layout->addLayout(buttons);
   SpectBox = new SpectrogramView(&view);
   SpectBox->setToolTip("The orchestra recording: time runs left to right, pitch bottom to top; each line is "
