@@ -59,6 +59,7 @@
 #include "ui/dialogs/ttune.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
+#include "ui/spectrogram_view.h"
 #include "ui/tspect.h"
 
 namespace {
@@ -461,7 +462,22 @@ class DialogsTest : public QObject {
 
     answer_next_modal(fill(corpus + "01-AchGottundHerr/score.mid", corpus + "01-AchGottundHerr/accomp.flac", "ach",
                            dir.file("times.tsv")));
+    // The import loads pieces into the tables the window draws from: while
+    // it runs, the take's view is redrawn from a still picture only.
+    bool saw_busy = false, frozen_while_busy = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!spect->busy) return;
+      saw_busy = true;
+      frozen_while_busy = frozen_while_busy && spect->SpectBox->frozen();
+      spect->SpectBox->repaint();
+    });
+    watch.start(20);
     spect->AddPieceClick();
+    watch.stop();
+    QVERIFY(saw_busy);
+    QVERIFY(frozen_while_busy);
+    QVERIFY(!spect->SpectBox->frozen());
     QCOMPARE(recorded_messages().size(), 1);
     QVERIFY2(recorded_messages()[0].contains("added as ach"), qPrintable(recorded_messages()[0]));
     QVERIFY2(!recorded_messages()[0].contains(" 0 from the note times"), qPrintable(recorded_messages()[0]));
