@@ -15,7 +15,6 @@
 #include "engine/listening/take_spectrum.h"
 #include "engine/prediction/timing_ops.h"
 #include "engine/score/note_times.h"
-#include "engine/score/rat.h"
 #include "engine/takes/accomp_files.h"
 #include "engine/takes/take_state.h"
 

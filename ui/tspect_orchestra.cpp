@@ -2,8 +2,6 @@
 // corrected by hand, saved as a job that rewrites the piece.
 #include "app/orchestra_times.h"
 #include "app/players.h"
-#include "app/window_rules.h"
-#include "engine/performance/performance_state.h"
 #include "engine/prediction/timing_ops.h"
 #include "engine/takes/take_state.h"
 #include "ui/dialogs/torchestratimes.h"
