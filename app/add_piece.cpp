@@ -10,6 +10,7 @@
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/stop.h"
+#include "engine/import/note_times.h"
 
 MIDI_IMPORT add_piece_request;
 std::atomic<float> add_piece_progress{0};
@@ -69,6 +70,13 @@ std::string add_piece_refusal(const MIDI_IMPORT& request) {
   if (request.orchestra_audio.empty()) return NO_ORCHESTRA;
   if (!request.replace && piece_folder_exists(request.tag))
     return "A piece \"" + request.tag + "\" is already installed: choose another tag";
+  if (!request.orchestra_times.empty()) {
+    try {
+      if (read_note_times(request.orchestra_times).empty()) return request.orchestra_times + " holds no note times";
+    } catch (const Stop& stop) {
+      return stop.what();
+    }
+  }
   return "";
 }
 

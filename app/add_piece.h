@@ -34,7 +34,9 @@ std::string proposed_tag(const std::string& score_path);
 
 // Why `request` cannot run, in the user's words; "" when it can. The
 // window rehearses only with an orchestra, so one is needed; a piece of
-// the same tag is refused here (the window never replaces one).
+// the same tag is refused here (the window never replaces one); a table
+// of note times is read here, so that its fault (naming the file and
+// line) shows before the long job starts.
 std::string add_piece_refusal(const MIDI_IMPORT& request);
 
 // The job's request, set before it runs; its progress (0 to 1) and its

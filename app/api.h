@@ -29,4 +29,5 @@
 #include "app/orchestra_realign.h"     // the orchestra recording aligned again
 #include "app/piece_import.h"         // a piece from a score file and its orchestra recording
 #include "app/add_piece.h"            // adding a piece from the window, as a background job
+#include "app/orchestra_times.h"      // the orchestra's note times corrected by hand
 #include "app/sound_setup.h"           // microphone tests, sound check, the room's noise

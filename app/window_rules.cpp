@@ -26,6 +26,13 @@ bool place_marker(TAKE_VIEW* v, int frame, int* old_frame) {
     if (j > v->current && v->notes[j].frame <= frame) return false;
   }
   if (old_frame) *old_frame = v->notes[v->current].frame;
+  if (v->own_notes) {
+    SOLO_NOTE& note = v->own_notes[v->current];
+    note.frame = frame;
+    note.onset_frame = static_cast<float>(frame);
+    note.fixed = 1;
+    return true;
+  }
   place_solo_note(v->current, frame, static_cast<float>(frame), v->notes[v->current].onset_secs);
   fix_solo_note(v->current, 1);
   return true;
@@ -35,6 +42,7 @@ bool place_marker(TAKE_VIEW* v, int frame, int* old_frame) {
 
 void view_reset_for_take(TAKE_VIEW* v, int first, int last, int frames) {
   v->notes = score.solo;
+  v->own_notes = nullptr;
   v->num_notes = score.num_solo;
   v->first = std::max(0, first);
   v->last = std::min(last, score.num_solo - 1);
@@ -111,7 +119,8 @@ bool estimate_marker(TAKE_VIEW* v, int* old_frame) {
 
 bool undo_mark(TAKE_VIEW* v) {
   if (!in_range(*v, v->current) || v->current >= v->num_notes) return false;
-  fix_solo_note(v->current, 0);
+  if (v->own_notes) v->own_notes[v->current].fixed = 0;
+  else fix_solo_note(v->current, 0);
   return true;
 }
 

@@ -24,6 +24,9 @@ constexpr int MIX_SCALE = 100;
 struct TAKE_VIEW {
   const SOLO_NOTE* notes = nullptr;  // the score's solo notes: their frames and confirmed flags
   int num_notes = 0;
+  // Notes of the view's own (the orchestra's onsets): markers move in
+  // them, not in the score's solo notes. Null for a take.
+  SOLO_NOTE* own_notes = nullptr;
   int num_frames = 0;  // of the loaded take; 0 without one
   bool take_loaded = false;
   int first = 0;   // the range's first and last solo notes

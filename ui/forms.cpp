@@ -1,6 +1,7 @@
 #include "ui/forms.h"
 
 #include "ui/dialogs/taddpiece.h"
+#include "ui/dialogs/torchestratimes.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/terasetraining.h"
 #include "ui/dialogs/tguideleteaudio.h"
@@ -56,6 +57,7 @@ void create_forms() {
   forms.SavePartialRehearsal = new TSavePartialRehearsal(main);
   forms.LiveOptions = new TLiveOptions(main);
   forms.AddPiece = new TAddPiece(main);
+  forms.OrchestraTimes = new TOrchestraTimes(main);
 }
 
 void destroy_forms() {

@@ -29,6 +29,7 @@ class TMicControls;
 class TSavePartialRehearsal;
 class TLiveOptions;
 class TAddPiece;
+class TOrchestraTimes;
 
 struct FORMS {
   TSpect* Spect = nullptr;
@@ -57,6 +58,7 @@ struct FORMS {
   TSavePartialRehearsal* SavePartialRehearsal = nullptr;
   TLiveOptions* LiveOptions = nullptr;
   TAddPiece* AddPiece = nullptr;
+  TOrchestraTimes* OrchestraTimes = nullptr;
 };
 
 extern FORMS forms;

@@ -143,8 +143,15 @@ int SpectrogramView::xToFrame(int x) const {
   return static_cast<int>(std::floor((x - imageRect().left()) / zoom_)) + scroll_->value();
 }
 
+void SpectrogramView::setFrozen(bool on) {
+  if (on == frozen()) return;
+  frozen_ = on ? grab() : QPixmap();
+  if (!on) updateScrollRange();
+  update();
+}
+
 void SpectrogramView::reportVisible() {
-  if (image_.isNull()) return;
+  if (image_.isNull() || frozen()) return;
   const int visible = static_cast<int>(imageRect().width() / zoom_);
   emit visibleFramesChanged(scroll_->value(), std::min(image_.width(), scroll_->value() + visible));
 }
@@ -185,6 +192,11 @@ void SpectrogramView::resizeEvent(QResizeEvent*) {
 
 void SpectrogramView::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (frozen()) {
+    p.fillRect(rect(), palette().window());
+    p.drawPixmap(0, 0, frozen_);
+    return;
+  }
   const QRect area = imageRect();
   p.fillRect(rect(), palette().window());
   p.fillRect(area, QColor(0, 0, 4));
@@ -295,6 +307,6 @@ void SpectrogramView::wheelEvent(QWheelEvent* event) {
 }
 
 void SpectrogramView::mousePressEvent(QMouseEvent* event) {
-  if (!image_.isNull() && imageRect().contains(event->position().toPoint()))
+  if (!image_.isNull() && !frozen() && imageRect().contains(event->position().toPoint()))
     emit frameClicked(xToFrame(static_cast<int>(event->position().x())));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include "app/take_session.h"
@@ -34,6 +35,10 @@ class SpectrogramView : public QWidget {
   double yOfHz(double hz) const;
   // Says which frames are in sight (visibleFramesChanged).
   void reportVisible();
+  // While a job rewrites the piece's notes, the view shows the picture it
+  // had and reads none of them; unfrozen, it draws them again.
+  void setFrozen(bool on);
+  bool frozen() const { return !frozen_.isNull(); }
 
  signals:
   void frameClicked(int frame);
@@ -62,4 +67,5 @@ class SpectrogramView : public QWidget {
   QScrollBar* scroll_;
   double zoom_ = 3.0;  // logical pixels per frame
   int play_frame_ = -1;
+  QPixmap frozen_;
 };

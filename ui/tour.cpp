@@ -59,6 +59,7 @@
 #include "ui/dialogs/tguisetup.h"
 #include "ui/dialogs/tplayer.h"
 #include "ui/dialogs/tscorex.h"
+#include "ui/dialogs/torchestratimes.h"
 #include "ui/forms.h"
 #include "ui/help_window.h"
 #include "ui/messages.h"
@@ -192,6 +193,15 @@ int main(int argc, char** argv) {
   forms.AddPiece->ChooseOrchestra(QDir::homePath() + "/Music/twinkle-accompaniment.flac");
   shot(forms.AddPiece, "dialog-add-piece");
   forms.AddPiece->hide();
+  // Main > Orchestra Note Times on the demo: a few onsets in, one line
+  // moved by hand (green), not saved.
+  if (forms.OrchestraTimes->Open()) {
+    forms.OrchestraTimes->show();
+    forms.OrchestraTimes->SpectBox->setZoom(6);
+    for (char c : {'f', 'f', 'f', 'f', 'f', 'f', 'r', 'r', 'f'}) forms.OrchestraTimes->HandleKey(c, false);
+    shot(forms.OrchestraTimes, "orchestra-note-times");
+    forms.OrchestraTimes->hide();
+  }
   forms.AboutBox->show();
   shot(forms.AboutBox, "about");
   forms.AboutBox->hide();

@@ -185,6 +185,7 @@ void TSpect::buildMenus() {
   Main = menuBar()->addMenu("&Main");
   ChoosePiece = item(Main, "Choose Player+Piece", &TSpect::ChoosePieceClick);
   AddPieceItem = item(Main, "Add Piece", &TSpect::AddPieceClick);
+  OrchestraTimes = item(Main, "Orchestra Note Times", &TSpect::OrchestraTimesClick);
   ChoosePerf = item(Main, "Load Take", &TSpect::ChoosePerfClick);
   SaveTake = item(Main, "Save Take", &TSpect::SaveTakeClick);
   DeleteTake = item(Main, "Delete Take", &TSpect::DeleteTakeClick);
@@ -409,6 +410,7 @@ void TSpect::showEvent(QShowEvent* event) {
   Main->setEnabled(false);
   Options->setEnabled(false);
   ChoosePerf->setEnabled(false);
+  OrchestraTimes->setEnabled(false);
   MenuMicCheck->setEnabled(false);
   ToolSaveButton->setEnabled(false);
   ToolDeleteButton->setEnabled(false);
@@ -428,6 +430,7 @@ void TSpect::updateMenusForPiece(bool loaded) {
   Options->setEnabled(loaded);
   Custom->setEnabled(loaded);
   ChoosePerf->setEnabled(loaded);
+  OrchestraTimes->setEnabled(loaded);
   SaveTake->setEnabled(loaded);
 }
 
@@ -730,8 +733,8 @@ void TSpect::AddPieceClick() {
   const std::string shown_tag = selection.tag;
   const QString shown_take = take_loaded() ? QString(take.name) : QString();
   add_piece_request = forms.AddPiece->request();
-  const bool added = run_with_progress(add_piece_job, "Adding the piece: reading the score, finding the "
-                                       "orchestra's notes in its recording ...", &add_piece_progress);
+  const bool added = runJob(add_piece_job, "Adding the piece: reading the score, finding the "
+                            "orchestra's notes in its recording ...", &add_piece_progress);
   find_pieces();
   if (added && !selection.player.empty()) {
     choose_piece(add_piece_outcome.tag);
@@ -742,13 +745,14 @@ void TSpect::AddPieceClick() {
       return;
     }
   }
-  if (added) show_message(qs(add_piece_outcome.report + "Choose it under Main > Choose Player+Piece."));
-  else show_message(qs(add_piece_outcome.failure));
+  // The piece shown is back before a message lets the window draw again.
   if (!shown_tag.empty()) {
     choose_piece(shown_tag);
     if (load_selected_piece()) PieceReloaded(shown_take);
     else ShowNoTake();
   }
+  if (added) show_message(qs(add_piece_outcome.report + "Choose it under Main > Choose Player+Piece."));
+  else show_message(qs(add_piece_outcome.failure));
 }
 
 void TSpect::ChoosePerfClick() {
@@ -821,13 +825,22 @@ void TSpect::ShowSoloClick() {
 }
 
 bool TSpect::runJob(std::function<int()> job, const QString& text, const std::atomic<float>* progress) {
-  if (progress) return run_with_progress(std::move(job), text, progress);
-  busy = true;
-  forms.Patience->Begin(text, progress);
-  const int result = run_background_job(std::move(job));
-  forms.Patience->End();
-  busy = false;
-  return result == 1;
+  // A job may rewrite the loaded piece's notes (an import loads pieces, a
+  // realignment moves the take's markers): the views read none of them
+  // until it ends.
+  SpectBox->setFrozen(true);
+  bool ok = false;
+  if (progress) {
+    ok = run_with_progress(std::move(job), text, progress);
+  } else {
+    busy = true;
+    forms.Patience->Begin(text, progress);
+    ok = run_background_job(std::move(job)) == 1;
+    forms.Patience->End();
+    busy = false;
+  }
+  SpectBox->setFrozen(false);
+  return ok;
 }
 
 void TSpect::RealignClick() {

@@ -30,6 +30,7 @@ class RehearsalPlot;
 class RehearsalView;
 class SpectrogramView;
 class HelpWindow;
+struct ORCHESTRA_TIMES;
 
 class TSpect : public QMainWindow {
   Q_OBJECT
@@ -61,6 +62,7 @@ class TSpect : public QMainWindow {
 
   // Menus and their items, named as their handlers.
   QMenu *Main, *Options, *Custom, *SpectMenu, *HelpMenu;
+  QAction* OrchestraTimes;
   QAction *ChoosePiece, *AddPieceItem, *ChoosePerf, *SaveTake, *DeleteTake, *Exit1;
   QAction *Intonation, *SetAudioDevice1, *ShowSolo, *MenuMicCheck, *MetersItem;
   QAction *SetTempo, *ResetTraining, *LiveSettingsMenu;
@@ -94,6 +96,12 @@ class TSpect : public QMainWindow {
   // Handlers.
   void ChoosePieceClick();
   void AddPieceClick();
+  void OrchestraTimesClick();
+  // Writes the orchestra's note times as corrected and learns the
+  // accompaniment-only model again, as a background job; the piece and
+  // take shown are loaded again afterwards. False, with the message in
+  // `report`, when it failed.
+  bool SaveOrchestraTimes(const ORCHESTRA_TIMES& times, QString* report);
   void ChoosePerfClick();
   void SaveTakeClick();
   void DeleteTakeClick();

@@ -10,6 +10,16 @@ void solo_token_spectrum(int64_t t, float* power) {
   frame_spectrum(front_end.solo_frame, power);
 }
 
+void recording_frame_spectrum(const int16_t* window, float* power) {
+  init_spectrum();  // once; later calls do nothing
+  double mean = 0;
+  for (int i = 0; i < WINDOW_SAMPLES; ++i) mean += window[i];
+  mean /= WINDOW_SAMPLES;
+  float frame[WINDOW_SAMPLES];
+  for (int i = 0; i < WINDOW_SAMPLES; ++i) frame[i] = static_cast<float>((window[i] - mean) / 65536.0);
+  frame_spectrum(frame, power);
+}
+
 std::vector<float> room_spectrum(const int16_t* samples_8k, int frames) {
   init_spectrum();  // once; later calls do nothing
   std::vector<double> sum(NUM_BINS, 0.0);

@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "app/engine_init.h"
+#include "app/orchestra_realign.h"
+#include "app/orchestra_times.h"
+#include "app/piece_load.h"
 #include "app/players.h"
+#include "engine/core/clock.h"
 #include "engine/performance/background_worker.h"
+#include "engine/score/score_model.h"
+#include "engine/takes/accomp_files.h"
+#include "engine/takes/take_state.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wav_file.h"
 
@@ -85,6 +92,15 @@ TEST_F(AddPiece, RefusesWhatCannotRunInTheUsersWords) {
   EXPECT_EQ(with([](MIDI_IMPORT& r) { r.tag = ".x"; }), TAG_NOT_PLAIN);
   EXPECT_EQ(with([](MIDI_IMPORT& r) { r.tag = "taken"; }),
             "A piece \"taken\" is already installed: choose another tag");
+  // A table of note times is read before the job: its fault names it.
+  TempDir dir;
+  write_text(dir.file("times.tsv"), "score\taudio\n0.5\t0.7\n1.0\t1.3\n");
+  write_text(dir.file("backwards.tsv"), "0.5\t2.0\n1.0\t1.0\n");
+  EXPECT_EQ(with([&](MIDI_IMPORT& r) { r.orchestra_times = dir.file("times.tsv"); }), "");
+  for (const std::string& bad : {dir.file("backwards.tsv"), dir.file("missing.tsv")}) {
+    const std::string refusal = with([&](MIDI_IMPORT& r) { r.orchestra_times = bad; });
+    EXPECT_NE(refusal.find(bad), std::string::npos) << refusal;
+  }
 }
 
 TEST_F(AddPiece, TheScoresPartsAreOfferedAndAnUnreadableFileIsNamed) {
@@ -139,4 +155,74 @@ TEST_F(AddPiece, TheBackgroundJobInstallsThePieceOrLeavesNothing) {
   EXPECT_FALSE(fs::exists(data_.root() + "scores/twinkle-2"));
   find_pieces();
   EXPECT_EQ(piece_list.size(), 1u);
+}
+
+// Onsets corrected by hand: Save writes exactly the moved onset (the rest
+// keep their times to the microsecond, not rounded to frames), flags it,
+// learns the orchestra's timing again; aligning again keeps it.
+TEST_F(AddPiece, OrchestraOnsetsCorrectedByHandAreSavedLearntFromAndKept) {
+  TempDir dir;
+  const std::string recording = dir.file("orchestra.wav");
+  write_mono_wav(recording, played_accompaniment(TWINKLE, 48000), 48000);
+  MIDI_IMPORT request;
+  request.midi_path = TWINKLE;
+  request.solo_part = 1;
+  request.orchestra_audio = recording;
+  request.tag = "twinkle";
+  const MIDI_IMPORT_RESULT imported = import_midi_piece(request);
+  ASSERT_FALSE(imported.timing_model.empty());
+
+  PIECE_LOAD load;
+  load.folder = imported.folder;
+  load.tag = "twinkle";
+  load.orchestra = true;
+  std::string failure;
+  ASSERT_TRUE(load_piece(load, &failure)) << failure;
+  ASSERT_TRUE(select_player_piece("default", "twinkle"));
+  ORCHESTRA_TIMES times;
+  ASSERT_TRUE(open_orchestra_times(&times, &failure)) << failure;
+  ASSERT_EQ(static_cast<int>(times.notes.size()), score.num_accomp);
+  EXPECT_NEAR(times.spectrogram.frames, secs_to_frames(imported.orchestra_secs), 2);
+  std::vector<float> before(score.num_accomp);
+  for (int k = 0; k < score.num_accomp; ++k) before[k] = score.accomp[k].orchestra_time;
+
+  // The keys' rules move a marker of the view's own notes, never the score's.
+  TAKE_VIEW view;
+  orchestra_view_reset(&view, &times);
+  ASSERT_TRUE(step_note(&view, 3));
+  const int moved = view.current;
+  const int32_t frame = times.notes[moved].frame;
+  ASSERT_TRUE(move_marker(&view, 4));
+  EXPECT_EQ(times.notes[moved].frame, frame + 4);
+  EXPECT_TRUE(times.notes[moved].fixed);
+  EXPECT_FLOAT_EQ(score.accomp[moved].orchestra_time, before[moved]);
+
+  std::remove(imported.timing_model.c_str());
+  const ORCHESTRA_TIMES_SAVED saved = save_orchestra_times(times);
+  ASSERT_EQ(saved.failure, "");
+  EXPECT_EQ(saved.onsets_moved, 1);
+  EXPECT_EQ(saved.onsets_by_hand, 1);
+  EXPECT_EQ(saved.timing_model, imported.timing_model);
+  EXPECT_TRUE(fs::exists(imported.timing_model));
+  std::vector<float> secs;
+  ASSERT_EQ(read_orchestra_times(piece_path(), &secs), 1);
+  for (int k = 0; k < score.num_accomp; ++k)
+    EXPECT_NEAR(secs[k], k == moved ? frames_to_secs(frame + 4) : before[k], 1e-5) << "onset " << k;
+
+  const ORCHESTRA_REALIGNMENT again = realign_orchestra("twinkle");
+  ASSERT_EQ(again.failure, "");
+  EXPECT_EQ(again.onsets_by_hand, 1);
+  EXPECT_NEAR(score.accomp[moved].orchestra_time, frames_to_secs(frame + 4), 1e-5);
+  EXPECT_EQ(score.accomp[moved].orchestra_flag, ORCHESTRA_ONSET_BY_HAND);
+
+  // A piece without a recording has no note times to correct.
+  request.orchestra_audio.clear();
+  request.tag = "bare";
+  import_midi_piece(request);
+  load.folder = data_.root() + "scores/bare/";
+  load.tag = "bare";
+  load.orchestra = false;
+  ASSERT_TRUE(load_piece(load, &failure)) << failure;
+  EXPECT_FALSE(open_orchestra_times(&times, &failure));
+  EXPECT_NE(failure.find("no orchestra recording"), std::string::npos) << failure;
 }

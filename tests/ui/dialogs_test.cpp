@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include <fstream>
 #include <cstdlib>
 #include <QComboBox>
 #include <QListWidget>
@@ -58,6 +59,7 @@
 #include "ui/dialogs/ttune.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
+#include "ui/spectrogram_view.h"
 #include "ui/tspect.h"
 
 namespace {
@@ -414,17 +416,41 @@ class DialogsTest : public QObject {
     const std::string corpus = SOURCE + "/../shared/corpus/bach10/";
     if (!std::filesystem::exists(corpus + "01-AchGottundHerr/score.mid")) QSKIP("no corpus beside the tree");
     loadDemoTake();
-    auto fill = [](const std::string& score, const std::string& recording, const char* tag) {
-      return [score, recording, tag](QWidget*) {
+    auto fill = [](const std::string& score, const std::string& recording, const char* tag,
+                   const std::string& times = "") {
+      return [score, recording, tag, times](QWidget*) {
         TAddPiece* d = forms.AddPiece;
         QVERIFY(d->ChooseScore(QString::fromStdString(score)));
         QCOMPARE(d->SoloList->count(), 4);
         QCOMPARE(d->AccompList->count(), 3);  // every part but the solo's, ticked
         d->ChooseOrchestra(QString::fromStdString(recording));
+        d->ChooseTimes(QString::fromStdString(times));
         d->TagEdit->setText(tag);
         d->AddClick();
+        if (d->isVisible()) d->reject();  // refused: the message says why
       };
     };
+    // A table of note times: the accompaniment's rows of the corpus truth
+    // (score time, time in the recording); one whose times go backwards.
+    TempDir dir;
+    std::string table;
+    {
+      std::ifstream notes(corpus + "01-AchGottundHerr/notes.tsv");
+      std::string part, pitch, score_sec, tapped, truth;
+      while (notes >> part >> pitch >> score_sec >> tapped >> truth)
+        if (part != "violin" && part != "part") table += score_sec + "\t" + truth + "\n";
+    }
+    write_text(dir.file("times.tsv"), table);
+    write_text(dir.file("backwards.tsv"), "1.0\t3.0\n2.0\t2.5\n");
+    answer_next_modal(fill(corpus + "01-AchGottundHerr/score.mid", corpus + "01-AchGottundHerr/accomp.flac", "ach",
+                           dir.file("backwards.tsv")));
+    spect->AddPieceClick();
+    QCOMPARE(recorded_messages().size(), 1);
+    QVERIFY2(recorded_messages()[0].contains(QString::fromStdString(dir.file("backwards.tsv"))),
+             qPrintable(recorded_messages()[0]));
+    QVERIFY(!std::filesystem::exists(data->root() + "scores/ach"));
+    recorded_messages().clear();
+
     answer_next_modal(fill(corpus + "01-AchGottundHerr/score.mid", corpus + "05-DieNacht/accomp.flac", "ach"));
     spect->AddPieceClick();
     QCOMPARE(recorded_messages().size(), 1);
@@ -434,10 +460,27 @@ class DialogsTest : public QObject {
     QVERIFY(spect->take_loaded());
     recorded_messages().clear();
 
-    answer_next_modal(fill(corpus + "01-AchGottundHerr/score.mid", corpus + "01-AchGottundHerr/accomp.flac", "ach"));
+    answer_next_modal(fill(corpus + "01-AchGottundHerr/score.mid", corpus + "01-AchGottundHerr/accomp.flac", "ach",
+                           dir.file("times.tsv")));
+    // The import loads pieces into the tables the window draws from: while
+    // it runs, the take's view is redrawn from a still picture only.
+    bool saw_busy = false, frozen_while_busy = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!spect->busy) return;
+      saw_busy = true;
+      frozen_while_busy = frozen_while_busy && spect->SpectBox->frozen();
+      spect->SpectBox->repaint();
+    });
+    watch.start(20);
     spect->AddPieceClick();
+    watch.stop();
+    QVERIFY(saw_busy);
+    QVERIFY(frozen_while_busy);
+    QVERIFY(!spect->SpectBox->frozen());
     QCOMPARE(recorded_messages().size(), 1);
     QVERIFY2(recorded_messages()[0].contains("added as ach"), qPrintable(recorded_messages()[0]));
+    QVERIFY2(!recorded_messages()[0].contains(" 0 from the note times"), qPrintable(recorded_messages()[0]));
     QCOMPARE(selection.tag, std::string("ach"));
     QVERIFY(!spect->busy);
     find_pieces();

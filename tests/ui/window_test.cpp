@@ -25,6 +25,7 @@
 #include "app/practice.h"
 #include "app/take_session.h"
 #include "engine/takes/take_catalog.h"
+#include "engine/core/clock.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "engine/performance/performance_state.h"
@@ -36,6 +37,7 @@
 #include "tests/support/test_support.h"
 #include "ui/dialogs/taddtrain.h"
 #include "ui/dialogs/tliveoptions.h"
+#include "ui/dialogs/torchestratimes.h"
 #include "ui/dialogs/tpatience.h"
 #include "ui/dialogs/tguisetup.h"
 #include "ui/dialogs/tplayer.h"
@@ -357,6 +359,23 @@ class WindowTest : public QObject {
     QVERIFY(!spect->busy);
   }
 
+  // While a job rewrites the piece's notes the spectrogram shows the
+  // picture it had: markers moved under a frozen view do not show until
+  // it thaws.
+  void aFrozenSpectrogramReadsNoNotes() {
+    reopen_take();
+    SpectrogramView* box = spect->SpectBox;
+    int n = spect->view.first;
+    while (score.solo[n].frame <= 0 || note_is_rest(score.solo[n])) ++n;
+    const QImage shown = box->grab().toImage();
+    box->setFrozen(true);
+    writable_score.solo[n].frame += 3;
+    QCOMPARE(box->grab().toImage(), shown);
+    box->setFrozen(false);
+    QVERIFY(box->grab().toImage() != shown);
+    writable_score.solo[n].frame -= 3;
+  }
+
   void showSoloPartWithoutAPdfSaysSo() {
     reopen_take();
     recorded_messages().clear();
@@ -592,6 +611,56 @@ class WindowTest : public QObject {
     QCOMPARE(list_takes().size(), before.size());
     QVERIFY(!spect->LiveView->isVisible());
     QVERIFY(spect->SpectBox->isVisible());
+  }
+
+  // Main > Orchestra Note Times: the keys move an onset's line, Save writes
+  // it held by hand and learns again while the window's views stay still,
+  // and the window shows its piece and take again. Last: it moves the
+  // demo's orchestra.
+  void orchestraNoteTimesMoveByKeysAndSave() {
+    reopen_take();
+    TOrchestraTimes* dialog = forms.OrchestraTimes;
+    QVERIFY(spect->OrchestraTimes->isEnabled());
+    int moved = -1, frame = -1;
+    bool fixed = false, unsaved_after = true, saw_busy = false, frozen_while_busy = true;
+    QString status;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!spect->busy) return;
+      saw_busy = true;
+      frozen_while_busy = frozen_while_busy && spect->SpectBox->frozen();
+    });
+    watch.start(2);
+    int jumped_to = -1;
+    QTimer::singleShot(0, [&] {
+      // Keys where the focus is: the measure box, as in the window.
+      QWidget* focused = QApplication::focusWidget();
+      if (!focused || focused->window() != dialog) focused = dialog;
+      for (char c : {'f', 'f', 'f'}) QTest::keyClick(focused, c);
+      moved = dialog->view.current;
+      frame = dialog->times.notes[moved].frame;
+      for (char c : {'r', 'r', 'r', 'l'}) QTest::keyClick(focused, c);
+      fixed = dialog->times.notes[moved].fixed;
+      dialog->SaveButton->click();
+      unsaved_after = dialog->unsaved();
+      status = dialog->StatusLine->text();
+      QTest::keyClicks(dialog->EditMeasJump, "3");
+      QTest::keyClick(dialog->EditMeasJump, Qt::Key_Return);
+      jumped_to = score.measure[measure_of(dialog->times.notes[dialog->view.current].wholerat)].number;
+      dialog->CloseButton->click();
+    });
+    spect->OrchestraTimes->trigger();
+    watch.stop();
+    QCOMPARE(moved, 2);
+    QCOMPARE(jumped_to, 3);
+    QVERIFY(fixed);
+    QVERIFY(!unsaved_after);
+    QVERIFY2(status.startsWith("Saved: 1 onset placed by hand, 1 onset moved now"), qPrintable(status));
+    QCOMPARE(score.accomp[moved].orchestra_flag, 1);
+    QCOMPARE(static_cast<int>(std::lround(secs_to_frames(score.accomp[moved].orchestra_time))), frame + 2);
+    QVERIFY(spect->view.take_loaded);
+    QVERIFY(!spect->SpectBox->frozen());
+    if (saw_busy) QVERIFY(frozen_while_busy);
   }
 };
 

@@ -59,6 +59,16 @@ TAddPiece::TAddPiece(QWidget* parent) : QDialog(parent) {
   OrchestraButton = new QPushButton("Browse...");
   grid->addWidget(OrchestraButton, row++, 2);
 
+  grid->addWidget(new QLabel("Note times"), row, 0);
+  TimesEdit = new QLineEdit;
+  TimesEdit->setPlaceholderText("optional: a table of the recording's note times");
+  TimesEdit->setToolTip("A table you already have, one line per accompaniment onset: its time in the score's "
+                        "file, a tab, its time in the recording (seconds). Its lines win; the alignment "
+                        "places the onsets it leaves out.");
+  grid->addWidget(TimesEdit, row, 1);
+  TimesButton = new QPushButton("Browse...");
+  grid->addWidget(TimesButton, row++, 2);
+
   grid->addWidget(new QLabel("Title"), row, 0);
   TitleEdit = new QLineEdit;
   grid->addWidget(TitleEdit, row++, 1, 1, 2);
@@ -74,6 +84,7 @@ TAddPiece::TAddPiece(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(ScoreButton, &QPushButton::clicked, this, &TAddPiece::ScoreButtonClick);
   connect(OrchestraButton, &QPushButton::clicked, this, &TAddPiece::OrchestraButtonClick);
+  connect(TimesButton, &QPushButton::clicked, this, &TAddPiece::TimesButtonClick);
   connect(ScoreEdit, &QLineEdit::editingFinished, this, [this] {
     if (ScoreEdit->text() != QString::fromStdString(request_.midi_path)) ChooseScore(ScoreEdit->text());
   });
@@ -84,7 +95,7 @@ void TAddPiece::showEvent(QShowEvent* event) {
   // Each piece starts afresh.
   request_ = MIDI_IMPORT{};
   choice_ = SCORE_CHOICE{};
-  for (QLineEdit* edit : {ScoreEdit, OrchestraEdit, TitleEdit, TagEdit}) edit->clear();
+  for (QLineEdit* edit : {ScoreEdit, OrchestraEdit, TimesEdit, TitleEdit, TagEdit}) edit->clear();
   SoloList->clear();
   AccompList->clear();
   QDialog::showEvent(event);
@@ -112,6 +123,7 @@ bool TAddPiece::ChooseScore(const QString& path) {
 }
 
 void TAddPiece::ChooseOrchestra(const QString& path) { OrchestraEdit->setText(path); }
+void TAddPiece::ChooseTimes(const QString& path) { TimesEdit->setText(path); }
 
 void TAddPiece::ScoreButtonClick() {
   const QString path = QFileDialog::getOpenFileName(this, "Score file", QString(),
@@ -124,6 +136,12 @@ void TAddPiece::OrchestraButtonClick() {
       this, "Orchestra recording", QString(),
       "Recordings (*.wav *.flac *.ogg *.oga *.aif *.aiff *.mp3);;All files (*)");
   if (!path.isEmpty()) ChooseOrchestra(path);
+}
+
+void TAddPiece::TimesButtonClick() {
+  const QString path = QFileDialog::getOpenFileName(this, "Note times", QString(),
+                                                    "Tables (*.tsv *.txt *.csv);;All files (*)");
+  if (!path.isEmpty()) ChooseTimes(path);
 }
 
 void TAddPiece::SoloListChange() {
@@ -153,6 +171,7 @@ void TAddPiece::AddClick() {
     if (AccompList->item(i)->checkState() == Qt::Checked)
       request.accomp_parts.push_back(AccompList->item(i)->data(Qt::UserRole).toInt());
   request.orchestra_audio = OrchestraEdit->text().trimmed().toStdString();
+  request.orchestra_times = TimesEdit->text().trimmed().toStdString();
   request.title = TitleEdit->text().trimmed().toStdString();
   request.tag = TagEdit->text().trimmed().toStdString();
   std::string refusal = add_piece_refusal(request);

@@ -25,6 +25,7 @@ class TAddPiece : public QDialog {
   // file cannot be read.
   bool ChooseScore(const QString& path);
   void ChooseOrchestra(const QString& path);
+  void ChooseTimes(const QString& path);
 
   QLineEdit* ScoreEdit = nullptr;
   QPushButton* ScoreButton = nullptr;
@@ -32,12 +33,15 @@ class TAddPiece : public QDialog {
   QListWidget* AccompList = nullptr;
   QLineEdit* OrchestraEdit = nullptr;
   QPushButton* OrchestraButton = nullptr;
+  QLineEdit* TimesEdit = nullptr;  // optional: a table of the orchestra's note times
+  QPushButton* TimesButton = nullptr;
   QLineEdit* TitleEdit = nullptr;
   QLineEdit* TagEdit = nullptr;
   QPushButton* AddButton = nullptr;
 
   void ScoreButtonClick();
   void OrchestraButtonClick();
+  void TimesButtonClick();
   void SoloListChange();
   void AddClick();
 
