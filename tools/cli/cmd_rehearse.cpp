@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -250,8 +251,12 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   }
   const std::string start = pos_string(prepared.start).c_str(), end = pos_string(prepared.end).c_str();
   if (live)
-    std::printf("live rehearsal of %s by %s from %s to %s on %s (Ctrl+C stops; the take is kept)\n", tag.c_str(),
-                player.c_str(), start.c_str(), end.c_str(), device_name.c_str());
+    std::printf("live rehearsal of %s by %s from %s to %s on %s (Ctrl+C stops; the take is kept)\n"
+                "the orchestra is heard %s\n",
+                tag.c_str(), player.c_str(), start.c_str(), end.c_str(), device_name.c_str(),
+                export_gain_text(20 * std::log10(live_output_gain(audio.orchestra, settings.mix[0])),
+                                 LIVE_PEAK_DBFS)
+                    .c_str());
   else
     std::printf("rehearsal of %s by %s from %s to %s, soloist %s (%s, buffer %ld, offset %ld)\n", tag.c_str(),
                 player.c_str(), start.c_str(), end.c_str(), prepared.soloist.c_str(),
