@@ -13,6 +13,7 @@
 #include "engine/audio/stereo_mix.h"
 #include "engine/audio/wav_export.h"
 #include "engine/core/paths.h"
+#include "engine/performance/performance_state.h"
 #include "engine/core/settings.h"
 #include "engine/takes/take_state.h"
 #include "app/window_rules.h"
@@ -485,4 +486,33 @@ TEST(LiveLevel, TheOrchestrasLoudestSampleReachesTheLivePeak) {
   orchestra.samples.clear();
   orchestra.form = ORCHESTRA_VCODE;
   EXPECT_EQ(live_output_gain(orchestra, MIX_MODE{}), 1.0f);
+}
+
+// A looped range goes on only after a pass that ran to its end, was kept
+// and aligned, and until the passes asked for are done.
+TEST(Practice, ALoopGoesOnOnlyAfterAWholeAlignedPass) {
+  PERFORMANCE_END whole;
+  whole.kept = whole.aligned = true;
+  PERFORMANCE_END stopped = whole, failed = whole, unaligned = whole;
+  stopped.interrupted = STOPPED_BY_USER;
+  failed.interrupted = DEVICE_PROBLEM;
+  unaligned.aligned = false;
+  const PRACTICE once;
+  PRACTICE looped;
+  looped.loop = true;
+  PRACTICE three = looped;
+  three.passes = 3;
+  const struct {
+    const PRACTICE& aids;
+    int pass;
+    const PERFORMANCE_END& ended;
+    bool again;
+  } cases[] = {
+      {once, 1, whole, false},  {looped, 1, whole, true},      {looped, 40, whole, true},
+      {looped, 1, stopped, false},    {looped, 1, failed, false},    {looped, 1, unaligned, false},
+      {three, 2, whole, true},        {three, 3, whole, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(loop_goes_on(c.aids, c.pass, c.ended), c.again)
+        << c.pass << " " << c.ended.interrupted << " " << c.ended.aligned << " " << c.aids.passes;
 }
