@@ -7,6 +7,7 @@
 #include "engine/audio/audio_format.h"
 #include "engine/audio/count_in.h"
 #include "engine/audio/rate_control.h"
+#include "engine/performance/performance_state.h"
 #include "engine/score/positions.h"
 #include "engine/score/score_model.h"
 #include "engine/score/tempo.h"
@@ -53,6 +54,11 @@ COUNT_IN_PLAN range_count_in(const PRACTICE& p) {
 
 int64_t count_in_length(const COUNT_IN_PLAN& plan) {
   return plan.beats * static_cast<int64_t>(std::llround(plan.beat_secs * DEVICE_RATE));
+}
+
+bool loop_goes_on(const PRACTICE& p, int pass, const PERFORMANCE_END& ended) {
+  return p.loop && (p.passes <= 0 || pass < p.passes) && ended.interrupted == NOT_INTERRUPTED && ended.kept &&
+         ended.aligned;
 }
 
 void apply_practice(const PRACTICE& p, PERFORMANCE_REQUEST* request) {

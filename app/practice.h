@@ -1,6 +1,6 @@
 // Practice aids a rehearsal starts with: a count-in before the soloist's
-// entry, a practice tempo, and (in the window) a passage looped until
-// stopped, each pass its own take.
+// entry, a practice tempo, and a passage looped until stopped (or for a
+// number of passes), each pass its own take.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,8 @@ struct PRACTICE {
   bool count_in = false;
   int count_in_bpm = 0;     // 0: the written tempo at the entry, at the practice tempo
   int tempo_percent = 100;  // of the written tempo: MIN_PRACTICE_PERCENT to 100
-  bool loop = false;        // the window rehearses the range again until stopped
+  bool loop = false;        // the range is rehearsed again until stopped
+  int passes = 0;           // with `loop`, the most passes; 0 for no limit
 };
 // The window's, held for this run.
 extern PRACTICE practice;
@@ -37,6 +38,12 @@ COUNT_IN_PLAN range_count_in(const PRACTICE& p);
 // How long it lasts, in 48 kHz samples: a recording played in as the
 // microphone starts that much later.
 int64_t count_in_length(const COUNT_IN_PLAN& plan);
+
+// Whether a looped range goes on after pass `pass` (from 1) ended as
+// `ended`: only after a pass that ran to its end, was kept and aligned, and
+// while the passes asked for are not all done. The user's stop, a device
+// that failed and a take that did not align end the loop.
+bool loop_goes_on(const PRACTICE& p, int pass, const PERFORMANCE_END& ended);
 
 // Readies the engine's count-in and the orchestra's starting rate for the
 // next rehearsal of the current range.

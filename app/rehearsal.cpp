@@ -14,6 +14,8 @@
 #include "engine/audio/orchestra_source.h"
 #include "engine/audio/phase_vocoder.h"
 #include "engine/audio/rate_control.h"
+#include "engine/audio/stereo_mix.h"
+#include "engine/audio/wav_export.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
@@ -39,6 +41,18 @@ bool sound_card_open = false;
 ORCHESTRA_SOURCE source;
 }  // namespace
 
+float live_output_gain(const ORCHESTRA_AUDIO& orchestra, const MIX_MODE& mix) {
+  int loudest = 0;
+  for (const int16_t s : orchestra.samples) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+  if (orchestra.samples.empty() || loudest == 0) return 1;
+  MIX_MODE unit = mix;
+  unit.volume = 1;
+  // The mixer is linear: the loudest sample's share in the louder channel.
+  const STEREO most = stereo_mix(1, 1, unit);
+  const float share = std::max(std::fabs(most.left), std::fabs(most.right));
+  return level_gain(share * loudest / 65536.0f, LIVE_PEAK_DBFS);
+}
+
 bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime, const PRACTICE& aids) {
   if (score.num_solo == 0 || audio.orchestra.form == ORCHESTRA_NONE) return false;
   build_trees_in_range(take.range.start, take.range.end);
@@ -51,6 +65,7 @@ bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime, const PRACTICE& 
   request.end_pos = take.range.end;
   request.device = device;
   request.realtime = realtime;
+  request.output_gain = live_output_gain(audio.orchestra, settings.mix[0]);
   apply_practice(aids, &request);
   return begin_live_performance(request);
 }

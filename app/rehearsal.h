@@ -8,9 +8,21 @@
 
 #include "app/piece_load.h"
 #include "app/practice.h"
+#include "engine/audio/piece_audio.h"
+#include "engine/core/settings.h"
 #include "engine/measure/ensemble.h"
 #include "engine/measure/true_onsets.h"
 #include "engine/performance/live_performance.h"
+
+// The orchestra heard during a rehearsal is levelled by the export's rule
+// to this peak, a little lower than an export's: the vocoder's stretched
+// sound can peak above the recording it comes from.
+constexpr double LIVE_PEAK_DBFS = -3.0;
+// The gain on the piece's recording (its loudest sample over the whole
+// recording, so that every range sounds alike) through `mix` at unit
+// volume (the Mix panel's volume then turns it down or up); 1 for a
+// recording held only as its spectra.
+float live_output_gain(const ORCHESTRA_AUDIO& orchestra, const MIX_MODE& mix);
 
 // Starts a live performance over `take.range` on `device`, with the
 // practice aids of `aids`; its threads ask for real-time scheduling when

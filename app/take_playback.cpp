@@ -9,6 +9,7 @@
 #include "engine/audio/audio_format.h"
 #include "engine/audio/audio_state.h"
 #include "engine/audio/stereo_mix.h"
+#include "engine/audio/wav_export.h"
 #include "engine/core/paths.h"
 #include "engine/core/read_file.h"
 #include "engine/core/settings.h"
@@ -62,6 +63,30 @@ float marker_sample(int64_t i, bool pluck, int pitch) {
 
 }  // namespace
 
+float take_level_gain(const WINDOW_PLAYBACK& p, const MIX_MODE& mix) {
+  MIX_MODE unit = mix;
+  unit.volume = 1;
+  float peak = 0;
+  if (p.kind == MIX_SOLO_SOLO) {
+    for (const int16_t s : p.solo) peak = std::max(peak, std::fabs(sample_to_float(s)));
+    return level_gain(peak);
+  }
+  for (size_t i = 0; i < p.solo.size(); ++i) {
+    const float other = p.kind == MIX_SOLO_ACCOMP && i < p.orchestra.size() ? sample_to_float(p.orchestra[i]) : 0.0f;
+    const STEREO s = stereo_mix(sample_to_float(p.solo[i]), other, unit);
+    peak = std::max({peak, std::fabs(s.left), std::fabs(s.right)});
+  }
+  if (p.kind != MIX_SOLO_MARKERS || peak <= 0) return level_gain(peak);
+  // The loudest a marker sounds in the mix, taken off the soloist's room.
+  float marker = 0;
+  for (int64_t i = 0; i < static_cast<int64_t>(PLUCK_SECS * DEVICE_RATE); ++i) {
+    const STEREO s = stereo_mix(0, marker_sample(i, p.pluck, 69), unit);
+    marker = std::max({marker, std::fabs(s.left), std::fabs(s.right)});
+  }
+  const float full = level_gain(peak) * peak;  // the soloist's levelled peak alone
+  return std::max(0.0f, full - marker) / peak;
+}
+
 bool window_playback_open(const TAKE_VIEW& v, int frame) {
   WINDOW_PLAYBACK& p = window_playback;
   p = WINDOW_PLAYBACK{};
@@ -86,6 +111,7 @@ bool window_playback_open(const TAKE_VIEW& v, int frame) {
       p.marker_pitch.push_back(pitch < 128 ? pitch : 69);
     }
   }
+  p.gain = take_level_gain(p, settings.mix[p.kind]);
   p.position = std::clamp<int64_t>(static_cast<int64_t>(frame) * FRAME_SAMPLES_48K, 0,
                                    static_cast<int64_t>(p.solo.size()));
   while (p.next_marker < p.marker_at.size() && p.marker_at[p.next_marker] < p.position) ++p.next_marker;
@@ -99,10 +125,10 @@ int window_playback_render(float* left, float* right, int n) {
   const int64_t length = static_cast<int64_t>(p.solo.size());
   int done = 0;
   for (; done < n && p.position < length; ++done, ++p.position) {
-    const float solo = p.solo[static_cast<size_t>(p.position)] / 65536.0f;
+    const float solo = p.gain * sample_to_float(p.solo[static_cast<size_t>(p.position)]);
     float other = 0;
     if (p.kind == MIX_SOLO_ACCOMP && p.position < static_cast<int64_t>(p.orchestra.size()))
-      other = p.orchestra[static_cast<size_t>(p.position)] / 65536.0f;
+      other = p.gain * sample_to_float(p.orchestra[static_cast<size_t>(p.position)]);
     if (p.kind == MIX_SOLO_MARKERS) {
       if (p.next_marker < p.marker_at.size() && p.marker_at[p.next_marker] == p.position) {
         p.marker_start = p.position;

@@ -17,6 +17,8 @@ struct WINDOW_PLAYBACK {
   std::vector<int> marker_pitch;   // its lowest attacked pitch, for plucks
   MIX_KIND kind = MIX_SOLO_SOLO;
   bool pluck = false;
+  // The export's levelling of the recorded parts (take_level_gain).
+  float gain = 1;
   int64_t position = 0;  // the next sample (the rendering thread's)
   size_t next_marker = 0;
   int64_t marker_start = -1;  // the sounding marker's first sample
@@ -25,6 +27,13 @@ struct WINDOW_PLAYBACK {
 extern WINDOW_PLAYBACK window_playback;
 // How far rendering has reached, for the window's thread to read.
 extern std::atomic<int64_t> window_playback_reached;
+
+// The gain that levels the recorded parts of playback in the mix of `kind`
+// as the export levels its mix (peak at EXPORT_PEAK_DBFS, found over the
+// whole take at the mix's unit volume, so that the Mix panel's volume still
+// turns it down or up). The note markers keep their own level and the
+// soloist is levelled to leave room for them. 1 for a silent take.
+float take_level_gain(const WINDOW_PLAYBACK& p, const MIX_MODE& mix);
 
 // Loads the take's soloist (its ".48k", else its 8 kHz ".raw" brought to
 // 48 kHz), the orchestra when the mix has it (".48o", else ".ork"), and

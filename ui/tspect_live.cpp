@@ -209,8 +209,7 @@ void TSpect::endRehearsal() {
   busy = false;
   setRehearsalButtons(true, false);
   StatusLine->clear();
-  const bool again =
-      practice.loop && loop_pass_ > 0 && interrupted == NOT_INTERRUPTED && ended.kept && ended.aligned;
+  const bool again = loop_pass_ > 0 && loop_goes_on(practice, loop_pass_, ended);
   loop_pass_ = again ? loop_pass_ + 1 : 1;
   if (!ended.kept) return;
   if (!ended.aligned) show_message("Couldn't match audio to score");

@@ -21,7 +21,10 @@ void take_soloist(int32_t hop_index) {
 
 }  // namespace
 
-void set_performance_mix(const MIX_MODE& mix) { hop_routing.mix = mix; }
+void set_performance_mix(const MIX_MODE& mix, float gain) {
+  hop_routing.mix = mix;
+  hop_routing.gain = gain;
+}
 
 bool open_hop_soloist(const std::string& path) { return solo_readahead_open(&hop_routing.solo_48k, path); }
 
@@ -39,10 +42,11 @@ void route_hop(const int16_t* hop, int32_t hop_index, float* left, float* right)
     orchestra_copy_add(&audio.orchestra_copy, hop, VOCODER_HOP, audio.recording.orchestra, RECORDING_SAMPLES);
   const bool with_soloist = mode == SYNTH_MODE;
   if (with_soloist) take_soloist(hop_index);
+  const float gain = hop_routing.gain;
   for (int i = 0; i < VOCODER_HOP; ++i) {
     // With no soloist in the output the orchestra feeds both of the mixer's inputs.
-    const float orchestra = sample_to_float(hop[i]);
-    const STEREO lr = stereo_mix(with_soloist ? hop_routing.solo[i] : orchestra, orchestra, hop_routing.mix);
+    const float orchestra = gain * sample_to_float(hop[i]);
+    const STEREO lr = stereo_mix(with_soloist ? gain * hop_routing.solo[i] : orchestra, orchestra, hop_routing.mix);
     left[i] = lr.left;
     right[i] = lr.right;
   }

@@ -15,6 +15,7 @@
 
 struct HOP_ROUTING {
   MIX_MODE mix;  // the output mix in force for this performance
+  float gain = 1;  // on its inputs, levelling the orchestra
   // The synthetic performance's soloist: the take's ".48k" when open, else
   // its 8 kHz recording brought back to 48 kHz.
   SOLO_READAHEAD solo_48k;
@@ -23,8 +24,9 @@ struct HOP_ROUTING {
 
 extern HOP_ROUTING hop_routing;
 
-// The output mix for the performance about to start.
-void set_performance_mix(const MIX_MODE& mix);
+// The output mix for the performance about to start, and the gain on the
+// orchestra (and a synthetic soloist) before it.
+void set_performance_mix(const MIX_MODE& mix, float gain = 1);
 
 // The synthetic performance's soloist from a take's ".48k": the io thread
 // keeps it read ahead (refill), the callback takes from it. Without it the

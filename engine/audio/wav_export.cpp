@@ -60,13 +60,46 @@ bool write_wav_header(FILE* f, int channels, int rate, int64_t frames) {
   return std::fwrite(h, 1, sizeof h, f) == sizeof h;
 }
 
-std::string export_gain_text(double gain_db) {
+std::string export_gain_text(double gain_db, double peak_dbfs) {
   char text[80];
   if (gain_db >= EXPORT_MAX_GAIN_DB - 0.05)
     std::snprintf(text, sizeof text, "levelled %+.1f dB, the most it takes: a nearly silent take", gain_db);
   else
-    std::snprintf(text, sizeof text, "levelled %+.1f dB to a peak of %.0f dBFS", gain_db, EXPORT_PEAK_DBFS);
+    std::snprintf(text, sizeof text, "levelled %+.1f dB to a peak of %.0f dBFS", gain_db, peak_dbfs);
   return text;
+}
+
+float level_gain(float peak, double peak_dbfs) {
+  const float target = 32767.0f / 65536.0f * static_cast<float>(std::pow(10.0, peak_dbfs / 20));
+  const float most = static_cast<float>(std::pow(10.0, EXPORT_MAX_GAIN_DB / 20));
+  return peak > 0 ? std::min(most, target / peak) : 1.0f;
+}
+
+bool take_mix_peak(const std::string& solo_path, const std::string& orchestra_path, const MIX_MODE& mix,
+                   float* peak) {
+  InFile solo, orch;
+  solo.f = open_to_read(solo_path.c_str(), "rb");
+  if (!solo.f) return false;
+  if (!orchestra_path.empty()) {
+    orch.f = open_to_read(orchestra_path.c_str(), "rb");
+    if (!orch.f) return false;
+  }
+  constexpr size_t BLOCK = 1 << 15;
+  std::vector<int16_t> a(BLOCK), b(BLOCK);
+  float loudest = 0;
+  for (;;) {
+    const size_t n = std::fread(a.data(), 2, BLOCK, solo.f);
+    if (n == 0) break;
+    const size_t got = orch.f ? std::fread(b.data(), 2, n, orch.f) : 0;
+    std::fill(b.begin() + static_cast<long>(got), b.begin() + static_cast<long>(n), 0);
+    for (size_t i = 0; i < n; ++i) {
+      const STEREO s = orch.f ? stereo_mix(sample_to_float(a[i]), sample_to_float(b[i]), mix)
+                              : mono_to_stereo(sample_to_float(a[i]));
+      loudest = std::max({loudest, std::fabs(s.left), std::fabs(s.right)});
+    }
+  }
+  *peak = loudest;
+  return !std::ferror(solo.f) && !(orch.f && std::ferror(orch.f));
 }
 
 bool export_take_wav(const std::string& take_folder, const std::string& take_name,
@@ -156,9 +189,7 @@ bool export_take_wav(const std::string& take_folder, const std::string& take_nam
       if (progress) progress->store(0.5f * seen / total, std::memory_order_relaxed);
       return true;
     });
-    const float target = 32767.0f / 65536.0f * static_cast<float>(std::pow(10.0, EXPORT_PEAK_DBFS / 20));
-    const float most = static_cast<float>(std::pow(10.0, EXPORT_MAX_GAIN_DB / 20));
-    gain = peak > 0 ? std::min(most, target / peak) : 1.0f;
+    gain = level_gain(peak);
     *gain_db = 20 * std::log10(gain);
     log_line("export gain %+.1f dB (peak was %.1f dBFS)", *gain_db, peak > 0 ? 20 * std::log10(peak * 2) : -999.0);
     ok = std::fseek(solo.f, 0, SEEK_SET) == 0 && std::fseek(orch.f, 0, SEEK_SET) == 0;

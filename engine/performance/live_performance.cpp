@@ -60,7 +60,7 @@ void prepare_playback(const PERFORMANCE_REQUEST& request, FOLLOW_MODE mode) {
   forget_played_times(NAN);  // not yet played
   // The callback routes each hop itself, into its own buffers.
   vocoder_set_sink(HOP_SINK{});
-  set_performance_mix(settings.mix[0]);
+  set_performance_mix(settings.mix[0], request.output_gain);
   rate_control.start_rate = request.start_rate;
   start_playback(mode == FOLLOW_MODE::LIVE ? LIVE_MODE : SYNTH_MODE, first);
 }

@@ -21,6 +21,8 @@ struct PERFORMANCE_REQUEST {
   bool realtime = true;
   // The orchestra's rate when it plays first: a practice tempo below 1.
   float start_rate = 1;
+  // On the orchestra as it is heard (the ".48o" keeps it as recorded).
+  float output_gain = 1;
 };
 
 // False (the lock left as it was) after "live is locked" when a performance

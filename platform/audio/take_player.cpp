@@ -16,8 +16,9 @@ void play_process(void* user, const int16_t*, float* left, float* right, int n) 
       if (p->with_orchestra) solo_readahead_take(&p->orchestra, p->orchestra_hop);
       p->hop_at = 0;
     }
-    const float solo = p->solo_hop[p->hop_at];
-    const STEREO s = p->with_orchestra ? stereo_mix(solo, p->orchestra_hop[p->hop_at], p->mix) : mono_to_stereo(solo);
+    const float solo = p->gain * p->solo_hop[p->hop_at];
+    const STEREO s = p->with_orchestra ? stereo_mix(solo, p->gain * p->orchestra_hop[p->hop_at], p->mix)
+                                       : mono_to_stereo(solo);
     left[i] = s.left;
     right[i] = s.right;
     ++p->hop_at;
@@ -28,7 +29,7 @@ void play_process(void* user, const int16_t*, float* left, float* right, int n) 
 }  // namespace
 
 bool take_player_start(TAKE_PLAYER* p, const std::string& device, const std::string& solo_48k,
-                       const std::string& orchestra_48o, const MIX_MODE& mix, std::string* why) {
+                       const std::string& orchestra_48o, const MIX_MODE& mix, float gain, std::string* why) {
   struct stat st {};
   if (stat(solo_48k.c_str(), &st) != 0 || !solo_readahead_open(&p->solo, solo_48k)) {
     *why = "couldn't read " + solo_48k;
@@ -42,6 +43,7 @@ bool take_player_start(TAKE_PLAYER* p, const std::string& device, const std::str
     return false;
   }
   p->mix = mix;
+  p->gain = gain;
   p->hop_at = VOCODER_HOP;
   p->played = 0;
   p->dry = 0;

@@ -20,6 +20,7 @@ struct TAKE_PLAYER {
   SOLO_READAHEAD orchestra;
   bool with_orchestra = false;
   MIX_MODE mix{};
+  float gain = 1;  // on the soloist and the orchestra, before the mix
   float solo_hop[1024] = {};
   float orchestra_hop[1024] = {};
   int hop_at = 1024;  // the next sample of the current hops
@@ -28,9 +29,10 @@ struct TAKE_PLAYER {
   std::atomic<int64_t> dry{0};  // hops the read-ahead had not ready
 };
 
-// Opens the files and starts the device; false with why.
+// Opens the files and starts the device; false with why. `gain` scales
+// both parts before they are mixed.
 bool take_player_start(TAKE_PLAYER* p, const std::string& device, const std::string& solo_48k,
-                       const std::string& orchestra_48o, const MIX_MODE& mix, std::string* why);
+                       const std::string& orchestra_48o, const MIX_MODE& mix, float gain, std::string* why);
 // The waiting thread's work: tops the read-ahead up.
 void take_player_refill(TAKE_PLAYER* p);
 bool take_player_done(const TAKE_PLAYER& p);

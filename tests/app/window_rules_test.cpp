@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "app/practice.h"
+#include "app/rehearsal.h"
 #include "app/rehearsal_plot.h"
 #include "app/settings_files.h"
 #include "app/take_playback.h"
+#include "engine/audio/audio_format.h"
+#include "engine/audio/stereo_mix.h"
+#include "engine/audio/wav_export.h"
 #include "engine/core/paths.h"
+#include "engine/performance/performance_state.h"
+#include "engine/core/settings.h"
 #include "engine/takes/take_state.h"
 #include "app/window_rules.h"
 #include "engine/score/rat.h"
@@ -402,4 +410,109 @@ TEST(WindowPlayback, MarkersSoundAtTheirOnsetsInTheMarkerMix) {
   EXPECT_EQ(window_playback_frame(), 5);
   EXPECT_EQ(window_playback_render(left.data(), right.data(), 48000), 48000 - 7680);
   EXPECT_EQ(window_playback_render(left.data(), right.data(), 10), 0);
+}
+
+// A take played from the window sounds as its export: the same mix and the
+// same levelling, sample for sample; the soloist alone is levelled by its
+// own peak, and the Mix panel's volume still turns playback down.
+TEST(WindowPlayback, ATakeSoundsAsItsExport) {
+  TempDataRoot data;
+  read_mix_settings();
+  ASSERT_TRUE(select_player_piece("ann", "tone"));
+  ASSERT_TRUE(select_take("tone.000"));
+  make_folders(take_folder());
+  // A second of a quiet soloist and a quieter orchestra, as takes are recorded.
+  std::vector<int16_t> solo(48000), orchestra(48000);
+  for (size_t i = 0; i < solo.size(); ++i) {
+    solo[i] = static_cast<int16_t>(2000 * std::sin(2 * M_PI * 440 * i / 48000));
+    orchestra[i] = static_cast<int16_t>(-1500 * std::sin(2 * M_PI * 110 * i / 48000));
+  }
+  const auto bytes = [](const std::vector<int16_t>& s) {
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+  };
+  write_text(take_file("48k"), bytes(solo));
+  write_text(take_file("48o"), bytes(orchestra));
+  const std::string wav = data.root() + "tone.wav";
+  double gain_db = 0;
+  ASSERT_TRUE(export_take_wav(take_folder(), take.name, wav, settings.mix[MIX_SOLO_ACCOMP], nullptr, nullptr,
+                              &gain_db));
+  EXPECT_GT(gain_db, 10);  // a quiet take: levelled up
+  const std::string written = read_text(wav).substr(44);
+  std::vector<int16_t> exported(written.size() / 2);
+  std::memcpy(exported.data(), written.data(), written.size());
+
+  Notes n;
+  n.view.num_frames = 31;
+  n.view.marker_mode = MARKERS_OUT;
+  n.view.ensemble = true;
+  std::vector<float> left(48000), right(48000);
+  ASSERT_TRUE(window_playback_open(n.view, 0));
+  window_playback_render(left.data(), right.data(), 48000);
+  ASSERT_GT(exported.size(), 90000u);  // the export keeps whole frames
+  for (size_t i = 0; i < exported.size() / 2; i += 7) {
+    ASSERT_NEAR(float_to_sample(left[i]), exported[2 * i], 1) << i;
+    ASSERT_NEAR(float_to_sample(right[i]), exported[2 * i + 1], 1) << i;
+  }
+
+  const float top = 32767.0f / 65536 * static_cast<float>(std::pow(10.0, EXPORT_PEAK_DBFS / 20));
+  n.view.ensemble = false;
+  for (const float volume : {1.0f, 0.5f}) {
+    settings.mix[MIX_SOLO_SOLO].volume = volume;
+    ASSERT_TRUE(window_playback_open(n.view, 0));
+    window_playback_render(left.data(), right.data(), 48000);
+    float peak = 0;
+    for (const float v : left) peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, volume * top, 1e-3) << volume;
+  }
+  settings.mix[MIX_SOLO_SOLO].volume = 1;
+}
+
+// The orchestra heard in a rehearsal: its loudest sample, through the live
+// mix at unit volume, lands on the live peak whatever the mix's placing;
+// a silent recording, or one held only as spectra, is left alone.
+TEST(LiveLevel, TheOrchestrasLoudestSampleReachesTheLivePeak) {
+  ORCHESTRA_AUDIO orchestra;
+  orchestra.samples = {100, -3000, 2500, 0};
+  const float target = 32767.0f / 65536 * static_cast<float>(std::pow(10.0, LIVE_PEAK_DBFS / 20));
+  for (const MIX_MODE mix : {MIX_MODE{}, MIX_MODE{0.5f, 0.5f, 0.5f}, MIX_MODE{1, 0.8f, 1}}) {
+    const float gain = live_output_gain(orchestra, mix);
+    MIX_MODE unit = mix;
+    unit.volume = 1;
+    const STEREO loudest = stereo_mix(gain * sample_to_float(-3000), gain * sample_to_float(-3000), unit);
+    EXPECT_NEAR(std::max(std::fabs(loudest.left), std::fabs(loudest.right)), target, 1e-5) << mix.balance;
+  }
+  orchestra.samples.assign(4, 0);
+  EXPECT_EQ(live_output_gain(orchestra, MIX_MODE{}), 1.0f);
+  orchestra.samples.clear();
+  orchestra.form = ORCHESTRA_VCODE;
+  EXPECT_EQ(live_output_gain(orchestra, MIX_MODE{}), 1.0f);
+}
+
+// A looped range goes on only after a pass that ran to its end, was kept
+// and aligned, and until the passes asked for are done.
+TEST(Practice, ALoopGoesOnOnlyAfterAWholeAlignedPass) {
+  PERFORMANCE_END whole;
+  whole.kept = whole.aligned = true;
+  PERFORMANCE_END stopped = whole, failed = whole, unaligned = whole;
+  stopped.interrupted = STOPPED_BY_USER;
+  failed.interrupted = DEVICE_PROBLEM;
+  unaligned.aligned = false;
+  const PRACTICE once;
+  PRACTICE looped;
+  looped.loop = true;
+  PRACTICE three = looped;
+  three.passes = 3;
+  const struct {
+    const PRACTICE& aids;
+    int pass;
+    const PERFORMANCE_END& ended;
+    bool again;
+  } cases[] = {
+      {once, 1, whole, false},  {looped, 1, whole, true},      {looped, 40, whole, true},
+      {looped, 1, stopped, false},    {looped, 1, failed, false},    {looped, 1, unaligned, false},
+      {three, 2, whole, true},        {three, 3, whole, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(loop_goes_on(c.aids, c.pass, c.ended), c.again)
+        << c.pass << " " << c.ended.interrupted << " " << c.ended.aligned << " " << c.aids.passes;
 }

@@ -47,7 +47,7 @@ TEST(HopRouting, SendsEachHopWhereItsModeWantsIt) {
     CapturedOutput unused;
     prepare_vocoder(recording.source, &unused, 1.0f, 1.0f);
     vocoder_set_sink(HOP_SINK{});
-    hop_routing.mix = mix;
+    set_performance_mix(mix, 1.5f);  // the orchestra levelled for the room
     heard.render(12);
     ASSERT_TRUE(io_close(&audio.orchestra_48o));
 
@@ -59,7 +59,8 @@ TEST(HopRouting, SendsEachHopWhereItsModeWantsIt) {
 
     ASSERT_EQ(heard.left.size(), written.size());
     for (size_t i = 0; i < heard.left.size(); i += 97) {
-      ASSERT_FLOAT_EQ(heard.left[i], 0.8f * sample_to_float(written[i])) << i;  // both halves at 0.5 of 0.8
+      // Both halves at 0.5 of 0.8, levelled; ".48o" keeps the recording's own level.
+      ASSERT_FLOAT_EQ(heard.left[i], 1.5f * 0.8f * sample_to_float(written[i])) << i;
       ASSERT_EQ(heard.left[i], heard.right[i]);
     }
     EXPECT_EQ(audio.orchestra_copy.stored, c.copied ? 12 * VOCODER_HOP / 6 : 0);
@@ -98,7 +99,7 @@ TEST(HopRouting, MixesTheTakesSoloistIntoASyntheticPerformance) {
     CapturedOutput unused;
     prepare_vocoder(recording.source, &unused, 1.0f, 1.0f);
     vocoder_set_sink(HOP_SINK{});
-    hop_routing.mix = MIX_MODE{1.0f, 0.5f, 1.0f};
+    set_performance_mix(MIX_MODE{1.0f, 0.5f, 1.0f});
     if (from_48k) {
       ASSERT_TRUE(solo_readahead_open(&hop_routing.solo_48k, dir.file("take.48k")));
     }
@@ -135,7 +136,7 @@ TEST(HopRouting, CountInClicksBeforeTheSoloistsEntry) {
     rate_control_reset();
     rate_control.mode = LIVE_MODE;
     rate_control.orchestra_first = orchestra_first;
-    hop_routing.mix = MIX_MODE{};
+    set_performance_mix(MIX_MODE{});
     set_count_in(3, BEAT / 48000.0, 1u);
     EXPECT_EQ(count_in_samples(), 3 * BEAT);
     std::vector<float> left, right;

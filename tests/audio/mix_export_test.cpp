@@ -101,7 +101,8 @@ TEST(WavExport, At48kWhenBothFilesArePresent) {
 }
 
 // Levelled, the mix's peak sits at -1 dBFS whether the take was quiet or
-// the mix would clip; a silent take is left as it is.
+// the mix would clip; a silent take is left as it is. Played on the
+// command line, the take is levelled alike.
 TEST(WavExport, LevelledNearFullScale) {
   const int16_t top = static_cast<int16_t>(32767 * std::pow(10.0, EXPORT_PEAK_DBFS / 20));
   const struct {
@@ -121,6 +122,10 @@ TEST(WavExport, LevelledNearFullScale) {
     std::atomic<float> progress{-1};
     ASSERT_TRUE(export_take_wav(dir.path(), "s.004", dir.file("out.wav"), c.mix, &progress, nullptr, &gain_db));
     EXPECT_NEAR(gain_db, c.gain_db, 0.01) << c.solo;
+    // Playback on the command line finds the same peak and gain.
+    float mix_peak = -1;
+    ASSERT_TRUE(take_mix_peak(dir.file("s.004.48k"), dir.file("s.004.48o"), c.mix, &mix_peak));
+    EXPECT_NEAR(20 * std::log10(level_gain(mix_peak)), c.gain_db, 0.01) << c.solo;
     EXPECT_EQ(progress.load(), 1.0f);
     const Wav w = read_wav(dir.file("out.wav"));
     int peak = 0;

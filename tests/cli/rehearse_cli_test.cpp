@@ -151,6 +151,28 @@ TEST_F(Rehearse, TheUsersStopKeepsTheTakeSoFar) {
   EXPECT_EQ(fs::file_size(take(name, "raw")), frames * 512u);
 }
 
+// A looped range: each pass its own aligned take of that range, as many as
+// asked for; the user's stop ends the loop with the pass it stopped.
+TEST_F(Rehearse, ALoopedRangeMakesATakeOfEachPass) {
+  const CliRun run = run_cli("rehearse demo --soloist demo.000 --from 3+0/1 --to 5+0/1 --passes 2");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::regex pass_take(R"(loop, pass (\d) of 2\n[^\n]*from 3\+0/1 to 5\+0/1[^\n]*\ntake (demo\.\d{3}): \d+ frames[^\n]*, aligned)");
+  std::vector<std::string> takes;
+  for (auto m = std::sregex_iterator(run.out.begin(), run.out.end(), pass_take); m != std::sregex_iterator(); ++m) {
+    EXPECT_EQ((*m)[1], std::to_string(takes.size() + 1));
+    takes.push_back((*m)[2]);
+  }
+  ASSERT_EQ(takes.size(), 2u) << run.out;
+  EXPECT_NE(takes[0], takes[1]);
+  for (const std::string& t : takes) EXPECT_TRUE(fs::exists(take(t, "times"))) << t;
+
+  const CliRun stopped = run_cli("rehearse demo --soloist demo.000 --loop --stop-after 2");
+  ASSERT_EQ(stopped.status, 0) << stopped.out;
+  EXPECT_NE(stopped.out.find("loop, pass 1 (Ctrl+C stops the loop)"), std::string::npos) << stopped.out;
+  EXPECT_NE(stopped.out.find("stopped by the user; the take is kept"), std::string::npos) << stopped.out;
+  EXPECT_EQ(stopped.out.find("loop, pass 2"), std::string::npos) << stopped.out;
+}
+
 // As saving a verified rehearsal as a training example: the take joins the
 // player's training list and the player's timing model is trained.
 TEST_F(Rehearse, ARehearsalKeptForTrainingTeachesThePlayer) {
@@ -177,6 +199,8 @@ TEST_F(Rehearse, RefusesWhatItCannotRehearse) {
       {"demo --soloist nowhere.48k", 1},
       {"nopiece --soloist demo.000", 1},
       {"demo --soloist demo.000 --player ../x", 1},
+      {"demo --soloist demo.000 --passes 0", 2},
+      {"demo --soloist demo.000 --loop --out loop.wav", 2},  // one file for many passes
   };
   for (const Case& c : cases) EXPECT_EQ(run_cli(std::string("rehearse ") + c.args).status, c.status) << c.args;
 }

@@ -83,10 +83,16 @@ TEST_F(JackLive, RehearsalThroughJackMatchesTheFileDevice) {
     const int tembrook_late = server.late_cycles("tembrook");
     const int others_late = server.late_cycles("") - tembrook_late;
     EXPECT_EQ(number_after(run.out, R"(device buffers (\d+))"), period) << run.out;
-    // The orchestra was heard at the other end.
+    // The orchestra was heard at the other end, levelled near full scale
+    // (a peak of -3 dBFS, give or take what the stretching adds) and never
+    // clipped.
     float loudest = 0;
-    for (float v : player.left()) loudest = std::max(loudest, std::fabs(v));
-    EXPECT_GT(loudest, 0.05f);
+    double energy = 0;
+    for (float v : player.left()) loudest = std::max(loudest, std::fabs(v)), energy += double(v) * v;
+    EXPECT_GT(loudest, 0.35f);
+    EXPECT_LT(loudest, 0.999f);
+    std::printf("period %d: the orchestra heard peaks at %.1f dBFS, RMS %.1f dBFS\n", period,
+                20 * std::log10(loudest), 10 * std::log10(energy / std::max<size_t>(1, player.left().size())));
 
     const double offset = number_after(run.out, R"(offset (\d+) samples)");
     const double live_median = number_after(run.out, R"(rehearse: coincident=\d+ median_ms=(\S+))");

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/audio/wav_export.h"
 #include "engine/core/names.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
@@ -40,14 +42,24 @@ int cmd_play(const std::vector<std::string>& words) {
   std::string device, why;
   if (!live_device("play", args, &device)) return 1;
   static TAKE_PLAYER take_player;
-  // The soloist against the orchestra as the "solo/accomp" mix has it.
-  if (!take_player_start(&take_player, device, base + ".48k", orchestra ? base + ".48o" : "", settings.mix[1], &why)) {
+  // The soloist against the orchestra as the "solo/accomp" mix has it,
+  // levelled as export-wav levels it (the soloist alone by its own peak).
+  const std::string orchestra_path = orchestra ? base + ".48o" : "";
+  const MIX_MODE mix = settings.mix[1];
+  float peak = 0;
+  if (!take_mix_peak(base + ".48k", orchestra_path, mix, &peak)) {
+    std::fprintf(stderr, "play: couldn't read take %s\n", name.c_str());
+    return 1;
+  }
+  const float gain = level_gain(peak);
+  if (!take_player_start(&take_player, device, base + ".48k", orchestra_path, mix, gain, &why)) {
     std::fprintf(stderr, "play: Couldn't access audio device. %s\n", why.c_str());
     return 1;
   }
   const double secs = take_player.length / 48000.0;
-  std::printf("playing %s%s on %s (%.1f s; Ctrl+C stops)\n", name.c_str(), orchestra ? " with the orchestra" : "",
-              device.c_str(), secs);
+  std::printf("playing %s%s on %s (%.1f s, %s; Ctrl+C stops)\n", name.c_str(),
+              orchestra ? " with the orchestra" : "", device.c_str(), secs,
+              export_gain_text(20 * std::log10(gain)).c_str());
   std::fflush(stdout);
   const bool terminal = isatty(STDOUT_FILENO);
   watch_for_stop();

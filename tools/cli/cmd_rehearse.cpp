@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,7 @@ void live_between() {
 ProgressLine* running_line = nullptr;
 
 void file_between() {
+  if (interrupted) stop_performance();
   static auto next_show = std::chrono::steady_clock::now();
   if (!running_line || !running_line->shown() || std::chrono::steady_clock::now() < next_show) return;
   next_show = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
@@ -136,13 +138,13 @@ bool live_soloist_from(const std::string& soloist, double* from_secs) {
 }  // namespace
 
 int cmd_rehearse(const std::vector<std::string>& words) {
-  Args args(words, {"paced", "live", "train", "count-in"});
+  Args args(words, {"paced", "live", "train", "count-in", "loop"});
   const auto soloist_word = args.option("soloist");
   const bool live = args.flag("live");
   if (const std::string why =
           args.problem(1, 1, {"soloist", "from", "to", "paced", "out", "truth", "truth-column", "ideal", "player",
                               "buffer", "offset", "stop-after", "live", "device", "train", "instrument", "count-in",
-                              "count-in-bpm", "practice-tempo"});
+                              "count-in-bpm", "practice-tempo", "loop", "passes"});
       !why.empty())
     return usage_error("rehearse", why);
   if (!soloist_word && !live) return usage_error("rehearse", "--soloist FILE|TAKE or --live is needed");
@@ -173,6 +175,13 @@ int cmd_rehearse(const std::vector<std::string>& words) {
                                        std::to_string(MIN_PRACTICE_PERCENT) + " to 100");
   aids.count_in_bpm = static_cast<int>(bpm);
   aids.tempo_percent = static_cast<int>(percent);
+  aids.loop = args.flag("loop") || args.option("passes");
+  long passes = 0;
+  if (args.option("passes") && !parse_int(*args.option("passes"), 1, 10000, &passes))
+    return usage_error("rehearse", "--passes takes a number of passes from 1");
+  aids.passes = static_cast<int>(passes);
+  if (aids.loop && args.option("out"))
+    return usage_error("rehearse", "--out writes one rehearsal; export-wav writes any pass of a loop");
   const std::string out = args.option("out").value_or("");
   if (!out.empty()) {
     if (const std::string why = cannot_write(out); !why.empty()) {
@@ -232,154 +241,181 @@ int cmd_rehearse(const std::vector<std::string>& words) {
   card_settings.frames_per_buffer = args.option("buffer") ? static_cast<int>(buffer) : 0;
   portaudio_device_init(&card, card_settings);
 
-  // The delay before a performance, as the settings ask.
-  std::this_thread::sleep_for(std::chrono::seconds(settings.delay_secs));
-  if (live) {
-    interrupted = 0;
-    std::signal(SIGINT, on_interrupt);
-  }
-  // A file device run as fast as the machine goes has no time to keep: its
-  // threads ask for no real-time scheduling.
-  if (count_in.beats > 0)
-    std::printf("count-in: %d clicks at %.0f a minute\n", count_in.beats, 60 / count_in.beat_secs);
-  if (!start_rehearsal(live ? &card.ops : &device.ops, live || device_settings.paced, aids)) {
-    const std::string& why = live ? card.stream.error : device.error;
-    std::fprintf(stderr, "rehearse: Couldn't access audio device.%s%s\n", why.empty() ? "" : " ", why.c_str());
-    file_device_close(&device);
-    return 1;
-  }
-  const std::string start = pos_string(prepared.start).c_str(), end = pos_string(prepared.end).c_str();
-  if (live)
-    std::printf("live rehearsal of %s by %s from %s to %s on %s (Ctrl+C stops; the take is kept)\n", tag.c_str(),
-                player.c_str(), start.c_str(), end.c_str(), device_name.c_str());
-  else
-    std::printf("rehearsal of %s by %s from %s to %s, soloist %s (%s, buffer %ld, offset %ld)\n", tag.c_str(),
-                player.c_str(), start.c_str(), end.c_str(), prepared.soloist.c_str(),
-                device_settings.paced ? "paced" : "fast", buffer, offset);
-  std::fflush(stdout);
-  std::optional<ProgressLine> running;
-  if (!live) {
-    running_line = &running.emplace("rehearse");
-  }
-  if (stop_after > 0) {
-    // The user's stop, once the device has played that long.
-    const auto played = [&] { return live ? card.stream.frames.load() : device.device_samples.load(); };
-    while (played() < stop_after * DEVICE_RATE && !performance.done_recording.load() &&
-           !performance.performance_interrupted.load()) {
-      live ? live_between() : file_between();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!performance.done_recording.load()) stop_performance();
-  }
-  const PERFORMANCE_END ended = finish_rehearsal(true, live ? live_between : file_between);
-  running_line = nullptr;
-  running.reset();
-  file_device_close(&device);
-  if (live) std::signal(SIGINT, SIG_DFL);
-  if (live && isatty(STDOUT_FILENO)) std::printf("\n");
-
-  const REHEARSAL_FIGURES figures = rehearsal_figures();
-  std::printf("take %s: %d frames (%.2f s)%s\n", figures.take.c_str(), ended.frames, frames_to_secs(ended.frames),
-              ended.aligned && !ended.recovered ? ", aligned" : "");
-  if (ended.interrupted == DEVICE_PROBLEM && std::strcmp(ended.status, IO_DISK_STATUS) == 0) {
-    // No report: the orchestra's timing over a take the disk cut short
-    // would read as a result.
-    for (const IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
-      if (io->error)
-        std::fprintf(stderr, "rehearse: couldn't write %s: %s\n", io->path.c_str(),
-                     std::strerror(io->error));
-    if (ended.recovered)
-      std::fprintf(stderr,
-                   "rehearse: %s: take %s keeps the %.2f s that reached the disk and is listed as "
-                   "recovered\n",
-                   ended.status, figures.take.c_str(), frames_to_secs(ended.frames));
-    else
-      std::fprintf(stderr,
-                   "rehearse: %s: what reached the disk of take %s is kept and becomes a recovered "
-                   "take at the next start, once there is room\n",
-                   ended.status, figures.take.c_str());
-    return 2;
-  }
-  if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
-  int status = ended.interrupted == DEVICE_PROBLEM ? 2 : 0;
-  if (!out.empty() && ended.frames > 0) {
-    // What the room heard, as export-wav writes the take: one mix everywhere.
-    std::atomic<float> progress{0};
-    std::string why;
-    double gain_db = 0;
-    bool exported;
-    {
-      ProgressLine line("rehearse: writing " + out);
-      exported = run_showing_progress(
-          line, [&] { return export_take_wav(take_folder(), figures.take, out, settings.mix[1], &progress, &why, &gain_db); },
-          [&] { return progress.load(std::memory_order_relaxed); });
-    }
-    if (exported)
-      std::printf("wrote %s (%s)\n", out.c_str(), export_gain_text(gain_db).c_str());
-    else {
-      std::fprintf(stderr, "rehearse: %s\n", why.c_str());
-      status = std::max(status, 1);
-    }
-  }
-  // Stopped by the user before the first note: nothing went wrong.
-  if (figures.notes_heard == 0 && ended.interrupted != STOPPED_BY_USER) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "rehearse: no note was heard: %s; the orchestra waited for the first note\n",
-                 live ? "is the microphone on and loud enough? (tembrook-cli mic-test)"
-                      : "the soloist's recording is silent, or not this range of the piece");
-    if (ended.interrupted == DEVICE_PROBLEM) std::fprintf(stderr, "rehearse: %s\n", ended.status);
-    return std::max(status, 1);
-  }
-  const int32_t device_offset = live ? card.stream.input_latency + card.stream.output_latency : int32_t(offset);
-  if (live)
-    std::printf("device buffers %d to %d samples, xruns %lld (%lld underflows, %lld overflows), offset %d samples\n",
-                card.stream.smallest_buffer.load(), card.stream.largest_buffer.load(),
-                static_cast<long long>(pa_stream_xruns(card.stream)),
-                static_cast<long long>(card.stream.underflows.load()),
-                static_cast<long long>(card.stream.overflows.load()), device_offset);
-  std::printf("largest callback %.3f ms, largest frame %.3f ms, late buffers %ld, io overruns %ld\n",
-              figures.largest_callback_ms, figures.largest_frame_ms, static_cast<long>(device.late_buffers.load()),
-              figures.io_overruns);
-  if (figures.onsets_to_rate > 0)
-    std::printf("solo onset to new rate: median %.3f ms, p99 %.3f ms (%d onsets)\n",
-                figures.onset_to_rate_median_ms, figures.onset_to_rate_p99_ms, figures.onsets_to_rate);
-  // The orchestra is heard one regrouped block plus the device's offset
-  // after the output time line says.
-  ENSEMBLE_CLOCKS clocks;
-  clocks.heard_after = (VOCODER_HOP + device_offset) / double(DEVICE_RATE);
-  clocks.soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
-  TRUE_ONSETS truth = prepared.truth;
-  if (live) {
-    // A known recording played into the microphone: the truth is its own.
-    if (!prepared.soloist.empty() && !live_soloist_from(prepared.soloist, &clocks.soloist_from)) {
-      std::printf("the soloist's recording was not found in the take; the report uses the alignment\n");
-      truth.clear();
-    }
-    if (prepared.soloist.empty()) truth.clear();
-  }
-  if (!truth.empty()) std::printf("the soloist's onsets from %s\n", prepared.truth_file.c_str());
-  // True onsets go on with the new take, so that it can be measured too.
-  if (!live && has_true_onsets(prepared)) {
-    const int carried = carry_true_onsets(prepared, clocks.soloist_from, ended.frames * 0.032);
-    if (carried < 0)
-      std::fprintf(stderr, "rehearse: couldn't write %s\n", take_file("truth").c_str());
-    else if (carried > 0)
-      std::printf("true onsets of %d notes carried on to take %s\n", carried, figures.take.c_str());
-  }
-  TRUE_ONSETS ideal = prepared.ideal;
-  if (truth.empty()) ideal.clear();  // the ideal shares the truth's clock
-  print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks, ideal));
-  if (args.flag("train")) {
-    // As saving the rehearsal with its alignment verified and marked as a
-    // training example: the take joins the list and the model is retrained.
-    if (!ended.aligned) {
-      std::fprintf(stderr, "rehearse: the take could not be aligned; it is not used for training\n");
+  // Ctrl+C is the user's stop: of a live rehearsal, and of every loop.
+  interrupted = 0;
+  if (live || aids.loop) std::signal(SIGINT, on_interrupt);
+  PERFORMANCE_END ended;
+  // One rehearsal of the range: its take, report and training; the status
+  // the command ends with.
+  const auto rehearse_once = [&]() -> int {
+    // The delay before a performance, as the settings ask.
+    std::this_thread::sleep_for(std::chrono::seconds(settings.delay_secs));
+    // A file device run as fast as the machine goes has no time to keep: its
+    // threads ask for no real-time scheduling.
+    if (count_in.beats > 0)
+      std::printf("count-in: %d clicks at %.0f a minute\n", count_in.beats, 60 / count_in.beat_secs);
+    if (!start_rehearsal(live ? &card.ops : &device.ops, live || device_settings.paced, aids)) {
+      const std::string& why = live ? card.stream.error : device.error;
+      std::fprintf(stderr, "rehearse: Couldn't access audio device.%s%s\n", why.empty() ? "" : " ", why.c_str());
+      file_device_close(&device);
+      ended = PERFORMANCE_END{};
+      ended.interrupted = DEVICE_PROBLEM;
       return 1;
     }
-    const TIMING_TRAINING_REPORT report = train_on_verified_take(figures.take);
-    std::printf("trained the timing model of %s on %zu takes; wrote %s\n", player.c_str(),
-                report.examples.size(), report.written.c_str());
+    const std::string start = pos_string(prepared.start).c_str(), end = pos_string(prepared.end).c_str();
+    if (live)
+      std::printf("live rehearsal of %s by %s from %s to %s on %s (Ctrl+C stops; the take is kept)\n"
+                  "the orchestra is heard %s\n",
+                  tag.c_str(), player.c_str(), start.c_str(), end.c_str(), device_name.c_str(),
+                  export_gain_text(20 * std::log10(live_output_gain(audio.orchestra, settings.mix[0])),
+                                   LIVE_PEAK_DBFS)
+                      .c_str());
+    else
+      std::printf("rehearsal of %s by %s from %s to %s, soloist %s (%s, buffer %ld, offset %ld)\n", tag.c_str(),
+                  player.c_str(), start.c_str(), end.c_str(), prepared.soloist.c_str(),
+                  device_settings.paced ? "paced" : "fast", buffer, offset);
+    std::fflush(stdout);
+    std::optional<ProgressLine> running;
+    if (!live) {
+      running_line = &running.emplace("rehearse");
+    }
+    if (stop_after > 0) {
+      // The user's stop, once the device has played that long.
+      const auto played = [&] { return live ? card.stream.frames.load() : device.device_samples.load(); };
+      while (played() < stop_after * DEVICE_RATE && !performance.done_recording.load() &&
+             !performance.performance_interrupted.load()) {
+        live ? live_between() : file_between();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (!performance.done_recording.load()) stop_performance();
+    }
+    ended = finish_rehearsal(true, live ? live_between : file_between);
+    running_line = nullptr;
+    running.reset();
+    file_device_close(&device);
+    if (live && isatty(STDOUT_FILENO)) std::printf("\n");
+
+    const REHEARSAL_FIGURES figures = rehearsal_figures();
+    std::printf("take %s: %d frames (%.2f s)%s\n", figures.take.c_str(), ended.frames, frames_to_secs(ended.frames),
+                ended.aligned && !ended.recovered ? ", aligned" : "");
+    if (ended.interrupted == DEVICE_PROBLEM && std::strcmp(ended.status, IO_DISK_STATUS) == 0) {
+      // No report: the orchestra's timing over a take the disk cut short
+      // would read as a result.
+      for (const IO_BUFF* io : {&audio.solo_48k, &audio.orchestra_48o})
+        if (io->error)
+          std::fprintf(stderr, "rehearse: couldn't write %s: %s\n", io->path.c_str(),
+                       std::strerror(io->error));
+      if (ended.recovered)
+        std::fprintf(stderr,
+                     "rehearse: %s: take %s keeps the %.2f s that reached the disk and is listed as "
+                     "recovered\n",
+                     ended.status, figures.take.c_str(), frames_to_secs(ended.frames));
+      else
+        std::fprintf(stderr,
+                     "rehearse: %s: what reached the disk of take %s is kept and becomes a recovered "
+                     "take at the next start, once there is room\n",
+                     ended.status, figures.take.c_str());
+      return 2;
+    }
+    if (ended.interrupted == STOPPED_BY_USER) std::printf("stopped by the user; the take is kept\n");
+    int status = ended.interrupted == DEVICE_PROBLEM ? 2 : 0;
+    if (!out.empty() && ended.frames > 0) {
+      // What the room heard, as export-wav writes the take: one mix everywhere.
+      std::atomic<float> progress{0};
+      std::string why;
+      double gain_db = 0;
+      bool exported;
+      {
+        ProgressLine line("rehearse: writing " + out);
+        exported = run_showing_progress(
+            line, [&] { return export_take_wav(take_folder(), figures.take, out, settings.mix[1], &progress, &why, &gain_db); },
+            [&] { return progress.load(std::memory_order_relaxed); });
+      }
+      if (exported)
+        std::printf("wrote %s (%s)\n", out.c_str(), export_gain_text(gain_db).c_str());
+      else {
+        std::fprintf(stderr, "rehearse: %s\n", why.c_str());
+        status = std::max(status, 1);
+      }
+    }
+    // Stopped by the user before the first note: nothing went wrong.
+    if (figures.notes_heard == 0 && ended.interrupted != STOPPED_BY_USER) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "rehearse: no note was heard: %s; the orchestra waited for the first note\n",
+                   live ? "is the microphone on and loud enough? (tembrook-cli mic-test)"
+                        : "the soloist's recording is silent, or not this range of the piece");
+      if (ended.interrupted == DEVICE_PROBLEM) std::fprintf(stderr, "rehearse: %s\n", ended.status);
+      return std::max(status, 1);
+    }
+    const int32_t device_offset = live ? card.stream.input_latency + card.stream.output_latency : int32_t(offset);
+    if (live)
+      std::printf("device buffers %d to %d samples, xruns %lld (%lld underflows, %lld overflows), offset %d samples\n",
+                  card.stream.smallest_buffer.load(), card.stream.largest_buffer.load(),
+                  static_cast<long long>(pa_stream_xruns(card.stream)),
+                  static_cast<long long>(card.stream.underflows.load()),
+                  static_cast<long long>(card.stream.overflows.load()), device_offset);
+    std::printf("largest callback %.3f ms, largest frame %.3f ms, late buffers %ld, io overruns %ld\n",
+                figures.largest_callback_ms, figures.largest_frame_ms, static_cast<long>(device.late_buffers.load()),
+                figures.io_overruns);
+    if (figures.onsets_to_rate > 0)
+      std::printf("solo onset to new rate: median %.3f ms, p99 %.3f ms (%d onsets)\n",
+                  figures.onset_to_rate_median_ms, figures.onset_to_rate_p99_ms, figures.onsets_to_rate);
+    // The orchestra is heard one regrouped block plus the device's offset
+    // after the output time line says.
+    ENSEMBLE_CLOCKS clocks;
+    clocks.heard_after = (VOCODER_HOP + device_offset) / double(DEVICE_RATE);
+    clocks.soloist_from = device_settings.soloist_start / double(DEVICE_RATE);
+    TRUE_ONSETS truth = prepared.truth;
+    if (live) {
+      // A known recording played into the microphone: the truth is its own.
+      if (!prepared.soloist.empty() && !live_soloist_from(prepared.soloist, &clocks.soloist_from)) {
+        std::printf("the soloist's recording was not found in the take; the report uses the alignment\n");
+        truth.clear();
+      }
+      if (prepared.soloist.empty()) truth.clear();
+    }
+    if (!truth.empty()) std::printf("the soloist's onsets from %s\n", prepared.truth_file.c_str());
+    // True onsets go on with the new take, so that it can be measured too.
+    if (!live && has_true_onsets(prepared)) {
+      const int carried = carry_true_onsets(prepared, clocks.soloist_from, ended.frames * 0.032);
+      if (carried < 0)
+        std::fprintf(stderr, "rehearse: couldn't write %s\n", take_file("truth").c_str());
+      else if (carried > 0)
+        std::printf("true onsets of %d notes carried on to take %s\n", carried, figures.take.c_str());
+    }
+    TRUE_ONSETS ideal = prepared.ideal;
+    if (truth.empty()) ideal.clear();  // the ideal shares the truth's clock
+    print_ensemble_report(stdout, rehearsal_ensemble(truth, clocks, ideal));
+    if (args.flag("train")) {
+      // As saving the rehearsal with its alignment verified and marked as a
+      // training example: the take joins the list and the model is retrained.
+      if (!ended.aligned) {
+        std::fprintf(stderr, "rehearse: the take could not be aligned; it is not used for training\n");
+        return 1;
+      }
+      const TIMING_TRAINING_REPORT report = train_on_verified_take(figures.take);
+      std::printf("trained the timing model of %s on %zu takes; wrote %s\n", player.c_str(),
+                  report.examples.size(), report.written.c_str());
+    }
+    if (ended.interrupted == DEVICE_PROBLEM) std::fprintf(stderr, "rehearse: %s\n", ended.status);
+    return status;
+  };
+
+  int status = 0;
+  for (int pass = 1;; ++pass) {
+    if (aids.loop) {
+      std::printf("loop, pass %d%s\n", pass,
+                  aids.passes > 0 ? (" of " + std::to_string(aids.passes)).c_str() : " (Ctrl+C stops the loop)");
+      std::fflush(stdout);
+      // Each pass opens the device anew; a recording is played in again from its start.
+      file_device_init(&device, device_settings);
+      portaudio_device_init(&card, card_settings);
+    }
+    // A pass that went wrong (no note heard, say) ends the loop with its message.
+    const int once = rehearse_once();
+    status = std::max(status, once);
+    if (once != 0 || interrupted || !loop_goes_on(aids, pass, ended)) break;
   }
-  if (ended.interrupted == DEVICE_PROBLEM) std::fprintf(stderr, "rehearse: %s\n", ended.status);
+  if (live || aids.loop) std::signal(SIGINT, SIG_DFL);
   return status;
 }

@@ -86,7 +86,7 @@ const std::vector<Command>& commands() {
        "[--ideal FILE] "
        "[--train] [--player NAME] [--instrument NAME] [--buffer N] [--offset SAMPLES] [--stop-after SECS]\n"
        "       tembrook-cli rehearse PIECE --live [--device NAME] [--from POS --to POS]\n"
-       "       either with [--count-in] [--count-in-bpm BPM] [--practice-tempo PERCENT]",
+       "       either with [--count-in] [--count-in-bpm BPM] [--practice-tempo PERCENT] [--loop [--passes N]]",
        "a rehearsal: the soloist's recording on the file device, or --live from the microphone; the take "
        "written, the ensemble reported",
        cmd_rehearse, "rehearse demo --soloist demo.000 --out together.wav"},
@@ -200,6 +200,9 @@ const OPTION_MEANING OPTION_MEANINGS[] = {
     {nullptr, "--count-in-bpm", "BPM: the count-in at this tempo instead of the piece's (implies --count-in)"},
     {nullptr, "--practice-tempo", "PERCENT: of the written tempo (50 to 100): the count-in's tempo, and the "
                                   "orchestra's when it plays first; it follows the soloist from there"},
+    {nullptr, "--loop", "rehearse the range again and again, each pass its own take, until Ctrl+C (a pass "
+                        "stopped or gone wrong ends the loop)"},
+    {nullptr, "--passes", "N: with --loop, stop after N passes"},
     {nullptr, "--device", "NAME: the sound card (a number or part of a name from tembrook-cli devices)"},
     {nullptr, "--choose", "N|NAME: keep this device as the one to use"},
     {nullptr, "--calibrate", "measure the microphone's level at each volume step first"},
