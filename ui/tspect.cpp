@@ -729,21 +729,24 @@ void TSpect::AddPieceClick() {
   // after it, unless the new one takes its place.
   const std::string shown_tag = selection.tag;
   const QString shown_take = take_loaded() ? QString(take.name) : QString();
-  add_piece_request = forms.AddPiece->request();
-  const bool added = run_with_progress(add_piece_job, "Adding the piece: reading the score, finding the "
-                                       "orchestra's notes in its recording ...", &add_piece_progress);
+  std::atomic<float> progress{0};
+  ADD_PIECE_OUTCOME outcome;
+  const bool added = run_job([request = forms.AddPiece->request(), &progress,
+                              &outcome] { return add_piece_job(request, &progress, &outcome); },
+                             "Adding the piece: reading the score, finding the orchestra's notes in its recording ...",
+                             &progress);
   find_pieces();
   if (added && !selection.player.empty()) {
-    choose_piece(add_piece_outcome.tag);
+    choose_piece(outcome.tag);
     if (load_selected_piece()) {
       FinishPieceLoad();
       RefreshView();
-      show_message(qs(add_piece_outcome.report));
+      show_message(qs(outcome.report));
       return;
     }
   }
-  if (added) show_message(qs(add_piece_outcome.report + "Choose it under Main > Choose Player+Piece."));
-  else show_message(qs(add_piece_outcome.failure));
+  if (added) show_message(qs(outcome.report + "Choose it under Main > Choose Player+Piece."));
+  else show_message(qs(outcome.failure));
   if (!shown_tag.empty()) {
     choose_piece(shown_tag);
     if (load_selected_piece()) PieceReloaded(shown_take);
@@ -820,19 +823,9 @@ void TSpect::ShowSoloClick() {
     show_message(QString("No program of this desktop opened %1.  Open it by hand.").arg(qs(pdf)));
 }
 
-bool TSpect::runJob(std::function<int()> job, const QString& text, const std::atomic<float>* progress) {
-  if (progress) return run_with_progress(std::move(job), text, progress);
-  busy = true;
-  forms.Patience->Begin(text, progress);
-  const int result = run_background_job(std::move(job));
-  forms.Patience->End();
-  busy = false;
-  return result == 1;
-}
-
 void TSpect::RealignClick() {
   if (busy || view.playing || !view.take_loaded) return;
-  const bool ok = runJob(realign_job, "Realigning Audio ...  Please Wait.", alignment_progress());
+  const bool ok = run_job(realign_job, "Realigning Audio ...  Please Wait.", alignment_progress());
   if (!ok) show_message("Parse Failed");
   const int current = view.current;
   rebuildDisplay();
@@ -846,8 +839,9 @@ void TSpect::OutputWavClick() {
   const QString path = QFileDialog::getSaveFileName(this, "Output Wave", proposed, "Wave files (*.wav)");
   if (path.isEmpty()) return;
   double gain_db = 0;
-  if (!runJob([out = path.toStdString(), &gain_db] { return output_wave_job(out, &gain_db); }, "Creating Wave File",
-              &job_progress))
+  std::atomic<float> progress{0};
+  if (!run_job([out = path.toStdString(), &progress, &gain_db] { return output_wave_job(out, &progress, &gain_db); },
+               "Creating Wave File", &progress))
     show_message("Couldn't write " + path);
   else
     StatusLine->setText("Wrote " + path + " (" + qs(export_gain_text(gain_db)) + ")");

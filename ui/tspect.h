@@ -163,7 +163,6 @@ class TSpect : public QMainWindow {
   void playTick();
   void beginRehearsalNow();
   void endRehearsal();
-  bool runJob(std::function<int()> job, const QString& text, const std::atomic<float>* progress = nullptr);
   void updateMenusForPiece(bool loaded);
 
   std::function<void()> repeat_action_;
