@@ -68,9 +68,9 @@ class TSpect : public QMainWindow {
   QAction *About, *HowTo;
 
   ModePanel *NavPanel, *LivePanel, *MixPanel, *InputPanel;
-  QToolButton *ToolPlay, *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4,
-      *SpeedButton5, *SpeedButton6, *SpeedButton7, *ToolSaveButton, *ToolDeleteButton;
-  QPushButton *SpeedButton8, *SpeedButton9, *RangeButton;
+  QToolButton *ToolPlay, *StopButton, *NextNoteButton, *PreviousNoteButton, *MarkEarlierButton,
+      *MarkLaterButton, *PauseButton, *UndoMarkButton, *ToolSaveButton, *ToolDeleteButton;
+  QPushButton *BeginRehearsalButton, *StopRehearsalButton, *RangeButton;
   QLineEdit* EditMeasJump;
   QLabel* CueLight;
   QLabel* RangeLabel;

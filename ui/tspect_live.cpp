@@ -98,8 +98,8 @@ void TSpect::setCueLight(bool on) {
 }
 
 void TSpect::setRehearsalButtons(bool can_begin, bool running) {
-  SpeedButton8->setEnabled(can_begin);
-  SpeedButton9->setEnabled(running);
+  BeginRehearsalButton->setEnabled(can_begin);
+  StopRehearsalButton->setEnabled(running);
 }
 
 void TSpect::showRehearsalView(bool on) {
