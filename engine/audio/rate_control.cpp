@@ -22,10 +22,6 @@ constexpr float HOLD_LEAD_SECS = 0.1f;
 constexpr float HOLD_RANGE_SECS = 0.3f;
 constexpr float MAX_RATE = 3.0f;
 
-// The note the orchestra last held for, waiting for the soloist; written and
-// read only by the thread that renders.
-int held_for = -1;
-
 float distance(RAT from, RAT to) { return rat_to_float(rat_sub(to, from)); }
 
 // The note waits for the soloist (or lies beyond the range) and the orchestra
@@ -43,7 +39,7 @@ bool holding_for(const PLAY_POSITION& at) {
 // (and back to it if it has passed), and the plain rule sustains the sound.
 void apply_hold_rule(const PLAY_POSITION& at) {
   if (!holding_for(at)) return;
-  held_for = at.cur_accomp;
+  rate_control.held_for = at.cur_accomp;
   vocoder.rate.store(score.accomp[at.cur_accomp].orchestra_time - HOLD_LEAD_SECS -
                          vocoder.orchestra_time.load(std::memory_order_relaxed),
                      std::memory_order_relaxed);
@@ -102,7 +98,7 @@ void rate_control_reset() {
   rate_control.first_chord_whole = false;
   rate_control.start_rate = 1;
   rate_control.progress = 0;
-  held_for = -1;
+  rate_control.held_for = -1;
 }
 
 void set_accomp_range(RAT start_pos, RAT end_pos) {
@@ -175,7 +171,7 @@ void start_playback(PERFORMANCE_MODE mode, int32_t first_solo_note) {
   if (time < 0) time = 0;
   vocoder.orchestra_time = time;
   vocoder.rate = rate;
-  held_for = -1;
+  rate_control.held_for = -1;
   log_line("rate = %f", rate);
 }
 
@@ -213,7 +209,7 @@ void set_rate(const PLAY_POSITION& at, float target_secs) {
   const float t_orch = note.orchestra_time + half_hop - position;
   log_line("t_real = %f t_orch = %f ideal = %f next = %f", t_real, t_orch, target_secs, now);
 
-  if (t_real < 0 && accomp == held_for && position < note.orchestra_time) {
+  if (t_real < 0 && accomp == rate_control.held_for && position < note.orchestra_time) {
     // Released from waiting for the soloist: the note sounds at once with
     // its attack, as an ensemble comes in with the soloist, not joined
     // halfway through as a jump to where it would be would have it.

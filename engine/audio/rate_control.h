@@ -48,6 +48,9 @@ struct RATE_CONTROL {
   // chord sounds whole, with no fade-in (whatever comes before it fades in).
   bool first_chord_whole = false;      // decided by set_accomp_range
   std::atomic<float> progress{0};      // of an oracle rendering, 0..1, read by the waiting thread
+  // The note the orchestra last held for, waiting for the soloist (-1:
+  // none); written and read only by the thread that renders.
+  int32_t held_for = -1;
 };
 
 extern RATE_CONTROL rate_control;
