@@ -12,10 +12,6 @@
 #include "engine/core/stop.h"
 #include "engine/import/note_times.h"
 
-MIDI_IMPORT add_piece_request;
-std::atomic<float> add_piece_progress{0};
-ADD_PIECE_OUTCOME add_piece_outcome;
-
 namespace {
 
 bool piece_folder_exists(const std::string& tag) {
@@ -80,26 +76,24 @@ std::string add_piece_refusal(const MIDI_IMPORT& request) {
   return "";
 }
 
-int add_piece_job() {
-  add_piece_outcome = ADD_PIECE_OUTCOME{};
-  add_piece_progress = 0;
-  MIDI_IMPORT request = add_piece_request;
-  request.progress = [](const std::string& step, double done) {
-    add_piece_progress = overall_progress(step, done);
-  };
+int add_piece_job(const MIDI_IMPORT& asked, std::atomic<float>* progress, ADD_PIECE_OUTCOME* outcome) {
+  *outcome = ADD_PIECE_OUTCOME{};
+  *progress = 0;
+  MIDI_IMPORT request = asked;
+  request.progress = [progress](const std::string& step, double done) { *progress = overall_progress(step, done); };
   try {
     MIDI_IMPORT_RESULT result = import_midi_piece(request);
-    add_piece_outcome.tag = request.tag;
-    add_piece_outcome.title = result.title;
+    outcome->tag = request.tag;
+    outcome->title = result.title;
     char line[300];
     std::snprintf(line, sizeof line, "\"%s\" added as %s: %d solo notes, %d accompaniment notes, %zu measures\n",
                   result.title.c_str(), request.tag.c_str(), result.layout.num_solo_notes,
                   result.layout.num_accomp_notes, result.layout.bars.size());
-    add_piece_outcome.report = line + orchestra_import_report(result);
-    add_piece_progress = 1;
+    outcome->report = line + orchestra_import_report(result);
+    *progress = 1;
     return 1;
   } catch (const Stop& stop) {
-    add_piece_outcome.failure = stop.what();
+    outcome->failure = stop.what();
     log_line("couldn't add %s: %s", request.midi_path.c_str(), stop.what());
     return 0;
   }

@@ -39,19 +39,15 @@ std::string proposed_tag(const std::string& score_path);
 // line) shows before the long job starts.
 std::string add_piece_refusal(const MIDI_IMPORT& request);
 
-// The job's request, set before it runs; its progress (0 to 1) and its
-// outcome, read after it ends.
-extern MIDI_IMPORT add_piece_request;
-extern std::atomic<float> add_piece_progress;
 struct ADD_PIECE_OUTCOME {
   std::string failure;  // the import's message when it failed
   std::string tag;
   std::string title;
   std::string report;  // what was made, for the user
 };
-extern ADD_PIECE_OUTCOME add_piece_outcome;
 
-// For the background worker: imports `add_piece_request`. 1 when the piece
-// was installed. It loads pieces as it goes: whatever piece was loaded
-// before must be loaded again afterwards.
-int add_piece_job();
+// For the background worker: imports `request`, moving `*progress` from 0
+// to 1 and filling `*outcome`; both are the caller's and must outlive the
+// job. 1 when the piece was installed. It loads pieces as it goes: whatever
+// piece was loaded before must be loaded again afterwards.
+int add_piece_job(const MIDI_IMPORT& request, std::atomic<float>* progress, ADD_PIECE_OUTCOME* outcome);

@@ -45,5 +45,3 @@ bool set_opening_theme(bool play) {
   settings.audio_intro = play ? 1 : 0;
   return write_preferences();
 }
-
-void set_sampling_rate(int rate_48k) { settings.rate_48k = rate_48k ? 1 : 0; }

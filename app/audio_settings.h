@@ -35,6 +35,3 @@ void set_marker_sound(int pluck);
 // "Play Theme on Startup": "preferences" rewritten at once. False when it
 // cannot be written (the setting holds for this run).
 bool set_opening_theme(bool play);
-
-// 1 for 48 kHz, 0 for 8 kHz.
-void set_sampling_rate(int rate_48k);

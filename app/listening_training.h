@@ -8,10 +8,8 @@
 #include <atomic>
 #include <string>
 
-extern std::atomic<float> listening_training_progress;
-
-// For the background worker: 1 when the models were written. The piece is
-// left as the training left it: load it again afterwards.
-int listening_training_job();
-// What the last run did, or why it did not: a sentence for the user.
-const std::string& listening_training_outcome();
+// For the background worker: 1 when the models were written, `*progress`
+// moving from 0 to 1 and `*outcome` what it did, or why it did not, as a
+// sentence for the user. The piece is left as the training left it: load
+// it again afterwards.
+int listening_training_job(std::atomic<float>* progress, std::string* outcome);

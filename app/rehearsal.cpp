@@ -265,13 +265,13 @@ REHEARSAL_FIGURES rehearsal_figures() {
   f.take = take.name;
   for (int k = take.range.firstnote; k <= take.range.lastnote && k < score.num_solo; ++k)
     f.notes_heard += score.solo[k].sounding.num > 0 && score.solo[k].heard;
-  f.largest_callback_ms = callback_device.max_callback_ns.load() * 1e-6;
-  f.largest_callback_cpu_ms = callback_device.max_callback_cpu_ns.load() * 1e-6;
-  f.slowest_callback_cpu_ms = callback_device.slowest_cpu_ns.load() * 1e-6;
-  f.slowest_callback_minor_faults = callback_device.slowest_minor_faults.load();
-  f.slowest_callback_major_faults = callback_device.slowest_major_faults.load();
-  f.slowest_callback_preemptions = callback_device.slowest_preemptions.load();
-  for (int k = 0; k < HOP_PARTS; ++k) f.slowest_callback_part_ms[k] = callback_device.slowest_part_ns[k].load() * 1e-6;
+  f.largest_callback_ms = performance.callback.max_callback_ns.load() * 1e-6;
+  f.largest_callback_cpu_ms = performance.callback.max_callback_cpu_ns.load() * 1e-6;
+  f.slowest_callback_cpu_ms = performance.callback.slowest_cpu_ns.load() * 1e-6;
+  f.slowest_callback_minor_faults = performance.callback.slowest_minor_faults.load();
+  f.slowest_callback_major_faults = performance.callback.slowest_major_faults.load();
+  f.slowest_callback_preemptions = performance.callback.slowest_preemptions.load();
+  for (int k = 0; k < HOP_PARTS; ++k) f.slowest_callback_part_ms[k] = performance.callback.slowest_part_ns[k].load() * 1e-6;
   f.largest_frame_ms = performance.max_frame_ns.load() * 1e-6;
   f.io_overruns = static_cast<long>(audio.solo_48k.overruns.load() + audio.orchestra_48o.overruns.load());
   std::vector<double> onset_to_rate_ms;

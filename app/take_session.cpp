@@ -24,8 +24,6 @@
 #include "engine/takes/take_files.h"
 #include "engine/takes/take_state.h"
 
-std::atomic<float> job_progress{0};
-
 bool open_take(const std::string& name, std::string* note) {
   if (score.num_solo == 0) return false;
   std::string error;
@@ -87,9 +85,7 @@ int realign_job() {
   return align_take() ? 1 : 0;
 }
 
-int output_wave_job(const std::string& path, double* gain_db) {
-  job_progress = 0;
-  return export_take_wav(take_folder(), take.name, path, settings.mix[1], &job_progress, nullptr, gain_db)
-             ? 1
-             : 0;
+int output_wave_job(const std::string& path, std::atomic<float>* progress, double* gain_db) {
+  *progress = 0;
+  return export_take_wav(take_folder(), take.name, path, settings.mix[1], progress, nullptr, gain_db) ? 1 : 0;
 }

@@ -42,6 +42,6 @@ const std::atomic<float>* alignment_progress();
 int realign_job();
 
 // The wave export of the open take to `path`, for the background worker,
-// levelled near full scale (`*gain_db` the gain); 1 on success.
-extern std::atomic<float> job_progress;
-int output_wave_job(const std::string& path, double* gain_db);
+// levelled near full scale (`*gain_db` the gain), `*progress` moving from 0
+// to 1; 1 on success.
+int output_wave_job(const std::string& path, std::atomic<float>* progress, double* gain_db);

@@ -99,7 +99,7 @@ void BM_PacedRehearsal(benchmark::State& state) {
     }
     finish_performance(false, nullptr);
     file_device_close(&device);
-    slowest_ms.push_back(callback_device.max_callback_ns.load() * 1e-6);
+    slowest_ms.push_back(performance.callback.max_callback_ns.load() * 1e-6);
     for (int32_t i = 0; i < performance.onset_to_rate_count.load(); ++i)
       onset_to_rate_ms.push_back(performance.onset_to_rate_ns[i] * 1e-6);
     late += device.late_buffers.load();

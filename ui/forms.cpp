@@ -52,7 +52,6 @@ void create_forms() {
   forms.AboutBox = new TAboutBox(main);
   forms.EraseTraining = new TEraseTraining(main);
   forms.PhaseVocoder = new TPhaseVocoder(main);
-  forms.AudioOptions = new TAudioOptions(main);
   forms.MicControls = new TMicControls(main);
   forms.SavePartialRehearsal = new TSavePartialRehearsal(main);
   forms.LiveOptions = new TLiveOptions(main);

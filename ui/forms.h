@@ -24,7 +24,6 @@ class TPatience;
 class TAboutBox;
 class TEraseTraining;
 class TPhaseVocoder;
-class TAudioOptions;
 class TMicControls;
 class TSavePartialRehearsal;
 class TLiveOptions;
@@ -53,7 +52,6 @@ struct FORMS {
   TAboutBox* AboutBox = nullptr;
   TEraseTraining* EraseTraining = nullptr;
   TPhaseVocoder* PhaseVocoder = nullptr;
-  TAudioOptions* AudioOptions = nullptr;
   TMicControls* MicControls = nullptr;
   TSavePartialRehearsal* SavePartialRehearsal = nullptr;
   TLiveOptions* LiveOptions = nullptr;

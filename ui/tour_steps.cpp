@@ -67,9 +67,6 @@ void dialog_tour(void (*shot)(QWidget*, const char*)) {
   shot(forms.Tune, "dialog-audio-settings");
   forms.Tune->Tuning->setValue(0);
   forms.Tune->hide();
-  forms.AudioOptions->show();
-  shot(forms.AudioOptions, "dialog-audio-options");
-  forms.AudioOptions->hide();
 
   forms.AddTrain->show();
   forms.AddTrain->Training->click();

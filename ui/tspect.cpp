@@ -226,13 +226,13 @@ QWidget* TSpect::buildPanels() {
   nav->setContentsMargins(0, 0, 0, 0);
   nav->setHorizontalSpacing(3);
   ToolPlay = tool_button("\u25B6 Play", "Play from current position (p)");
-  SpeedButton1 = tool_button("\u25A0 Stop", "Stop playing (s)");
-  SpeedButton6 = tool_button("Pause", "Pause playing (w)");
-  SpeedButton3 = tool_button("\u25C0 Note", "Move position backward (b,B)");
-  SpeedButton2 = tool_button("Note \u25B6", "Move position forward (f,F)");
-  SpeedButton4 = tool_button("\u25C1 Mark", "Adjust mark backward (l,L)");
-  SpeedButton5 = tool_button("Mark \u25B7", "Adjust mark forward (r,R)");
-  SpeedButton7 = tool_button("Undo mark", "Undo mark (u)");
+  StopButton = tool_button("\u25A0 Stop", "Stop playing (s)");
+  PauseButton = tool_button("Pause", "Pause playing (w)");
+  PreviousNoteButton = tool_button("\u25C0 Note", "Move position backward (b,B)");
+  NextNoteButton = tool_button("Note \u25B6", "Move position forward (f,F)");
+  MarkEarlierButton = tool_button("\u25C1 Mark", "Adjust mark backward (l,L)");
+  MarkLaterButton = tool_button("Mark \u25B7", "Adjust mark forward (r,R)");
+  UndoMarkButton = tool_button("Undo mark", "Undo mark (u)");
   ToolSaveButton = tool_button("Save", "Save take");
   ToolDeleteButton = tool_button("Delete", "Delete take");
   EditMeasJump = new QLineEdit;
@@ -241,14 +241,14 @@ QWidget* TSpect::buildPanels() {
   EditMeasJump->setMaximumWidth(56);
   EditMeasJump->setValidator(new QIntValidator(0, 9999, EditMeasJump));
   nav->addWidget(ToolPlay, 0, 0);
-  nav->addWidget(SpeedButton1, 0, 1);
-  nav->addWidget(SpeedButton6, 0, 2);
-  nav->addWidget(SpeedButton3, 1, 0);
-  nav->addWidget(SpeedButton2, 1, 1);
+  nav->addWidget(StopButton, 0, 1);
+  nav->addWidget(PauseButton, 0, 2);
+  nav->addWidget(PreviousNoteButton, 1, 0);
+  nav->addWidget(NextNoteButton, 1, 1);
   nav->addWidget(EditMeasJump, 1, 2);
-  nav->addWidget(SpeedButton4, 2, 0);
-  nav->addWidget(SpeedButton5, 2, 1);
-  nav->addWidget(SpeedButton7, 2, 2);
+  nav->addWidget(MarkEarlierButton, 2, 0);
+  nav->addWidget(MarkLaterButton, 2, 1);
+  nav->addWidget(UndoMarkButton, 2, 2);
   nav->addWidget(ToolSaveButton, 3, 0);
   nav->addWidget(ToolDeleteButton, 3, 1);
 
@@ -288,22 +288,22 @@ QWidget* TSpect::buildPanels() {
   LivePanel->setToolTip("Rehearse the chosen range with the orchestra");
   auto* live = new QGridLayout(LivePanel->body());
   live->setContentsMargins(0, 0, 0, 0);
-  SpeedButton8 = new QPushButton("\u25CF Begin rehearsal");
-  SpeedButton8->setToolTip("Begin rehearsal");
-  SpeedButton9 = new QPushButton("Stop rehearsal");
-  SpeedButton9->setToolTip("Stop rehearsal");
-  SpeedButton9->setEnabled(false);  // until a rehearsal runs
+  BeginRehearsalButton = new QPushButton("\u25CF Begin rehearsal");
+  BeginRehearsalButton->setToolTip("Begin rehearsal");
+  StopRehearsalButton = new QPushButton("Stop rehearsal");
+  StopRehearsalButton->setToolTip("Stop rehearsal");
+  StopRehearsalButton->setEnabled(false);  // until a rehearsal runs
   RangeButton = new QPushButton("Range...");
   RangeButton->setToolTip("Select range of measures");
-  for (QPushButton* b : {SpeedButton8, SpeedButton9, RangeButton}) b->setFocusPolicy(Qt::NoFocus);
+  for (QPushButton* b : {BeginRehearsalButton, StopRehearsalButton, RangeButton}) b->setFocusPolicy(Qt::NoFocus);
   CueLight = new QLabel;
   CueLight->setObjectName("CueLight");
   CueLight->setFixedSize(22, 22);
   CueLight->setToolTip("Lit while the orchestra waits for your cue");
   RangeLabel = new QLabel;
   RangeLabel->setWordWrap(true);
-  live->addWidget(SpeedButton8, 0, 0, 1, 2);
-  live->addWidget(SpeedButton9, 1, 0, 1, 2);
+  live->addWidget(BeginRehearsalButton, 0, 0, 1, 2);
+  live->addWidget(StopRehearsalButton, 1, 0, 1, 2);
   live->addWidget(RangeButton, 2, 0);
   auto* cue_row = new QHBoxLayout;
   cue_row->addWidget(CueLight);
@@ -359,22 +359,24 @@ QWidget* TSpect::buildPanels() {
   connect(dev_buttons[5], &QPushButton::clicked, this, &TSpect::BugCatchClick);
 
   connect(ToolPlay, &QToolButton::clicked, this, &TSpect::PlayClick);
-  connect(SpeedButton1, &QToolButton::clicked, this, &TSpect::StopPlayClick);
-  connect(SpeedButton6, &QToolButton::clicked, this, &TSpect::PauseClick);
-  connect(SpeedButton7, &QToolButton::clicked, this, [this] {
+  connect(StopButton, &QToolButton::clicked, this, &TSpect::StopPlayClick);
+  connect(PauseButton, &QToolButton::clicked, this, &TSpect::PauseClick);
+  connect(UndoMarkButton, &QToolButton::clicked, this, [this] {
     if (!busy && !view.playing && undo_mark(&view)) showCurrentNote();
   });
   // Held buttons repeat: stepping every 25 ms, marker moves every 50 ms.
-  connect(SpeedButton2, &QToolButton::pressed, this, [this] { startRepeat(NavTimer, [this] { stepBy(1); }); });
-  connect(SpeedButton3, &QToolButton::pressed, this, [this] { startRepeat(NavTimer, [this] { stepBy(-1); }); });
-  connect(SpeedButton4, &QToolButton::pressed, this, [this] { startRepeat(NavMoveTimer, [this] { moveMarkerBy(-1); }); });
-  connect(SpeedButton5, &QToolButton::pressed, this, [this] { startRepeat(NavMoveTimer, [this] { moveMarkerBy(1); }); });
-  for (QToolButton* b : {SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5})
+  connect(NextNoteButton, &QToolButton::pressed, this, [this] { startRepeat(NavTimer, [this] { stepBy(1); }); });
+  connect(PreviousNoteButton, &QToolButton::pressed, this, [this] { startRepeat(NavTimer, [this] { stepBy(-1); }); });
+  connect(MarkEarlierButton, &QToolButton::pressed, this,
+          [this] { startRepeat(NavMoveTimer, [this] { moveMarkerBy(-1); }); });
+  connect(MarkLaterButton, &QToolButton::pressed, this,
+          [this] { startRepeat(NavMoveTimer, [this] { moveMarkerBy(1); }); });
+  for (QToolButton* b : {NextNoteButton, PreviousNoteButton, MarkEarlierButton, MarkLaterButton})
     connect(b, &QToolButton::released, this, &TSpect::stopRepeat);
   connect(ToolSaveButton, &QToolButton::clicked, this, &TSpect::SaveTakeClick);
   connect(ToolDeleteButton, &QToolButton::clicked, this, &TSpect::DeleteTakeClick);
-  connect(SpeedButton8, &QPushButton::clicked, this, &TSpect::PerformLiveClick);
-  connect(SpeedButton9, &QPushButton::clicked, this, &TSpect::StopLiveClick);
+  connect(BeginRehearsalButton, &QPushButton::clicked, this, &TSpect::PerformLiveClick);
+  connect(StopRehearsalButton, &QPushButton::clicked, this, &TSpect::StopLiveClick);
   connect(RangeButton, &QPushButton::clicked, this, &TSpect::RangeButtonClick);
   connect(MixBal, &QSlider::valueChanged, this, &TSpect::MixBalChange);
   connect(MixCenter, &QSlider::valueChanged, this, &TSpect::MixCenterChange);
@@ -732,16 +734,20 @@ void TSpect::AddPieceClick() {
   // after it, unless the new one takes its place.
   const std::string shown_tag = selection.tag;
   const QString shown_take = take_loaded() ? QString(take.name) : QString();
-  add_piece_request = forms.AddPiece->request();
-  const bool added = runJob(add_piece_job, "Adding the piece: reading the score, finding the "
-                            "orchestra's notes in its recording ...", &add_piece_progress);
+  std::atomic<float> progress{0};
+  ADD_PIECE_OUTCOME outcome;
+  auto job = [request = forms.AddPiece->request(), &progress, &outcome] {
+    return add_piece_job(request, &progress, &outcome);
+  };
+  const bool added =
+      run_job(job, "Adding the piece: reading the score, finding the orchestra's notes in its recording ...", &progress);
   find_pieces();
   if (added && !selection.player.empty()) {
-    choose_piece(add_piece_outcome.tag);
+    choose_piece(outcome.tag);
     if (load_selected_piece()) {
       FinishPieceLoad();
       RefreshView();
-      show_message(qs(add_piece_outcome.report));
+      show_message(qs(outcome.report));
       return;
     }
   }
@@ -751,8 +757,8 @@ void TSpect::AddPieceClick() {
     if (load_selected_piece()) PieceReloaded(shown_take);
     else ShowNoTake();
   }
-  if (added) show_message(qs(add_piece_outcome.report + "Choose it under Main > Choose Player+Piece."));
-  else show_message(qs(add_piece_outcome.failure));
+  if (added) show_message(qs(outcome.report + "Choose it under Main > Choose Player+Piece."));
+  else show_message(qs(outcome.failure));
 }
 
 void TSpect::ChoosePerfClick() {
@@ -824,28 +830,9 @@ void TSpect::ShowSoloClick() {
     show_message(QString("No program of this desktop opened %1.  Open it by hand.").arg(qs(pdf)));
 }
 
-bool TSpect::runJob(std::function<int()> job, const QString& text, const std::atomic<float>* progress) {
-  // A job may rewrite the loaded piece's notes (an import loads pieces, a
-  // realignment moves the take's markers): the views read none of them
-  // until it ends.
-  SpectBox->setFrozen(true);
-  bool ok = false;
-  if (progress) {
-    ok = run_with_progress(std::move(job), text, progress);
-  } else {
-    busy = true;
-    forms.Patience->Begin(text, progress);
-    ok = run_background_job(std::move(job)) == 1;
-    forms.Patience->End();
-    busy = false;
-  }
-  SpectBox->setFrozen(false);
-  return ok;
-}
-
 void TSpect::RealignClick() {
   if (busy || view.playing || !view.take_loaded) return;
-  const bool ok = runJob(realign_job, "Realigning Audio ...  Please Wait.", alignment_progress());
+  const bool ok = run_job(realign_job, "Realigning Audio ...  Please Wait.", alignment_progress());
   if (!ok) show_message("Parse Failed");
   const int current = view.current;
   rebuildDisplay();
@@ -859,8 +846,9 @@ void TSpect::OutputWavClick() {
   const QString path = QFileDialog::getSaveFileName(this, "Output Wave", proposed, "Wave files (*.wav)");
   if (path.isEmpty()) return;
   double gain_db = 0;
-  if (!runJob([out = path.toStdString(), &gain_db] { return output_wave_job(out, &gain_db); }, "Creating Wave File",
-              &job_progress))
+  std::atomic<float> progress{0};
+  if (!run_job([out = path.toStdString(), &progress, &gain_db] { return output_wave_job(out, &progress, &gain_db); },
+               "Creating Wave File", &progress))
     show_message("Couldn't write " + path);
   else
     StatusLine->setText("Wrote " + path + " (" + qs(export_gain_text(gain_db)) + ")");

@@ -70,9 +70,9 @@ class TSpect : public QMainWindow {
   QAction *About, *HowTo;
 
   ModePanel *NavPanel, *LivePanel, *MixPanel, *InputPanel;
-  QToolButton *ToolPlay, *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4,
-      *SpeedButton5, *SpeedButton6, *SpeedButton7, *ToolSaveButton, *ToolDeleteButton;
-  QPushButton *SpeedButton8, *SpeedButton9, *RangeButton;
+  QToolButton *ToolPlay, *StopButton, *NextNoteButton, *PreviousNoteButton, *MarkEarlierButton,
+      *MarkLaterButton, *PauseButton, *UndoMarkButton, *ToolSaveButton, *ToolDeleteButton;
+  QPushButton *BeginRehearsalButton, *StopRehearsalButton, *RangeButton;
   QLineEdit* EditMeasJump;
   QLabel* CueLight;
   QLabel* RangeLabel;
@@ -171,7 +171,6 @@ class TSpect : public QMainWindow {
   void playTick();
   void beginRehearsalNow();
   void endRehearsal();
-  bool runJob(std::function<int()> job, const QString& text, const std::atomic<float>* progress = nullptr);
   void updateMenusForPiece(bool loaded);
 
   std::function<void()> repeat_action_;

@@ -98,8 +98,8 @@ void TSpect::setCueLight(bool on) {
 }
 
 void TSpect::setRehearsalButtons(bool can_begin, bool running) {
-  SpeedButton8->setEnabled(can_begin);
-  SpeedButton9->setEnabled(running);
+  BeginRehearsalButton->setEnabled(can_begin);
+  StopRehearsalButton->setEnabled(running);
 }
 
 void TSpect::showRehearsalView(bool on) {
@@ -241,30 +241,28 @@ void TSpect::MetersClick() {
   forms.Meters->raise();
 }
 
-namespace {
-
-int retrain_job() { return retrain_timing_model().trained ? 1 : 0; }
-int accompaniment_job() { return train_accompaniment().trained ? 1 : 0; }
-
-}  // namespace
-
 void TSpect::RetrainClick() {
   if (busy || view.playing || score.num_solo == 0) return;
-  if (!run_with_progress(retrain_job, "Training prediction models ...", &timing_training_progress))
+  if (!run_job([] { return retrain_timing_model().trained ? 1 : 0; }, "Training prediction models ...",
+               &timing_training_progress))
     show_message("The timing model was not retrained: no take is listed as a training example.");
 }
 
 void TSpect::AccompTrainClick() {
   if (busy || view.playing || score.num_solo == 0) return;
-  if (!run_with_progress(accompaniment_job, "Training the orchestra's own timing ...", &timing_training_progress))
+  if (!run_job([] { return train_accompaniment().trained ? 1 : 0; }, "Training the orchestra's own timing ...",
+               &timing_training_progress))
     show_message("The orchestra's timing could not be trained (see output.txt).");
 }
 
 void TSpect::BugCatchClick() {
   if (busy || view.playing || score.num_solo == 0) return;
   const QString shown = view.take_loaded ? QString(take.name) : QString();
-  run_with_progress(listening_training_job, "Training listening models ...", &listening_training_progress);
+  std::atomic<float> progress{0};
+  std::string outcome;
+  run_job([&progress, &outcome] { return listening_training_job(&progress, &outcome); },
+          "Training listening models ...", &progress);
   // The training read other pieces' scores into the model: this one again.
   if (load_selected_piece()) PieceReloaded(shown);
-  show_message(QString::fromStdString(listening_training_outcome()));
+  show_message(QString::fromStdString(outcome));
 }

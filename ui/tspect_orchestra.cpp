@@ -25,7 +25,7 @@ bool TSpect::SaveOrchestraTimes(const ORCHESTRA_TIMES& times, QString* report) {
   const std::string shown_tag = selection.tag;
   const QString shown_take = take_loaded() ? QString(take.name) : QString();
   ORCHESTRA_TIMES_SAVED saved;
-  const bool ok = runJob(
+  const bool ok = run_job(
       [&times, &saved] {
         saved = save_orchestra_times(times);
         return saved.failure.empty() ? 1 : 0;

@@ -22,16 +22,8 @@ constexpr float HOLD_LEAD_SECS = 0.1f;
 constexpr float HOLD_RANGE_SECS = 0.3f;
 constexpr float MAX_RATE = 3.0f;
 
-// The note the orchestra last held for, waiting for the soloist; written and
-// read only by the thread that renders.
-int held_for = -1;
-// Where the orchestra last landed after a jump (or started): it played
-// nothing of the recording before it, so no note it jumped past sounded
-// earlier than the landing.
-float landed_at = 0;
-
 void land_at(float orchestra_secs) {
-  landed_at = orchestra_secs;
+  rate_control.landed_at = orchestra_secs;
   vocoder.orchestra_time.store(orchestra_secs, std::memory_order_relaxed);
 }
 
@@ -52,7 +44,7 @@ bool holding_for(const PLAY_POSITION& at) {
 // (and back to it if it has passed), and the plain rule sustains the sound.
 void apply_hold_rule(const PLAY_POSITION& at) {
   if (!holding_for(at)) return;
-  held_for = at.cur_accomp;
+  rate_control.held_for = at.cur_accomp;
   vocoder.rate.store(score.accomp[at.cur_accomp].orchestra_time - HOLD_LEAD_SECS -
                          vocoder.orchestra_time.load(std::memory_order_relaxed),
                      std::memory_order_relaxed);
@@ -69,7 +61,7 @@ void detect_played_note(int accomp, TICK* tick) {
   const float past = position - note.orchestra_time;
   if (past < 0) return;
   // (A hold gliding back over the landing has played none of it either.)
-  const float since_landing = position > landed_at ? position - landed_at : 0;
+  const float since_landing = position > rate_control.landed_at ? position - rate_control.landed_at : 0;
   const float heard_past = past < since_landing ? past : since_landing;
   const float played = output_time() - heard_past / rate + vocoder_delay_secs(rate);
   const float target = target_time_now(accomp);
@@ -116,8 +108,8 @@ void rate_control_reset() {
   rate_control.first_chord_whole = false;
   rate_control.start_rate = 1;
   rate_control.progress = 0;
-  held_for = -1;
-  landed_at = 0;
+  rate_control.held_for = -1;
+  rate_control.landed_at = 0;
 }
 
 void set_accomp_range(RAT start_pos, RAT end_pos) {
@@ -190,7 +182,7 @@ void start_playback(PERFORMANCE_MODE mode, int32_t first_solo_note) {
   if (time < 0) time = 0;
   land_at(time);
   vocoder.rate = rate;
-  held_for = -1;
+  rate_control.held_for = -1;
   log_line("rate = %f", rate);
 }
 
@@ -228,7 +220,7 @@ void set_rate(const PLAY_POSITION& at, float target_secs) {
   const float t_orch = note.orchestra_time + half_hop - position;
   log_line("t_real = %f t_orch = %f ideal = %f next = %f", t_real, t_orch, target_secs, now);
 
-  if (t_real < 0 && accomp == held_for && position < note.orchestra_time) {
+  if (t_real < 0 && accomp == rate_control.held_for && position < note.orchestra_time) {
     // Released from waiting for the soloist: the note sounds at once with
     // its attack, as an ensemble comes in with the soloist, not joined
     // halfway through as a jump to where it would be would have it.

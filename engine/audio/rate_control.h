@@ -48,6 +48,13 @@ struct RATE_CONTROL {
   // chord sounds whole, with no fade-in (whatever comes before it fades in).
   bool first_chord_whole = false;      // decided by set_accomp_range
   std::atomic<float> progress{0};      // of an oracle rendering, 0..1, read by the waiting thread
+  // The note the orchestra last held for, waiting for the soloist (-1:
+  // none); written and read only by the thread that renders.
+  int32_t held_for = -1;
+  // Where the orchestra last landed after a jump (or started): it played
+  // nothing of the recording before it, so no note it jumped past sounded
+  // earlier than the landing. Written and read by the thread that renders.
+  float landed_at = 0;
 };
 
 extern RATE_CONTROL rate_control;

@@ -18,7 +18,6 @@
 #include "engine/core/stop.h"
 #include "engine/performance/performance_state.h"
 
-CALLBACK_DEVICE callback_device;
 
 namespace {
 
@@ -79,7 +78,7 @@ constexpr int32_t BLOCK_8K = VOCODER_HOP / DECIMATION + 1;
 
 // Returns the 8 kHz position the block reaches; the caller publishes it.
 int32_t capture(const int16_t* input) {
-  CALLBACK_DEVICE& d = callback_device;
+  CALLBACK_DEVICE& d = performance.callback;
   const int32_t pos = performance.captured_8k.load(std::memory_order_relaxed);  // this thread stores it
   const int made = filtered_downsample(&audio.solo_downsampler, input, VOCODER_HOP, d.blocks,
                                        audio.recording.solo + pos);
@@ -91,7 +90,7 @@ int32_t capture(const int16_t* input) {
 }  // namespace
 
 void callback_device_reset(bool records) {
-  CALLBACK_DEVICE& d = callback_device;
+  CALLBACK_DEVICE& d = performance.callback;
   d.records = records;
   d.blocks = 0;
   d.max_level = 0;
@@ -128,7 +127,7 @@ float output_level(const float* left, const float* right, int n) {
 }
 
 void performance_callback(const int16_t* input, float* left, float* right) {
-  CALLBACK_DEVICE& d = callback_device;
+  CALLBACK_DEVICE& d = performance.callback;
   PERFORMANCE& p = performance;
   const int32_t count = p.callbacks.load(std::memory_order_relaxed) + 1;
   p.callbacks.store(count, std::memory_order_relaxed);
@@ -167,7 +166,7 @@ void performance_callback(const int16_t* input, float* left, float* right) {
 
 void device_process(const int16_t* input, float* left, float* right, int n) {
   const CallbackScope scope;
-  CALLBACK_DEVICE& d = callback_device;
+  CALLBACK_DEVICE& d = performance.callback;
   for (int i = 0; i < n; ++i) {
     d.in_block[d.fill] = input ? input[i] : 0;
     left[i] = d.out_left[d.fill];
@@ -217,7 +216,7 @@ bool performance_caught_up() {
 namespace {
 
 bool cb_frame_ready(void*, int frame) {
-  if (callback_device.records) {
+  if (performance.callback.records) {
     const int32_t needed = frame == -1 ? 512 : (frame + 2) * FRAME_SAMPLES;
     return performance.captured_8k.load(std::memory_order_acquire) >= needed;
   }

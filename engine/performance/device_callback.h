@@ -58,9 +58,8 @@ struct CALLBACK_DEVICE {
   int fill = 0;
 };
 
-extern CALLBACK_DEVICE callback_device;
-
-// Before a back-end starts: regrouping and the callback's frame counts cleared.
+// Before a back-end starts: `performance.callback` (the regrouping, the
+// figures) and the callback's frame counts cleared.
 void callback_device_reset(bool records);
 
 // The driver's buffer of any size n: mono 16-bit input (null: silence) in,

@@ -19,7 +19,7 @@ int64_t now_ns() { return std::chrono::steady_clock::now().time_since_epoch().co
 
 void performance_hop(float* left, float* right) {
   PERFORMANCE& p = performance;
-  int64_t* part = callback_device.part_ns;
+  int64_t* part = performance.callback.part_ns;
   part[HOP_STEERING] = part[HOP_RENDERING] = part[HOP_PREDICTION] = 0;
   const int64_t began = now_ns();
   const int32_t cur = p.cur_accomp.load(std::memory_order_relaxed);  // this thread is its writer

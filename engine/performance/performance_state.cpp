@@ -23,6 +23,7 @@ void performance_reset() {
   p.background_running = false;
   p.background_result = 0;
   p.callback_stop[0] = p.recording_stop[0] = p.io_stop[0] = '\0';
+  callback_device_reset(false);
 }
 
 void interrupt_for_device(const char* status) {

@@ -1,6 +1,7 @@
 // The performance record: what the threads of a performance share, in the
 // one instance `performance`, cleared by performance_reset() before its
-// threads start.
+// threads start. It owns all of this library's state: the callback's own
+// (device_callback.h) and the phase vocoder test's are in it too.
 //
 // The threads: the device's callback (capture, the hop, its tick), the
 // recording thread (the follower, prediction after solo onsets), the io
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "engine/core/spsc_ring.h"
+#include "engine/performance/device_callback.h"
 
 struct AUDIO_DEVICE;
 
@@ -102,6 +104,13 @@ struct PERFORMANCE {
   const AUDIO_DEVICE* device = nullptr;
   int32_t start_delay_secs = 0;
 
+  // The callback's own state; the back-end clears it again as it starts.
+  CALLBACK_DEVICE callback;
+
+  // The window's thread: the phase vocoder test plays (its clock runs as
+  // the recording thread).
+  bool vocoder_test_running = false;
+
   std::thread recording_thread;
   std::thread playback_thread;  // the io thread
   std::thread background_thread;
@@ -113,7 +122,8 @@ struct PERFORMANCE {
 
 extern PERFORMANCE performance;
 
-// Clears everything but the live lock (before a performance, a test).
+// Clears everything but the live lock, the vocoder test's flag and the
+// threads (before a performance, a test).
 void performance_reset();
 
 // The device layer's code-2 ending; an earlier ending keeps its code (and

@@ -17,9 +17,6 @@
 
 namespace {
 
-std::thread clock_thread;
-bool running = false;
-
 // Nothing is followed: the analysis frames only pass as the device plays
 // them, which is what a simulated device waits for before each buffer.
 void clock_loop() {
@@ -66,8 +63,8 @@ bool begin_vocoder_test(const AUDIO_DEVICE* device, float rate) {
       if (begin_sampling()) {
         performance.playback_running = true;
         performance.playback_thread = std::thread(io_thread);
-        clock_thread = std::thread(clock_loop);
-        running = true;
+        performance.recording_thread = std::thread(clock_loop);
+        performance.vocoder_test_running = true;
         return true;
       }
     }
@@ -81,17 +78,17 @@ bool begin_vocoder_test(const AUDIO_DEVICE* device, float rate) {
 }
 
 void set_vocoder_test_rate(float rate) {
-  if (running) vocoder.rate.store(rate, std::memory_order_relaxed);
+  if (performance.vocoder_test_running) vocoder.rate.store(rate, std::memory_order_relaxed);
 }
 
-bool vocoder_test_running() { return running; }
+bool vocoder_test_running() { return performance.vocoder_test_running; }
 
 void end_vocoder_test() {
-  if (!running) return;
+  if (!performance.vocoder_test_running) return;
   performance.performance_interrupted = STOPPED_BY_USER;
-  if (clock_thread.joinable()) clock_thread.join();
+  if (performance.recording_thread.joinable()) performance.recording_thread.join();
   if (performance.playback_thread.joinable()) performance.playback_thread.join();
   rt_log_drain();
-  running = false;
+  performance.vocoder_test_running = false;
   performance.live_lock = false;
 }

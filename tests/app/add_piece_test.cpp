@@ -126,32 +126,36 @@ TEST_F(AddPiece, TheBackgroundJobInstallsThePieceOrLeavesNothing) {
   TempDir dir;
   const std::string recording = dir.file("orchestra.wav");
   write_mono_wav(recording, played_accompaniment(TWINKLE, 44100), 44100);
-  add_piece_request = MIDI_IMPORT{};
-  add_piece_request.midi_path = TWINKLE;
-  add_piece_request.solo_part = 1;
-  add_piece_request.orchestra_audio = recording;
-  add_piece_request.tag = "twinkle";
-  add_piece_request.title = "Twinkle";
-  ASSERT_TRUE(background_run(add_piece_job));
-  ASSERT_EQ(background_wait(nullptr), 1) << add_piece_outcome.failure;
-  EXPECT_FLOAT_EQ(add_piece_progress.load(), 1.0f);
-  EXPECT_NE(add_piece_outcome.report.find("\"Twinkle\" added as twinkle"), std::string::npos)
-      << add_piece_outcome.report;
+  MIDI_IMPORT request;
+  request.midi_path = TWINKLE;
+  request.solo_part = 1;
+  request.orchestra_audio = recording;
+  request.tag = "twinkle";
+  request.title = "Twinkle";
+  std::atomic<float> progress{0};
+  ADD_PIECE_OUTCOME outcome;
+  // Each run gets the request as it stands now, as the window's closure does.
+  auto job = [&progress, &outcome](MIDI_IMPORT asked) {
+    return [asked, &progress, &outcome] { return add_piece_job(asked, &progress, &outcome); };
+  };
+  ASSERT_TRUE(background_run(job(request)));
+  ASSERT_EQ(background_wait(nullptr), 1) << outcome.failure;
+  EXPECT_FLOAT_EQ(progress.load(), 1.0f);
+  EXPECT_NE(outcome.report.find("\"Twinkle\" added as twinkle"), std::string::npos) << outcome.report;
   // Found in the recording, not interpolated between guesses.
-  EXPECT_NE(add_piece_outcome.report.find("0 from the note times, 6 aligned"), std::string::npos)
-      << add_piece_outcome.report;
+  EXPECT_NE(outcome.report.find("0 from the note times, 6 aligned"), std::string::npos) << outcome.report;
   find_pieces();
   ASSERT_EQ(piece_list.size(), 1u);
   EXPECT_EQ(piece_list[0].tag, "twinkle");
   EXPECT_TRUE(fs::exists(data_.root() + "scores/twinkle/twinkle.raw"));
 
   write_mono_wav(dir.file("silence.wav"), std::vector<float>(48000 * 20, 0.0f), 48000);
-  add_piece_request.orchestra_audio = dir.file("silence.wav");
-  add_piece_request.tag = "twinkle-2";
-  ASSERT_TRUE(background_run(add_piece_job));
+  request.orchestra_audio = dir.file("silence.wav");
+  request.tag = "twinkle-2";
+  ASSERT_TRUE(background_run(job(request)));
   EXPECT_EQ(background_wait(nullptr), 0);
-  EXPECT_NE(add_piece_outcome.failure.find(dir.file("silence.wav")), std::string::npos)
-      << add_piece_outcome.failure;
+  EXPECT_NE(outcome.failure.find(dir.file("silence.wav")), std::string::npos) << outcome.failure;
+  EXPECT_TRUE(outcome.report.empty()) << "the first run's outcome was kept";
   EXPECT_FALSE(fs::exists(data_.root() + "scores/twinkle-2"));
   find_pieces();
   EXPECT_EQ(piece_list.size(), 1u);

@@ -151,7 +151,7 @@ TEST_F(CallbackModel, TooLoudAnOutputEndsThePerformanceWithCode2) {
       EXPECT_STREQ(performance.status_text.load(), LEVEL_TOO_HIGH);
     } else {
       EXPECT_EQ(performance.performance_interrupted.load(), NOT_INTERRUPTED);
-      EXPECT_GT(callback_device.max_level.load(), 0.0f);  // it played
+      EXPECT_GT(performance.callback.max_level.load(), 0.0f);  // it played
     }
   }
 }

@@ -146,7 +146,6 @@ class DialogsTest : public QObject {
           "Either specify start and end positions by hand or choose from the Range List."}},
         {forms.LiveOptions, {"Live Options", "Delay Secs", "Shift Millisecs", "Don't follow soloist"}},
         {forms.Tune, {"Audio Settings", "Tuning", "Marker Sound", "Clicks", "Plucks", "Play Theme on Startup", "Save"}},
-        {forms.AudioOptions, {"Audio Settings", "Tuning", "Marker Sound", "8 kHz", "48 kHz", "Play Theme on Startup", "Save"}},
         {forms.AddTrain, {"Save Rehearsal", "Alignment is correct", "Use as training example", "Save", "Don't Save"}},
         {forms.ChooseAudio, {"Choose Take", "Recorded", "Length", "Measures", "OK", "Cancel"}},
         {forms.guideleteaudio, {"Delete Rehearsal", "Yes", "No"}},
@@ -225,7 +224,7 @@ class DialogsTest : public QObject {
   }
 
   void tuningAndOptionsTakeEffectAtOnce() {
-    AudioSettingsForm* tune = forms.Tune;
+    TTune* tune = forms.Tune;
     tune->show();
     tune->Tuning->setValue(tune->Tuning->minimum());
     QCOMPARE(tune->TuningLabel->text(), QString("-50 cents (a = 427.5)"));

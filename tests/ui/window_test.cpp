@@ -413,13 +413,13 @@ class WindowTest : public QObject {
     QCOMPARE(recorded_messages().filter("headphones").size(), 1);
     QVERIFY(path_exists(data->root() + "mic_check"));
     // Stop is offered only while a rehearsal runs.
-    QVERIFY(!spect->SpeedButton9->isEnabled());
+    QVERIFY(!spect->StopRehearsalButton->isEnabled());
 
     const auto before = list_takes();
-    spect->SpeedButton8->click();
-    QVERIFY(spect->SpeedButton9->isEnabled());
+    spect->BeginRehearsalButton->click();
+    QVERIFY(spect->StopRehearsalButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 60000);
-    QVERIFY(!spect->SpeedButton9->isEnabled());
+    QVERIFY(!spect->StopRehearsalButton->isEnabled());
     const auto after = list_takes();
     QCOMPARE(after.size(), before.size() + 1);
     QCOMPARE(QString(take.name), QString::fromStdString(after.back().name));
@@ -503,7 +503,7 @@ class WindowTest : public QObject {
 
     setenv("TEMBROOK_SOLOIST", (data->root() + "no-such.wav").c_str(), 1);
     recorded_messages().clear();
-    spect->SpeedButton8->click();
+    spect->BeginRehearsalButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 20000);
     QCOMPARE(recorded_messages().size(), 1);
     QVERIFY2(recorded_messages()[0].contains("no-such.wav"), qPrintable(recorded_messages()[0]));
@@ -512,7 +512,7 @@ class WindowTest : public QObject {
     setenv("TEMBROOK_SOLOIST", wav.c_str(), 1);
     recorded_messages().clear();
     const auto before = list_takes();
-    spect->SpeedButton8->click();
+    spect->BeginRehearsalButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!spect->busy, 60000);
     QVERIFY2(recorded_messages().isEmpty(), qPrintable(recorded_messages().join("\n")));
     QCOMPARE(list_takes().size(), before.size() + 1);
@@ -537,7 +537,7 @@ class WindowTest : public QObject {
     QVERIFY(practice.loop && practice.count_in);
     spect->EnterLiveMode();
     const size_t before = list_takes().size();
-    spect->SpeedButton8->click();
+    spect->BeginRehearsalButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(list_takes().size() >= before + 2, 120000);
     QVERIFY(spect->plot.ensemble.size() > 20);  // the take after the count-in, aligned
     QTRY_VERIFY_WITH_TIMEOUT(spect->view.performing && performance.live_lock.load(), 60000);
@@ -591,7 +591,7 @@ class WindowTest : public QObject {
     });
     clock.start();
     ticker.start(50);
-    spect->SpeedButton8->click();
+    spect->BeginRehearsalButton->click();
     QVERIFY(spect->busy);
     QVERIFY(!performance.live_lock.load());  // waiting, not yet started
     QTRY_VERIFY_WITH_TIMEOUT(spect->view.performing, 5000);

@@ -15,12 +15,6 @@
 #include "ui/forms.h"
 #include "ui/messages.h"
 
-namespace {
-
-int training_job() { return train_saved_take().trained ? 1 : 0; }
-
-}  // namespace
-
 TAddTrain::TAddTrain(QWidget* parent) : QDialog(parent) {
   setObjectName("AddTrain");
   setWindowTitle("Save Rehearsal");
@@ -97,7 +91,7 @@ void TAddTrain::SaveClick() {
     Label1->setText(TRAINING_LABEL);
     SaveButton->setEnabled(false);
     DontSaveButton->setEnabled(false);
-    run_with_progress(training_job, TRAINING_LABEL, &timing_training_progress);
+    run_job([] { return train_saved_take().trained ? 1 : 0; }, TRAINING_LABEL, &timing_training_progress);
     SaveButton->setEnabled(true);
     DontSaveButton->setEnabled(true);
     if (forms.Tempo && forms.Tempo->isVisible()) forms.Tempo->Refresh();

@@ -14,15 +14,6 @@
 #include "ui/messages.h"
 #include "ui/tspect.h"
 
-namespace {
-
-int retrain_job() {
-  retrain_timing_model();
-  return 1;
-}
-
-}  // namespace
-
 Tguideleteaudio::Tguideleteaudio(QWidget* parent) : QDialog(parent) {
   setObjectName("guideleteaudio");
   setWindowTitle("Delete Rehearsal");
@@ -61,7 +52,8 @@ void Tguideleteaudio::YesClick() {
   }
   // The timing model learnt from the take: it learns again without it.
   if (gone.was_training) {
-    run_with_progress(retrain_job, "Training prediction models ...", &timing_training_progress);
+    run_job([] { return retrain_timing_model().trained ? 1 : 0; }, "Training prediction models ...",
+            &timing_training_progress);
     if (forms.Tempo && forms.Tempo->isVisible()) forms.Tempo->Refresh();
   }
   forms.Spect->ShowNoTake();

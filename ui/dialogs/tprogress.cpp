@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "engine/performance/api.h"
+#include "ui/dialogs/tpatience.h"
 #include "ui/forms.h"
 #include "ui/tspect.h"
 
@@ -56,22 +57,27 @@ void TProgress::Tick() {
   ProgressBar1->setValue(static_cast<int>(100 * done));
 }
 
-int run_background_job(std::function<int()> job) {
-  if (!background_run(std::move(job))) return 0;
-  while (performance.background_running.load()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 100);
-    QThread::msleep(20);
-  }
-  return background_wait(nullptr);
-}
-
-bool run_with_progress(std::function<int()> job, const QString& text, const std::atomic<float>* progress) {
+bool run_job(std::function<int()> job, const QString& text, const std::atomic<float>* progress) {
   TSpect* window = forms.Spect;
   const bool was_busy = window && window->busy;
   if (window) window->busy = true;
-  forms.Progress->Begin(text, progress);
-  const int result = run_background_job(std::move(job));
-  forms.Progress->End();
+  // A job may rewrite the loaded piece's notes (an import loads pieces, a
+  // realignment moves the take's markers): the views read none of them
+  // until it ends.
+  if (window) window->SpectBox->setFrozen(true);
+  if (progress) forms.Progress->Begin(text, progress);
+  else forms.Patience->Begin(text);
+  int result = 0;
+  if (background_run(std::move(job))) {
+    while (performance.background_running.load()) {
+      QApplication::processEvents(QEventLoop::AllEvents, 100);
+      QThread::msleep(20);
+    }
+    result = background_wait(nullptr);
+  }
+  if (progress) forms.Progress->End();
+  else forms.Patience->End();
+  if (window) window->SpectBox->setFrozen(false);
   if (window) window->busy = was_busy;
   return result == 1;
 }

@@ -28,11 +28,10 @@ class TProgress : public QDialog {
   const std::atomic<float>* progress_ = nullptr;
 };
 
-// Runs `job` on the background worker while TProgress shows `text` and the
-// job's `progress`; the window keeps drawing and is busy meanwhile (its
-// commands that touch the take return at once). True when the job gave 1.
-bool run_with_progress(std::function<int()> job, const QString& text, const std::atomic<float>* progress);
-
-// Runs `job` on the background worker and keeps the window drawing until it
-// ends; returns background_wait's result (0 when the worker would not start).
-int run_background_job(std::function<int()> job);
+// The window's one runner of background jobs: runs `job` (its arguments
+// and results travel in the closure) on the background worker while the
+// window keeps drawing and is busy (its commands that touch the take return
+// at once). `text` shows on "Progress" with the bar following `progress`
+// (0..1), or on "Patience", sweeping, for a job that counts nothing. True
+// when the job gave 1; false too when the worker would not start.
+bool run_job(std::function<int()> job, const QString& text, const std::atomic<float>* progress = nullptr);

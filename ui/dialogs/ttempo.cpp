@@ -28,11 +28,6 @@ namespace {
 
 QString pos_text(RAT r) { return QString::fromStdString(pos_string(r).c_str()); }
 
-int retrain_job() {
-  retrain_timing_model();
-  return 1;
-}
-
 QString tempo_text(const HAND_MARK& m) {
   return QString("%1   %2/%3 = %4").arg(pos_text(m.wholerat)).arg(m.beat.num).arg(m.beat.den).arg(m.bpm, 0, 'g', 5);
 }
@@ -273,7 +268,8 @@ void TTempo::reloadPiece(const std::string& previous_marks) {
   const std::string failure = reload_with_marks(previous_marks);
   forms.Patience->End();
   if (!failure.empty()) show_message(QString::fromStdString(failure));
-  run_with_progress(retrain_job, "Training prediction models ...", &timing_training_progress);
+  run_job([] { return retrain_timing_model().trained ? 1 : 0; }, "Training prediction models ...",
+          &timing_training_progress);
   window->PieceReloaded(shown);
   Refresh();
 }

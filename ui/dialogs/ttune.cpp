@@ -33,9 +33,8 @@ QButtonGroup* radio_row(QWidget* owner, QGroupBox* box, std::initializer_list<co
 
 }  // namespace
 
-AudioSettingsForm::AudioSettingsForm(QWidget* parent, const char* object_name, bool with_rate)
-    : QDialog(parent) {
-  setObjectName(object_name);
+TTune::TTune(QWidget* parent) : QDialog(parent) {
+  setObjectName("Tune");
   setWindowTitle("Audio Settings");
   auto* layout = new QVBoxLayout(this);
 
@@ -58,14 +57,6 @@ AudioSettingsForm::AudioSettingsForm(QWidget* parent, const char* object_name, b
   MarkerSound = radio_row(this, markers, {"Clicks", "Plucks"});
   layout->addWidget(markers);
 
-  if (with_rate) {
-    RateBox = new QGroupBox("Sampling Rate");
-    RateBox->setToolTip("Keep the soloist's recording at 48 kHz beside the 8 kHz the follower hears");
-    SamplingRate = radio_row(this, RateBox, {"8 kHz", "48 kHz"});
-    layout->addWidget(RateBox);
-    connect(SamplingRate, &QButtonGroup::idClicked, this, [](int id) { set_sampling_rate(id); });
-  }
-
   PlayTheme = new QCheckBox("Play Theme on Startup");
   layout->addWidget(PlayTheme);
 
@@ -77,29 +68,28 @@ AudioSettingsForm::AudioSettingsForm(QWidget* parent, const char* object_name, b
   row->addWidget(SaveButton);
   layout->addLayout(row);
 
-  connect(Tuning, &QSlider::valueChanged, this, &AudioSettingsForm::TuningChange);
+  connect(Tuning, &QSlider::valueChanged, this, &TTune::TuningChange);
   connect(MarkerSound, &QButtonGroup::idClicked, this, [](int id) { set_marker_sound(id); });
-  connect(PlayTheme, &QCheckBox::toggled, this, &AudioSettingsForm::PlayThemeClick);
+  connect(PlayTheme, &QCheckBox::toggled, this, &TTune::PlayThemeClick);
   connect(SaveButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void AudioSettingsForm::showEvent(QShowEvent* event) {
+void TTune::showEvent(QShowEvent* event) {
   const QSignalBlocker a(Tuning), b(PlayTheme);
   Tuning->setValue(tuning_position(settings.tuning));
   TuningLabel->setText(QString::fromStdString(tuning_label(settings.tuning)));
   MarkerSound->button(settings.pluck_marker ? 1 : 0)->setChecked(true);
-  if (SamplingRate) SamplingRate->button(settings.rate_48k ? 1 : 0)->setChecked(true);
   read_preferences();
   PlayTheme->setChecked(settings.audio_intro != 0);
   QDialog::showEvent(event);
 }
 
-void AudioSettingsForm::TuningChange(int position) {
+void TTune::TuningChange(int position) {
   TuningLabel->setText(QString::fromStdString(tuning_label_at(position)));
   set_tuning(tuning_a(cents_at_position(position)));
 }
 
-void AudioSettingsForm::PlayThemeClick(bool checked) {
+void TTune::PlayThemeClick(bool checked) {
   if (!set_opening_theme(checked))
     show_message(QString("Couldn't write %1").arg(QString::fromStdString(settings_path("preferences"))));
 }
