@@ -1,6 +1,8 @@
 #include "engine/core/log.h"
 #include "engine/listening/alignment.h"
+#include "engine/listening/attack.h"
 #include "engine/listening/follower.h"
+#include "engine/listening/graph.h"
 #include "engine/listening/signals.h"
 #include "engine/listening/snapshot_store.h"
 #include "engine/listening/tokens.h"
@@ -49,6 +51,19 @@ void align_onsets() {
     if (score.solo[i].fixed) continue;
     place_solo_note(i, static_cast<int32_t>(onset), static_cast<float>(onset),
                     static_cast<float>(frames_to_secs(static_cast<double>(onset))));
+  }
+  // Each attack where its pitch speaks, before the next note's token; the
+  // token stays, so the next note's search above is not moved by it.
+  for (int i = follower.first_note; i <= follower.last_note; ++i) {
+    SOLO_NOTE note = score.solo[i];
+    if (note.fixed) continue;
+    double secs = frames_to_secs(static_cast<double>(note.frame));
+    double latest = i < follower.last_note
+                        ? frames_to_secs(static_cast<double>(score.solo[i + 1].frame) - 0.5)
+                        : frames_to_secs(static_cast<double>(alignment.num_tokens));
+    int previous = i > 0 ? note_pitch(i - 1) : REST_PITCH;
+    secs = refine_attack_secs(secs, latest, note_pitch(i), previous);
+    place_solo_note(i, note.frame, static_cast<float>(secs_to_frames(secs)), static_cast<float>(secs));
   }
 }
 

@@ -42,7 +42,9 @@ TEST(FollowCli, EvaluatesAlignsAndFollowsARenderedTake) {
   EXPECT_NE(times.find("solo_1+0/1\t"), std::string::npos) << times;
   EXPECT_NE(times.find("accomp_on_speakers = 0"), std::string::npos) << "no .ork: headphones";
   std::string atm = read_text(take + ".atm");
-  EXPECT_NE(atm.find("solo_1+0/1\t 1.152"), std::string::npos) << atm;  // true onset 1.168
+  // Note-on at 1.168; the rendered violin's pitch speaks a little after it,
+  // and the attack is placed there (its token starts at 1.152).
+  EXPECT_NE(atm.find("solo_1+0/1\t 1.196"), std::string::npos) << atm;
 
   // The take's range ends early: the notes after it are not followed.
   CliRun follow = run_cli("follow chorale chorale.000 --to 3+0/1");

@@ -66,7 +66,12 @@ class RenderedAlignment : public ::testing::Test {
       if (n == skip) continue;
       double error = score.solo[n].onset_secs - take_.onset_secs[k];
       EXPECT_LE(std::fabs(error), kWorst) << score.solo[n].name;
-      EXPECT_FLOAT_EQ(score.solo[n].onset_secs, frames_to_secs(score.solo[n].frame));
+      // Placed where its attack is heard: never before its token, always
+      // before the next note's.
+      EXPECT_GE(score.solo[n].onset_secs, frames_to_secs(score.solo[n].frame) - 1e-4) << score.solo[n].name;
+      if (n < follower.last_note) {
+        EXPECT_LT(score.solo[n].onset_secs, frames_to_secs(score.solo[n + 1].frame)) << score.solo[n].name;
+      }
       within += std::fabs(error) <= kTolerance;
       ++counted;
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/paths.h"
 #include "engine/core/settings.h"
 #include "engine/listening/alignment.h"
@@ -27,6 +28,7 @@
 #include "engine/listening/piece_listening.h"
 #include "engine/listening/tree_training.h"
 #include "engine/measure/follower_errors.h"
+#include "engine/score/note_times.h"
 #include "engine/score/piece.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/parse_files.h"
@@ -180,7 +182,8 @@ class RenderedTraining : public ::testing::Test {
     write_text(list_, text);
   }
 
-  // Aligns the take with the models in the registry: the notes within 50 ms.
+  // Aligns the take with the models in the registry: the notes whose token
+  // lies within 50 ms.
   int aligned_within_50ms() {
     EXPECT_TRUE(select_player_piece("default", "chorale"));
     EXPECT_EQ(read_piece((data_.root() + "scores/chorale/chorale").c_str(), take_folder().c_str()), 1);
@@ -192,6 +195,13 @@ class RenderedTraining : public ::testing::Test {
     EXPECT_TRUE(prepare_range(start, end));
     settings.accomp_on_speakers = 0;
     EXPECT_TRUE(align_take());
+    // The models' own placement, on the token grid, before the attack
+    // placement moves it to where the pitch speaks.
+    for (int n = follower.first_note; n <= follower.last_note; ++n) {
+      const SOLO_NOTE& note = score.solo[n];
+      place_solo_note(n, note.frame, static_cast<float>(note.frame),
+                      static_cast<float>(frames_to_secs(static_cast<double>(note.frame))));
+    }
     const FOLLOWER_ERRORS errors =
         follower_errors(read_true_onsets(take_file("truth")), follower.first_note, follower.last_note, true);
     return static_cast<int>(std::count_if(errors.offline.begin(), errors.offline.end(),
