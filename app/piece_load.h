@@ -30,3 +30,7 @@ struct PIECE_LOAD {
 // failed load leaves the new piece partly loaded. Some faults of a piece's
 // files stop the program instead.
 bool load_piece(const PIECE_LOAD& request, std::string* failure);
+
+// What the last load_piece() did without, for the musician: a damaged file
+// it read past, named, and what it used in its place; "" when nothing.
+const std::string& piece_load_warning();

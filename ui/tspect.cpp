@@ -478,6 +478,7 @@ void TSpect::FinishPieceLoad() {
   setWindowTitle(qs(selection.title) + " \u2014 Tembrook");
   refreshStatus();
   refreshMix();
+  if (!piece_load_warning().empty()) show_message(qs(piece_load_warning()));
 }
 
 void TSpect::RefreshView() {

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/read_file.h"
+#include "engine/listening/background.h"
 #include "engine/listening/model_files.h"
 
 std::vector<std::string> installed_instruments() {
@@ -37,11 +38,15 @@ bool use_player_listening_models(const std::string& player, const std::string& c
   return true;
 }
 
+const std::string& room_background_damage() { return background_damage(); }
+
 std::string measured_background_path() { return data_root() + "background.dat"; }
 
 std::string background_path() {
   struct stat st;
   const std::string measured = measured_background_path();
-  if (stat(measured.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return measured;
+  // Whatever stands there is the room measured, read (or refused, named)
+  // as such: a damaged one does not pass silently for the installation's.
+  if (stat(measured.c_str(), &st) == 0) return measured;
   return install_data_dir() + "background.dat";
 }

@@ -23,6 +23,10 @@ std::string player_instrument(const std::string& player, const std::string& chos
 // only for an instrument name that cannot name a folder.
 bool use_player_listening_models(const std::string& player, const std::string& chosen);
 
+// Why the room's levels the last set-up read were refused for the preset,
+// naming the file; "" when they were read or there was no file.
+const std::string& room_background_damage();
+
 // The room measured on this machine (the window's room test), kept in the
 // data root.
 std::string measured_background_path();

@@ -108,6 +108,8 @@ void callback_device_reset(bool records) {
   performance.captured_8k = 0;
 }
 
+void measure_callback_usage(bool on) { callback_device.usage_measured.store(on, std::memory_order_relaxed); }
+
 bool capture_full() {
   return performance.captured_8k.load(std::memory_order_relaxed) + BLOCK_8K > RECORDING_SAMPLES;
 }
@@ -175,9 +177,10 @@ void device_process(const int16_t* input, float* left, float* right, int n) {
       // steady_clock reads the vDSO: no system call, no lock.
       const auto began = std::chrono::steady_clock::now();
       for (int k = 0; k < HOP_PARTS; ++k) d.part_ns[k] = 0;
-      const THREAD_USAGE before = thread_usage();
+      const bool usage = d.usage_measured.load(std::memory_order_relaxed);
+      const THREAD_USAGE before = usage ? thread_usage() : THREAD_USAGE{};
       performance_callback(d.in_block, d.out_left, d.out_right);
-      const THREAD_USAGE after = thread_usage();
+      const THREAD_USAGE after = usage ? thread_usage() : THREAD_USAGE{};
       const int64_t cpu = after.cpu_ns - before.cpu_ns;
       const int64_t took = (std::chrono::steady_clock::now() - began).count();
       if (took > d.max_callback_ns.load(std::memory_order_relaxed)) {

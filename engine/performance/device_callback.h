@@ -48,6 +48,9 @@ struct CALLBACK_DEVICE {
   std::atomic<int32_t> slowest_major_faults{0};
   std::atomic<int32_t> slowest_preemptions{0};
   std::atomic<int64_t> slowest_part_ns[HOP_PARTS] = {};  // the slowest block's parts
+  // The CPU time, faults and preemptions above cost four system calls a
+  // block: read only when a run asks for them (measure_callback_usage).
+  std::atomic<bool> usage_measured{false};
   int64_t part_ns[HOP_PARTS] = {};  // this block's, written by performance_hop
 
   // Regrouping: the device's samples gather here until a block is whole;
@@ -61,6 +64,12 @@ struct CALLBACK_DEVICE {
 // Before a back-end starts: `performance.callback` (the regrouping, the
 // figures) and the callback's frame counts cleared.
 void callback_device_reset(bool records);
+
+// Whether the callback reads its thread's CPU time, page faults and
+// preemptions each block, for a long run's figures (the soak); off, they
+// stay 0 and the callback makes no system call of its own. Kept across
+// resets.
+void measure_callback_usage(bool on);
 
 // The driver's buffer of any size n: mono 16-bit input (null: silence) in,
 // stereo floats out. For the length of the call the calling thread is the

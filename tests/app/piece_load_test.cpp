@@ -108,3 +108,31 @@ TEST_F(PieceLoad, AFailedStageSaysWhich) {
     EXPECT_EQ(failure.substr(0, c.failure.size()), c.failure);
   }
 }
+
+TEST_F(PieceLoad, ADamagedRoomIsToldAndANoisyRecordingRefusedNamingTheFile) {
+  std::string failure;
+  ASSERT_TRUE(load_piece(request(true), &failure)) << failure;
+  EXPECT_EQ(piece_load_warning(), "");
+
+  // The room's levels only temper the listening: the piece loads with an
+  // average room, and the musician is told which file was passed over.
+  const std::string room = data_.root() + "background.dat";
+  write_text(room, "0.1 nan 0.3\n");
+  ASSERT_TRUE(load_piece(request(true), &failure)) << failure;
+  EXPECT_EQ(piece_load_warning().rfind(room + ": level 2 is not a number", 0), 0u) << piece_load_warning();
+  // Only a load that reads the room hears of it.
+  ASSERT_TRUE(load_piece(request(false), &failure)) << failure;
+  EXPECT_EQ(piece_load_warning(), "");
+  fs::remove(room);
+
+  // One byte before a 16-bit recording turns every sample after it into
+  // noise that would stop the rehearsal (from the first note, at 0.5 s):
+  // refused, with the likely cause.
+  const std::string raw = folder_ + "chorale.raw";
+  const std::string samples = read_text(raw);
+  write_text(raw, "x" + samples);
+  EXPECT_FALSE(load_piece(request(true), &failure));
+  EXPECT_EQ(failure.rfind(raw + ": the orchestra recording turns to loud noise at 0.5 s", 0), 0u) << failure;
+  EXPECT_NE(failure.find("odd number of bytes"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("decode-orchestra chorale"), std::string::npos) << failure;
+}

@@ -44,7 +44,9 @@ TEST(RoomSpectrum, IsTheMeanOfNormalisedFrameSpectraAndIgnoresLevelAndOffset) {
 
 TEST(RoomBackground, TheRoomMeasuredHereIsWhatTheListeningUses) {
   TempDataRoot data;
-  write_text(data.install() + "background.dat", std::string(NUM_BINS, '\n').replace(0, 4, "0.5\n"));
+  std::string installed = "0.5\n";
+  for (int k = 1; k < NUM_BINS; ++k) installed += "0.001\n";
+  write_text(data.install() + "background.dat", installed);
   use_untrained_models();
   EXPECT_FLOAT_EQ(background.spectrum[0], 0.5f);  // the installation's, with no room measured
 

@@ -100,8 +100,8 @@ std::map<std::string, std::string> files_of(const std::string& root) {
 
 class DamagedFiles : public ::testing::Test {
  protected:
-  // The demo piece with its orchestra's trained timing, and two aligned
-  // takes of the player "default".
+  // The demo piece with its orchestra's trained timing, two aligned takes
+  // of the player "default", and the room measured.
   static void SetUpTestSuite() {
     base_ = new TempDir;
     const std::string root = base_->file("root");
@@ -111,7 +111,8 @@ class DamagedFiles : public ::testing::Test {
         "{ TEMBROOK_CLI=" + std::string(TEMBROOK_CLI_PATH) + " " + TEMBROOK_SOURCE_DIR +
         "/tools/install-demo " + root + " && " + cli + "import-take demo " + solo + " && " + cli +
         "align demo demo.000 && " + cli + "align demo demo.001 && " + cli +
-        "players --add alice --instrument violin && " + cli + "train demo add demo.000 demo.001; } > " +
+        "players --add alice --instrument violin && " + cli + "train demo add demo.000 demo.001 && cp " +
+        TEMBROOK_SOURCE_DIR + "/data/background.dat " + root + "/; } > " +
         base_->file("install.txt") + " 2>&1";
     installed_ = std::system(command.c_str()) == 0;
   }
@@ -140,6 +141,11 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       {"scores/demo/demo.raw", EMPTY, "stretch demo --rate 0.8 OUT"},
       {"scores/demo/demo.raw", FOLDER, "stretch demo --rate 0.8 OUT"},
       {"scores/demo/demo.raw", FIFO, "oracle demo demo.001"},
+      // Bytes before the samples turn them to noise that would stop a rehearsal.
+      {"scores/demo/demo.raw", LONG_LINE, "rehearse demo --soloist demo.000 --out OUT"},
+      // A damaged room is an average room, said: the listening goes on.
+      {"background.dat", NAN_NUMBER, "follow demo demo.000", 0},
+      {"background.dat", FIFO, "follow demo demo.000", 0},
       // Training learns only from times that are numbers and go forward,
       // and the model it had stays.
       {"audio/default/demo/demo.000.atm", NAN_NUMBER, "train demo retrain"},

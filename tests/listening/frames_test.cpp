@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -174,22 +176,52 @@ TEST_F(Frames, BackwardPassReplaysTheForwardBangAndSlope) {
   set_feature_replay(false);
 }
 
-TEST_F(Frames, BackgroundFileReplacesThePresetAsFarAsItGoes) {
+TEST_F(Frames, BackgroundFileReplacesThePresetOnlyWhenWhole) {
   TempDir dir;
-  write_text(dir.file("background.dat"), "0.1 0.2\n0.3");
-  float preset_tail = background.spectrum[100];
+  std::string levels;
+  for (int k = 0; k < NUM_BINS; ++k) levels += std::to_string(0.001 * (k + 1)) + "\n";
+  write_text(dir.file("background.dat"), levels);
   load_background(dir.file("background.dat").c_str());
-  EXPECT_FLOAT_EQ(background.spectrum[0], 0.1f);
-  EXPECT_FLOAT_EQ(background.spectrum[2], 0.3f);
-  EXPECT_FLOAT_EQ(background.spectrum[100], preset_tail);
+  EXPECT_EQ(background_damage(), "");
+  EXPECT_FLOAT_EQ(background.spectrum[0], 0.001f);
+  EXPECT_FLOAT_EQ(background.spectrum[NUM_BINS - 1], 0.001f * NUM_BINS);
 
-  set_background_preset();
-  double sum = 0;
-  for (float b : background.spectrum) sum += b;
-  EXPECT_NEAR(sum, 1.0, 1e-5);
+  // Nothing there: the levels stay, with no word but the log's.
   log_capture_begin();
   load_background(dir.file("missing.dat").c_str());
   EXPECT_NE(std::string(log_capture_text()).find("(using preset)"), std::string::npos);
   log_capture_end();
-  EXPECT_FLOAT_EQ(background.spectrum[100], preset_tail);
+  EXPECT_EQ(background_damage(), "");
+  EXPECT_FLOAT_EQ(background.spectrum[0], 0.001f);
+
+  // Damaged: the preset, and the reason naming the file.
+  set_background_preset();
+  const float preset_head = background.spectrum[0];
+  const float preset_tail = background.spectrum[100];
+  const struct {
+    std::string text;
+    const char* said;
+  } damaged[] = {
+      {"0.1 0.2\n0.3", "only 3 of the 512 room levels"},
+      {levels.substr(0, levels.size() / 2), "only 256 of the 512 room levels"},
+      {levels + "0.5\n", "more than the 512 room levels"},
+      {levels + "\x01\x02", "more than the 512 room levels"},
+      {"0.1 nan 0.3", "level 2 is not a number from 0 to 1"},
+      {"0.1 0.2 -0.3", "level 3 is not a number from 0 to 1"},
+      {"0.1 1e308 0.3", "level 2 is not a number from 0 to 1"},
+      {std::string(100000, 'x') + "\n" + levels, "level 1 is not a number from 0 to 1"},
+  };
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.said);
+    write_text(dir.file("background.dat"), levels);
+    load_background(dir.file("background.dat").c_str());
+    write_text(dir.file("background.dat"), d.text);
+    load_background(dir.file("background.dat").c_str());
+    EXPECT_EQ(background_damage(), dir.file("background.dat") + ": " + d.said);
+    EXPECT_FLOAT_EQ(background.spectrum[0], preset_head);
+    EXPECT_FLOAT_EQ(background.spectrum[100], preset_tail);
+  }
+  std::filesystem::create_directory(dir.file("folder.dat"));
+  load_background(dir.file("folder.dat").c_str());
+  EXPECT_EQ(background_damage().rfind("couldn't read " + dir.file("folder.dat"), 0), 0u) << background_damage();
 }

@@ -146,7 +146,9 @@ TEST_F(Observation, PlayerModelsAreReadOrReplacedByTheUniformFallback) {
   make_folders(data.install() + "train/viola");
   write_text(data.install() + "train/viola/quant.dat", quant_text(4));
   write_text(data.install() + "train/viola/distribution.dat", kTwoTrees);
-  write_text(data.install() + "background.dat", "0.5");
+  std::string room = "0.5\n";
+  for (int k = 1; k < NUM_BINS; ++k) room += "0.001\n";
+  write_text(data.install() + "background.dat", room);
   log_capture_begin();
   EXPECT_TRUE(read_listening_models("viola"));
   log = log_capture_text();

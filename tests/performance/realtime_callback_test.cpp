@@ -7,6 +7,11 @@
 // calls.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +30,24 @@
 #include "tests/prediction/network_helpers.h"
 #include "tests/support/count_locks.h"
 #include "tests/support/count_malloc.h"
+
+// The system calls that read a thread's usage, counted on a watching thread.
+namespace usage_watch {
+thread_local bool watching = false;
+std::atomic<long> reads{0};
+}  // namespace usage_watch
+
+extern "C" int getrusage(int who, struct rusage* usage) {
+  static auto next = reinterpret_cast<int (*)(int, struct rusage*)>(dlsym(RTLD_NEXT, "getrusage"));
+  if (usage_watch::watching) usage_watch::reads.fetch_add(1);
+  return next(who, usage);
+}
+
+extern "C" int clock_gettime(clockid_t clock, struct timespec* time) {
+  static auto next = reinterpret_cast<int (*)(clockid_t, struct timespec*)>(dlsym(RTLD_NEXT, "clock_gettime"));
+  if (usage_watch::watching && clock == CLOCK_THREAD_CPUTIME_ID) usage_watch::reads.fetch_add(1);
+  return next(clock, time);
+}
 
 namespace {
 
@@ -112,6 +135,32 @@ TEST(RealtimeCallback, AHopAndATickWithObservationsTakeNoLockAndAllocateNothing)
   log_capture_end();
   vocoder_set_source(nullptr);
   audio_reset();
+}
+
+// The callback reads its thread's CPU time and faults only for a run that
+// asks for them: four system calls a block otherwise spent on every take.
+TEST(RealtimeCallback, ReadsItsThreadsUsageOnlyWhenAsked) {
+  if (!TEMBROOK_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizers intercept these functions themselves";
+  vocoder_set_source(nullptr);  // silence: the block's own work is not the point
+  performance_reset();
+  callback_device_reset(false);
+  std::vector<float> left(VOCODER_HOP), right(VOCODER_HOP);
+  auto blocks = [&](int n) {
+    const long before = usage_watch::reads.load();
+    usage_watch::watching = true;
+    for (int i = 0; i < n; ++i) device_process(nullptr, left.data(), right.data(), VOCODER_HOP);
+    usage_watch::watching = false;
+    return usage_watch::reads.load() - before;
+  };
+  EXPECT_EQ(blocks(10), 0);
+  EXPECT_EQ(callback_device.max_callback_cpu_ns.load(), 0);
+  EXPECT_GT(callback_device.max_callback_ns.load(), 0);  // the wall clock is still read
+
+  measure_callback_usage(true);
+  callback_device_reset(false);  // the choice outlives a reset
+  EXPECT_EQ(blocks(10), 10 * 4);
+  measure_callback_usage(false);
+  EXPECT_EQ(blocks(10), 0);
 }
 
 // The counter itself sees a lock taken on a watched thread.

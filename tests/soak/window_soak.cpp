@@ -44,6 +44,7 @@
 #include "app/players.h"
 #include "app/rehearsal.h"
 #include "engine/core/paths.h"
+#include "engine/performance/device_callback.h"
 #include "engine/score/score_model.h"
 #include "engine/takes/take_catalog.h"
 #include "engine/takes/take_state.h"
@@ -411,6 +412,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!start_server()) return 1;
+  // The columns of the callback's own CPU time, faults and preemptions.
+  measure_callback_usage(true);
   messages_record(true);
   create_forms();
   TSpect* spect = forms.Spect;

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <sndfile.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -569,6 +570,23 @@ class WindowTest : public QObject {
     QVERIFY(recorded_messages()[0].contains("Begin rehearsal"));
     QVERIFY(init_player("Clara") && load_selected_piece());
     spect->FinishPieceLoad();
+  }
+
+  // A damaged room measurement is named in a message; the piece loads all the same.
+  void aDamagedRoomIsToldAndThePieceStillLoads() {
+    const std::string room = data->root() + "background.dat";
+    write_text(room, "0.1 nan\n");
+    recorded_messages().clear();
+    forms.Scorex->show();
+    forms.Scorex->ListBox1->setCurrentRow(0);
+    forms.Scorex->OkClick();
+    std::remove(room.c_str());
+    QCOMPARE(recorded_messages().size(), 1);
+    QVERIFY2(recorded_messages()[0].startsWith(QString::fromStdString(room + ": level 2 is not a number")),
+             qPrintable(recorded_messages()[0]));
+    QCOMPARE(selection.tag, std::string("demo"));
+    QVERIFY(spect->ChoosePerf->isEnabled());
+    recorded_messages().clear();
   }
 
   // The start delay leaves the window answering; a key during the rehearsal

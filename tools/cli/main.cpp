@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/engine_init.h"
+#include "app/piece_load.h"
 #include "app/settings_files.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
@@ -128,12 +129,17 @@ int run(int argc, char** argv) {
     std::fputs(printable(recover_takes_at_start()).c_str(), stderr);
     lock.release();
   }
+  int status = 1;
   try {
-    return command->run(words);
+    status = command->run(words);
   } catch (const Stop& stop) {
     std::fprintf(stderr, "%s\n", stop.what());
-    return 1;
   }
+  // A file the piece's load did without is named after the command's own
+  // words, where the musician reads last.
+  if (!piece_load_warning().empty())
+    std::fprintf(stderr, "warning: %s\n", printable(piece_load_warning()).c_str());
+  return status;
 }
 
 }  // namespace
