@@ -10,6 +10,7 @@
 #include "engine/performance/api.h"
 #include "ui/dialogs/tpatience.h"
 #include "ui/forms.h"
+#include "ui/spectrogram_view.h"
 #include "ui/tspect.h"
 
 TProgress::TProgress(QWidget* parent) : QDialog(parent) {
