@@ -5,6 +5,7 @@
 #include "engine/prediction/timing_ops.h"
 #include "engine/takes/take_state.h"
 #include "ui/dialogs/torchestratimes.h"
+#include "ui/dialogs/tprogress.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
 #include "ui/tspect.h"

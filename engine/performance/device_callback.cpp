@@ -108,7 +108,7 @@ void callback_device_reset(bool records) {
   performance.captured_8k = 0;
 }
 
-void measure_callback_usage(bool on) { callback_device.usage_measured.store(on, std::memory_order_relaxed); }
+void measure_callback_usage(bool on) { performance.callback.usage_measured.store(on, std::memory_order_relaxed); }
 
 bool capture_full() {
   return performance.captured_8k.load(std::memory_order_relaxed) + BLOCK_8K > RECORDING_SAMPLES;

@@ -153,8 +153,8 @@ TEST(RealtimeCallback, ReadsItsThreadsUsageOnlyWhenAsked) {
     return usage_watch::reads.load() - before;
   };
   EXPECT_EQ(blocks(10), 0);
-  EXPECT_EQ(callback_device.max_callback_cpu_ns.load(), 0);
-  EXPECT_GT(callback_device.max_callback_ns.load(), 0);  // the wall clock is still read
+  EXPECT_EQ(performance.callback.max_callback_cpu_ns.load(), 0);
+  EXPECT_GT(performance.callback.max_callback_ns.load(), 0);  // the wall clock is still read
 
   measure_callback_usage(true);
   callback_device_reset(false);  // the choice outlives a reset
