@@ -30,4 +30,4 @@ bool save_rehearsal(const SAVE_CHOICE& choice) {
   return true;
 }
 
-TIMING_TRAINING_REPORT train_saved_take() { return train_on_verified_take(take.name); }
+TIMING_TRAINING_REPORT train_saved_take(std::atomic<float>* progress) { return train_on_verified_take(take.name, progress); }

@@ -32,5 +32,6 @@ std::string save_refusal(const SAVE_CHOICE& choice);
 bool save_rehearsal(const SAVE_CHOICE& choice);
 
 // The training step of "Save" for a training example: the take joins both
-// lists and the timing model is retrained (on the loaded piece).
-TIMING_TRAINING_REPORT train_saved_take();
+// lists and the timing model is retrained (on the loaded piece), `*progress`
+// moving from 0 to 1.
+TIMING_TRAINING_REPORT train_saved_take(std::atomic<float>* progress);

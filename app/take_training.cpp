@@ -11,9 +11,9 @@ void add_to_length_examples(const std::vector<std::string>& takes) {
 
 }  // namespace
 
-TIMING_TRAINING_REPORT train_on_verified_take(const std::string& take) {
+TIMING_TRAINING_REPORT train_on_verified_take(const std::string& take, std::atomic<float>* progress) {
   add_to_length_examples({take});
-  return use_take_for_training(take);
+  return use_take_for_training(take, progress);
 }
 
 TIMING_TRAINING_REPORT add_verified_takes(const std::vector<std::string>& takes, RAT from, RAT to) {

@@ -12,7 +12,8 @@
 // A take saved with its alignment verified and marked as a training example:
 // it joins both lists and the timing model is retrained from every listed
 // take.
-TIMING_TRAINING_REPORT train_on_verified_take(const std::string& take);
+// `*progress` (may be null) as the training goes, 0 ... 1.
+TIMING_TRAINING_REPORT train_on_verified_take(const std::string& take, std::atomic<float>* progress = nullptr);
 
 // Aligned takes added to both lists; the timing model takes one step on
 // the takes it now lists (components with no note between from and to are

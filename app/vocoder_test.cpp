@@ -9,11 +9,18 @@
 #include "platform/audio/portaudio_device.h"
 
 namespace {
-FILE_DEVICE device;
-bool device_open = false;
-PORTAUDIO_DEVICE card;
-bool card_open = false;
-ORCHESTRA_SOURCE source;
+
+// What the test plays on and from, from its start until it stops; stopping
+// closes whichever back-end it opened.
+struct VOCODER_TEST_OUTPUT {
+  FILE_DEVICE file;
+  bool file_open = false;
+  PORTAUDIO_DEVICE card;
+  bool card_open = false;
+  ORCHESTRA_SOURCE source;
+};
+VOCODER_TEST_OUTPUT output_of_test;
+
 }  // namespace
 
 bool start_vocoder_test(float rate, std::string* error) {
@@ -23,21 +30,22 @@ bool start_vocoder_test(float rate, std::string* error) {
     return false;
   }
   vocoder_init();
-  source = orchestra_source_of(audio.orchestra);
-  vocoder_set_source(&source);
+  VOCODER_TEST_OUTPUT& t = output_of_test;
+  t.source = orchestra_source_of(audio.orchestra);
+  vocoder_set_source(&t.source);
   const AUDIO_DEVICE* output = nullptr;
   if (window_device_is_sound_card()) {
     PORTAUDIO_DEVICE_SETTINGS settings;
     settings.device = window_device();
-    portaudio_device_init(&card, settings);
-    card_open = true;
-    output = &card.ops;
+    portaudio_device_init(&t.card, settings);
+    t.card_open = true;
+    output = &t.card.ops;
   } else {
     FILE_DEVICE_SETTINGS settings;
     settings.paced = true;
-    file_device_init(&device, settings);
-    device_open = true;
-    output = &device.ops;
+    file_device_init(&t.file, settings);
+    t.file_open = true;
+    output = &t.file.ops;
   }
   if (begin_vocoder_test(output, rate)) return true;
   stop_vocoder_test();
@@ -49,10 +57,11 @@ void change_vocoder_test_rate(float rate) { set_vocoder_test_rate(rate); }
 
 void stop_vocoder_test() {
   end_vocoder_test();
-  if (device_open) file_device_close(&device);
-  device_open = false;
-  if (card_open) portaudio_device_close(&card);
-  card_open = false;
+  VOCODER_TEST_OUTPUT& t = output_of_test;
+  if (t.file_open) file_device_close(&t.file);
+  t.file_open = false;
+  if (t.card_open) portaudio_device_close(&t.card);
+  t.card_open = false;
 }
 
 bool vocoder_test_playing() { return vocoder_test_running(); }

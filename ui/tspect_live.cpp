@@ -243,15 +243,17 @@ void TSpect::MetersClick() {
 
 void TSpect::RetrainClick() {
   if (busy || view.playing || score.num_solo == 0) return;
-  if (!run_job([] { return retrain_timing_model().trained ? 1 : 0; }, "Training prediction models ...",
-               &timing_training_progress))
+  std::atomic<float> progress{0};
+  if (!run_job([&progress] { return retrain_timing_model(&progress).trained ? 1 : 0; },
+               "Training prediction models ...", &progress))
     show_message("The timing model was not retrained: no take is listed as a training example.");
 }
 
 void TSpect::AccompTrainClick() {
   if (busy || view.playing || score.num_solo == 0) return;
-  if (!run_job([] { return train_accompaniment().trained ? 1 : 0; }, "Training the orchestra's own timing ...",
-               &timing_training_progress))
+  std::atomic<float> progress{0};
+  if (!run_job([&progress] { return train_accompaniment(&progress).trained ? 1 : 0; },
+               "Training the orchestra's own timing ...", &progress))
     show_message("The orchestra's timing could not be trained (see output.txt).");
 }
 

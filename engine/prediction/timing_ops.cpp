@@ -12,7 +12,6 @@
 #include "engine/prediction/training_examples.h"
 #include "engine/score/score_model.h"
 
-std::atomic<float> timing_training_progress{0};
 
 namespace {
 
@@ -38,13 +37,13 @@ void ensure_network() {
 }
 
 void train_network(const TRAINING_EXAMPLES& examples, int iterations, bool skip_outside, RAT from,
-                   RAT to, TIMING_TRAINING_REPORT* report) {
+                   RAT to, std::atomic<float>* progress, TIMING_TRAINING_REPORT* report) {
   BELIEF_NETWORK& bn = belief_network;
   report->examples = examples.take;
   log_line("components = %d\n", bn.num_components);
-  timing_training_progress = 0;
+  if (progress) *progress = 0;
   for (int c = 0; c < bn.num_components; ++c) {
-    timing_training_progress = static_cast<float>(c) / bn.num_components;
+    if (progress) *progress = static_cast<float>(c) / bn.num_components;
     COMPONENT& comp = bn.component[c];
     if (skip_outside && !component_in_range(comp, from, to)) {
       log_line("skipping training phrase %d since doesn't intersect cur examp\n", c);
@@ -69,8 +68,8 @@ void train_network(const TRAINING_EXAMPLES& examples, int iterations, bool skip_
 
 // Rebuilt from what the piece now loads, so that this network and every
 // later build agree.
-void finish(bool accomp_only, TIMING_TRAINING_REPORT* report) {
-  timing_training_progress = 1;
+void finish(bool accomp_only, std::atomic<float>* progress, TIMING_TRAINING_REPORT* report) {
+  if (progress) *progress = 1;
   write_trained_model(accomp_only);
   report->trained = true;
   report->written = accomp_only ? accomp_model_path() : player_model_path();
@@ -87,28 +86,29 @@ bool no_examples(const TRAINING_EXAMPLES& examples) {
 
 }  // namespace
 
-TIMING_TRAINING_REPORT add_takes_to_training(const std::vector<std::string>& takes, RAT from, RAT to) {
+TIMING_TRAINING_REPORT add_takes_to_training(const std::vector<std::string>& takes, RAT from, RAT to,
+                                             std::atomic<float>* progress) {
   if (!add_to_take_list(takes)) stop_program("couldn't write %s\n", take_list_path().c_str());
   TIMING_TRAINING_REPORT report;
   TRAINING_EXAMPLES examples = select_training_takes();
   if (no_examples(examples)) return report;
   ensure_network();
-  train_network(examples, ONE_STEP, true, from, to, &report);
-  finish(false, &report);
+  train_network(examples, ONE_STEP, true, from, to, progress, &report);
+  finish(false, progress, &report);
   return report;
 }
 
-TIMING_TRAINING_REPORT train_on_last_take(RAT from, RAT to) {
+TIMING_TRAINING_REPORT train_on_last_take(RAT from, RAT to, std::atomic<float>* progress) {
   TIMING_TRAINING_REPORT report;
   TRAINING_EXAMPLES examples = last_take_example();
   if (no_examples(examples)) return report;
   ensure_network();
-  train_network(examples, ONE_STEP, true, from, to, &report);
-  finish(false, &report);
+  train_network(examples, ONE_STEP, true, from, to, progress, &report);
+  finish(false, progress, &report);
   return report;
 }
 
-TIMING_TRAINING_REPORT retrain_timing_model() {
+TIMING_TRAINING_REPORT retrain_timing_model(std::atomic<float>* progress) {
   TIMING_TRAINING_REPORT report;
   TRAINING_EXAMPLES examples = select_training_takes();
   if (no_examples(examples)) return report;
@@ -117,25 +117,25 @@ TIMING_TRAINING_REPORT retrain_timing_model() {
     log_line("found d %s\n", accomp_model_path().c_str());
   belief_network.trained = start;
   build_network(start);
-  train_network(examples, FULL_TRAINING, false, WHOLE_PIECE_FROM, WHOLE_PIECE_TO, &report);
-  finish(false, &report);
+  train_network(examples, FULL_TRAINING, false, WHOLE_PIECE_FROM, WHOLE_PIECE_TO, progress, &report);
+  finish(false, progress, &report);
   return report;
 }
 
-TIMING_TRAINING_REPORT use_take_for_training(const std::string& take) {
+TIMING_TRAINING_REPORT use_take_for_training(const std::string& take, std::atomic<float>* progress) {
   if (!add_to_take_list({take})) stop_program("couldn't write %s\n", take_list_path().c_str());
-  return retrain_timing_model();
+  return retrain_timing_model(progress);
 }
 
-TIMING_TRAINING_REPORT train_accompaniment() {
+TIMING_TRAINING_REPORT train_accompaniment(std::atomic<float>* progress) {
   TIMING_TRAINING_REPORT report;
   TRAINING_EXAMPLES examples = accompaniment_example();
   belief_network.trained = TRAINED_MODEL{};
   // The recording's note times are the performance learnt here, not the
   // played times of an orchestra that follows.
   build_network(belief_network.trained, ACCOMP_AS_PERFORMANCE);
-  train_network(examples, FULL_TRAINING, false, WHOLE_PIECE_FROM, WHOLE_PIECE_TO, &report);
-  finish(true, &report);
+  train_network(examples, FULL_TRAINING, false, WHOLE_PIECE_FROM, WHOLE_PIECE_TO, progress, &report);
+  finish(true, progress, &report);
   return report;
 }
 

@@ -27,9 +27,8 @@ struct TIMING_TRAINING_REPORT {
   std::string written;  // the model file
 };
 
-// How far the operation running has come through the network's phrases,
-// 0 ... 1, for a progress bar on another thread.
-extern std::atomic<float> timing_training_progress;
+// Each training below moves `*progress` (the caller's, may be null) from 0
+// to 1 through the network's phrases, for a progress bar on another thread.
 
 // The whole piece, for operations that are not limited to a range.
 constexpr RAT WHOLE_PIECE_FROM{-1000000, 1};
@@ -39,23 +38,24 @@ constexpr RAT WHOLE_PIECE_TO{1000000, 1};
 // current network one iteration on the takes selected from the list,
 // skipping components with no note between `from` and `to`; writes the
 // player's model.
-TIMING_TRAINING_REPORT add_takes_to_training(const std::vector<std::string>& takes, RAT from, RAT to);
+TIMING_TRAINING_REPORT add_takes_to_training(const std::vector<std::string>& takes, RAT from, RAT to,
+                                             std::atomic<float>* progress = nullptr);
 
 // One iteration of the current network on the last listed take alone.
-TIMING_TRAINING_REPORT train_on_last_take(RAT from, RAT to);
+TIMING_TRAINING_REPORT train_on_last_take(RAT from, RAT to, std::atomic<float>* progress = nullptr);
 
 // Rebuilds the network from the accompaniment-only model (untrained when the
 // piece has none) and trains it five iterations on the takes selected from
 // the list; writes the player's model.
-TIMING_TRAINING_REPORT retrain_timing_model();
+TIMING_TRAINING_REPORT retrain_timing_model(std::atomic<float>* progress = nullptr);
 
 // A verified take becomes a training example: its name is added to the take
 // list and the model is retrained from every listed take.
-TIMING_TRAINING_REPORT use_take_for_training(const std::string& take);
+TIMING_TRAINING_REPORT use_take_for_training(const std::string& take, std::atomic<float>* progress = nullptr);
 
 // Rebuilds the network untrained and trains it five iterations on the
 // orchestra recording's note times; writes the accompaniment-only model.
-TIMING_TRAINING_REPORT train_accompaniment();
+TIMING_TRAINING_REPORT train_accompaniment(std::atomic<float>* progress = nullptr);
 
 // Forgets what the player taught the timing model of the loaded piece: the
 // player's model and the take list are deleted and the network is rebuilt

@@ -23,12 +23,16 @@
 
 namespace {
 
-std::mutex session_lock;
-int session_users = 0;
-// A stream whose device vanished may hang any later call into PortAudio's
-// teardown (JACK's host API waits for a server that is gone): once one was
-// left behind, PortAudio stays initialised for the rest of the process.
-bool left_behind = false;
+// PortAudio is initialised once for the process while anyone uses it.
+struct PA_SESSION {
+  std::mutex lock;
+  int users = 0;
+  // A stream whose device vanished may hang any later call into PortAudio's
+  // teardown (JACK's host API waits for a server that is gone): once one was
+  // left behind, PortAudio stays initialised for the rest of the process.
+  bool left_behind = false;
+};
+PA_SESSION session;
 
 // ALSA and JACK print to standard error while PortAudio probes devices that
 // are not there; their lines go to the log instead.
@@ -121,9 +125,9 @@ void pa_stream_run_block(PA_STREAM* s, const float* in, float* out_left, float* 
 }
 
 bool pa_acquire(std::string* error) {
-  std::lock_guard<std::mutex> hold(session_lock);
-  if (session_users > 0) {
-    ++session_users;
+  std::lock_guard<std::mutex> hold(session.lock);
+  if (session.users > 0) {
+    ++session.users;
     return true;
   }
   snd_lib_error_set_handler(alsa_to_log);
@@ -150,15 +154,15 @@ bool pa_acquire(std::string* error) {
   // PortAudio's JACK host API sets its own functions while it starts.
   jack_set_error_function(jack_to_log);
   jack_set_info_function(jack_to_log);
-  ++session_users;
+  ++session.users;
   return true;
 }
 
 void pa_release() {
-  std::lock_guard<std::mutex> hold(session_lock);
-  if (session_users == 0) return;
-  if (--session_users == 0 && !left_behind) Pa_Terminate();
-  if (left_behind) session_users = std::max(session_users, 1);
+  std::lock_guard<std::mutex> hold(session.lock);
+  if (session.users == 0) return;
+  if (--session.users == 0 && !session.left_behind) Pa_Terminate();
+  if (session.left_behind) session.users = std::max(session.users, 1);
 }
 
 std::vector<std::string> usable_devices() {
@@ -323,6 +327,6 @@ void pa_stream_close(PA_STREAM* s) {
   }
   closer.detach();
   log_line("the audio device did not close; it is left behind");
-  std::lock_guard<std::mutex> hold(session_lock);
-  left_behind = true;
+  std::lock_guard<std::mutex> hold(session.lock);
+  session.left_behind = true;
 }

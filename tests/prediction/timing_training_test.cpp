@@ -3,6 +3,7 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -96,15 +97,15 @@ std::vector<LAW_MEANS> laws_in(const std::string& path) {
 TEST(TimingTraining, EveryWayOfTrainingLearnsAHeldNote) {
   struct Case {
     const char* name;
-    TIMING_TRAINING_REPORT (*train)();
+    TIMING_TRAINING_REPORT (*train)(std::atomic<float>* progress);
     double within_ms;
   };
   // A single step from the written tempo goes most of the way; five go all.
   const Case cases[] = {
-      {"retrain on two takes", [] { return retrain_timing_model(); }, 50},
-      {"one step on the last take", [] { return train_on_last_take(WHOLE_PIECE_FROM, WHOLE_PIECE_TO); },
-       150},
-      {"the orchestra's own recording", [] { return train_accompaniment(); }, 50},
+      {"retrain on two takes", [](std::atomic<float>* p) { return retrain_timing_model(p); }, 50},
+      {"one step on the last take",
+       [](std::atomic<float>* p) { return train_on_last_take(WHOLE_PIECE_FROM, WHOLE_PIECE_TO, p); }, 150},
+      {"the orchestra's own recording", [](std::atomic<float>* p) { return train_accompaniment(p); }, 50},
   };
   for (const Case& c : cases) {
     PLAYER_PIECE piece(SMALL_PIECE(QUARTERS, QUARTERS));
@@ -115,8 +116,10 @@ TEST(TimingTraining, EveryWayOfTrainingLearnsAHeldNote) {
     // Untrained, the orchestra expects the written tempo and comes a second early.
     EXPECT_GT(miss_after_hold_ms(), 300) << c.name;
 
-    const TIMING_TRAINING_REPORT report = c.train();
+    std::atomic<float> progress{-1};  // the caller's counter, reaching 1 at the end
+    const TIMING_TRAINING_REPORT report = c.train(&progress);
     ASSERT_TRUE(report.trained) << c.name;
+    EXPECT_EQ(progress.load(), 1.0f) << c.name;
     piece.load();
     EXPECT_LT(miss_after_hold_ms(), c.within_ms) << c.name;
   }

@@ -91,7 +91,8 @@ void TAddTrain::SaveClick() {
     Label1->setText(TRAINING_LABEL);
     SaveButton->setEnabled(false);
     DontSaveButton->setEnabled(false);
-    run_job([] { return train_saved_take().trained ? 1 : 0; }, TRAINING_LABEL, &timing_training_progress);
+    std::atomic<float> progress{0};
+    run_job([&progress] { return train_saved_take(&progress).trained ? 1 : 0; }, TRAINING_LABEL, &progress);
     SaveButton->setEnabled(true);
     DontSaveButton->setEnabled(true);
     if (forms.Tempo && forms.Tempo->isVisible()) forms.Tempo->Refresh();

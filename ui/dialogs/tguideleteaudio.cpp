@@ -52,8 +52,9 @@ void Tguideleteaudio::YesClick() {
   }
   // The timing model learnt from the take: it learns again without it.
   if (gone.was_training) {
-    run_job([] { return retrain_timing_model().trained ? 1 : 0; }, "Training prediction models ...",
-            &timing_training_progress);
+    std::atomic<float> progress{0};
+    run_job([&progress] { return retrain_timing_model(&progress).trained ? 1 : 0; },
+            "Training prediction models ...", &progress);
     if (forms.Tempo && forms.Tempo->isVisible()) forms.Tempo->Refresh();
   }
   forms.Spect->ShowNoTake();

@@ -268,8 +268,9 @@ void TTempo::reloadPiece(const std::string& previous_marks) {
   const std::string failure = reload_with_marks(previous_marks);
   forms.Patience->End();
   if (!failure.empty()) show_message(QString::fromStdString(failure));
-  run_job([] { return retrain_timing_model().trained ? 1 : 0; }, "Training prediction models ...",
-          &timing_training_progress);
+  std::atomic<float> progress{0};
+  run_job([&progress] { return retrain_timing_model(&progress).trained ? 1 : 0; }, "Training prediction models ...",
+          &progress);
   window->PieceReloaded(shown);
   Refresh();
 }
