@@ -132,7 +132,11 @@ TEST_F(Follower, DecidesTheOnsetOnceNoLaterLagCanOvertakeIt) {
       {{0.3, 0.3}, false, 0, 0, false},  // 0.4 is still to come
       {{0.1, 0.7}, true, 1, frames_to_secs(std::sqrt(0.109375)), true},
       {{0.4, 0.4}, true, 0, 0.016, true},  // equal maxima: the smaller lag (the later token)
-      {{0.5, 0, 0, 0, 0.5}, true, 0, 0.064, false},
+      {{0.5, 0, 0, 0, 0.5}, true, 0, 0.064, false},  // half far off: no peak to hear
+      // Most of it at one peak, a little far off (a held note's bow change):
+      // heard, with the spread near the peak.
+      {{0.02, 0.1, 0.6, 0.1, 0, 0, 0, 0, 0.15}, true, 2,
+       frames_to_secs(std::sqrt(3.4 / 0.82 - (1.6 / 0.82) * (1.6 / 0.82))), true},
       {{0, 0, 0}, false, 0, 0, false},
   };
   for (const Case& c : cases) {
