@@ -1,4 +1,4 @@
-// One follower token's listening work: token_features, then the frame
+// One follower token's listening work (and, below, one attack's placement): token_features, then the frame
 // likelihood of every successor state of 250 hypotheses (the decoder's
 // kernel), on a recorded violin piece when the corpus is present, else on
 // a rendered melody. Each repetition is one token: the median and the 99th
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_stats.h"
+#include "engine/listening/attack.h"
 #include "engine/listening/background.h"
 #include "engine/listening/feature_registry.h"
 #include "engine/listening/features.h"
@@ -122,7 +123,33 @@ void BM_ListeningToken(benchmark::State& state) {
   state.SetLabel(piece.source);
 }
 
+// Placing one decided note's attack where its pitch speaks, with the whole
+// look-ahead heard (its most work): once per note, in the follower's step.
+void BM_AttackPlacement(benchmark::State& state) {
+  static Piece piece = make_bench_piece();
+  set_listening_signals(piece.solo.data(), nullptr, static_cast<int64_t>(piece.solo.size()));
+  size_t note = 0;
+  for (auto _ : state) {
+    note = note + 1 < piece.onsets.size() ? note + 1 : 1;
+    auto begin = std::chrono::steady_clock::now();
+    double secs = refine_attack_secs(piece.onsets[note] - 0.03, piece.onsets[note] + 1, piece.pitches[note],
+                                     piece.pitches[note - 1]);
+    auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(secs);
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+  }
+  state.SetLabel(piece.source);
+}
+
 }  // namespace
+
+BENCHMARK(BM_AttackPlacement)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(500)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p99", percentile_99)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_ListeningToken)
     ->UseManualTime()

@@ -20,6 +20,15 @@ constexpr double SHARED_HZ = 25;  // a harmonic this close to one of the previou
 
 double hz_of(int pitch) { return 440.0 * std::pow(2.0, (pitch - 69) / 12.0); }
 
+// The Hann window, built before main: the real-time path only reads it.
+struct HANN {
+  float w[WINDOW];
+  HANN() {
+    for (int i = 0; i < WINDOW; ++i) w[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / WINDOW));
+  }
+};
+const HANN hann;
+
 bool shared_harmonic(double hz, int previous_pitch) {
   if (previous_pitch <= 0 || previous_pitch >= REST_PITCH) return false;
   double f0 = hz_of(previous_pitch);
@@ -40,8 +49,7 @@ double pitch_db(int64_t c, int pitch, int previous_pitch) {
     for (int i = 0; i < WINDOW; ++i) {
       int64_t k = c - WINDOW / 2 + i;
       double x = k < 0 ? 0.0 : solo_sample(k);
-      double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / WINDOW);
-      double s0 = w * x + coeff * s1 - s2;
+      double s0 = hann.w[i] * x + coeff * s1 - s2;
       s2 = s1;
       s1 = s0;
     }

@@ -1,12 +1,13 @@
 // Real-time: refine_attack_secs allocates nothing, takes no lock, touches no
 // disk.
 //
-// Where a note's attack is heard. The token grid puts an onset where the
-// note's states begin, and on a soft bow attack that is well before the
-// pitch speaks (the placed onsets leaned early against the corpus's hand-
-// corrected onsets, not late). At a hop of 4 ms the onset moves to where the
-// note's own pitch comes within ATTACK_SPEAKS_DB of the strength it reaches
-// just after; never earlier than the grid put it.
+// Where a note's attack is heard, for the alignment and for the follower
+// (which sees only what has been heard so far). The token grid puts an
+// onset where the note's states begin, and on a soft bow attack that is
+// well before the pitch speaks (the placed onsets leaned early against the
+// corpus's hand-corrected onsets, not late). At a hop of 4 ms the onset
+// moves to where the note's own pitch comes within ATTACK_SPEAKS_DB of the
+// strength it reaches just after; never earlier than the grid put it.
 #pragma once
 
 constexpr double ATTACK_LOOK_BEFORE_SECS = 0.032;  // where the rise may start, before the grid's onset

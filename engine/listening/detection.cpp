@@ -235,6 +235,25 @@ ONSET_DECISION decide_onset(const double* entered, int lags) {
   if (variance < 0) variance = 0;
   d.std_secs = frames_to_secs(std::sqrt(variance));
   d.accurate = accurate_onset(d.std_secs);
+  if (d.accurate) return d;
+  // A peak that holds most of what entered is heard though the rest lies
+  // far off (a bow change in the held note before a re-struck repeat): its
+  // spread is the spread near it.
+  double near = 0;
+  mean = square = 0;
+  for (int i = std::max(0, d.lag - SHARP_ONSET_TOKENS); i <= d.lag + SHARP_ONSET_TOKENS && i < lags; ++i) {
+    near += entered[i];
+    mean += i * entered[i];
+    square += static_cast<double>(i) * i * entered[i];
+  }
+  if (!(near > HELD_PEAK_SHARE * total)) return d;
+  mean /= near;
+  variance = square / near - mean * mean;
+  double near_std = frames_to_secs(std::sqrt(variance > 0 ? variance : 0));
+  if (accurate_onset(near_std)) {
+    d.std_secs = near_std;
+    d.accurate = true;
+  }
   return d;
 }
 

@@ -28,7 +28,9 @@ struct ONSET_DECISION {
 
 // entered[i] is the posterior probability that the note began i tokens
 // ago, for the lags looked at so far. Decided once the lags still to come
-// could no longer overtake the most probable one.
+// could no longer overtake the most probable one. Heard (accurate) when
+// its spread is under MAX_STD_SECS_DETECT, or when more than HELD_PEAK_SHARE
+// of it lies within SHARP_ONSET_TOKENS of the peak, spread there so little.
 ONSET_DECISION decide_onset(const double* entered, int lags);
 
 // A sharp, confident onset, taken at once: more than SHARP_ONSET_SHARE of

@@ -33,6 +33,9 @@ constexpr double FINISHED_SHARE = 0.95;       // probability in the end state
 constexpr double SHARP_READY_SHARE = 0.75;
 constexpr double SHARP_ONSET_SHARE = 0.6;
 constexpr int SHARP_ONSET_TOKENS = 2;
+// A patient decision spread wide is heard when more than this share of
+// what entered lies within SHARP_ONSET_TOKENS of its peak.
+constexpr double HELD_PEAK_SHARE = 0.5;
 
 // Where the tokens come from, and what a step does with them.
 enum class FOLLOW_MODE : int {

@@ -4,7 +4,9 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/listening/attack.h"
 #include "engine/listening/follower.h"
+#include "engine/listening/graph.h"
 #include "engine/listening/tokens.h"
 #include "engine/score/note_times.h"
 
@@ -45,7 +47,18 @@ void report_note(int lag, bool accurate, float std_secs) {
   // The note began somewhere in the token where it was decided: its middle is
   // the best time (the token's start came out 15 ms early, median, on the
   // corpus, and drew the orchestra early with it).
-  float onset_secs = static_cast<float>((samples + FRAME_SAMPLES / 2.0) / ANALYSIS_RATE);
+  double onset = (samples + FRAME_SAMPLES / 2.0) / ANALYSIS_RATE;
+  if (lag < LOOKBACK_TOKENS) {
+    // Then where its pitch speaks, as far as it has been heard: on the
+    // signal's own time line, before the input latency is taken off.
+    const double latency = onset_samples(t, lag, false, 0) - samples;
+    const double heard_to = static_cast<double>((t + 1) * FRAME_SAMPLES - FRAME_SAMPLES / 2);
+    const int previous = n > 0 ? note_pitch(n - 1) : REST_PITCH;
+    onset = refine_attack_secs(onset + latency / ANALYSIS_RATE, heard_to / ANALYSIS_RATE, note_pitch(n),
+                               previous) -
+            latency / ANALYSIS_RATE;
+  }
+  float onset_secs = static_cast<float>(onset);
   float clock = detection_clock(t);
 
   bool heard = accurate || note.cue == 1 || note.cue == 2;

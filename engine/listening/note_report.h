@@ -2,8 +2,9 @@
 // touches no disk (it logs).
 //
 // The report of the awaited note once the follower has decided: its onset
-// (moved earlier by the input latency in live following; in seconds the
-// middle of its token, in tokens its start), whether it was heard, and for a
+// (moved earlier by the input latency in live following; in seconds where
+// its pitch speaks, the middle of its token at the earliest, in tokens its
+// token's start), whether it was heard, and for a
 // heard note the call into prediction.
 #pragma once
 

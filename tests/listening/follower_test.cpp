@@ -132,7 +132,11 @@ TEST_F(Follower, DecidesTheOnsetOnceNoLaterLagCanOvertakeIt) {
       {{0.3, 0.3}, false, 0, 0, false},  // 0.4 is still to come
       {{0.1, 0.7}, true, 1, frames_to_secs(std::sqrt(0.109375)), true},
       {{0.4, 0.4}, true, 0, 0.016, true},  // equal maxima: the smaller lag (the later token)
-      {{0.5, 0, 0, 0, 0.5}, true, 0, 0.064, false},
+      {{0.5, 0, 0, 0, 0.5}, true, 0, 0.064, false},  // half far off: no peak to hear
+      // Most of it at one peak, a little far off (a held note's bow change):
+      // heard, with the spread near the peak.
+      {{0.02, 0.1, 0.6, 0.1, 0, 0, 0, 0, 0.15}, true, 2,
+       frames_to_secs(std::sqrt(3.4 / 0.82 - (1.6 / 0.82) * (1.6 / 0.82))), true},
       {{0, 0, 0}, false, 0, 0, false},
   };
   for (const Case& c : cases) {
@@ -200,6 +204,7 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
       {FOLLOW_MODE::SYNTH, 0, 2, true, true, 1, 98 * 256, false},  // only cues reach prediction
       {FOLLOW_MODE::SYNTH, 1, 2, true, true, 1, 98 * 256, true},
   };
+  set_listening_signals(nullptr, nullptr, 0);  // silence: no attack moves the onset
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "mode " << static_cast<int>(c.mode) << " cue " << c.cue << " lag " << c.lag);
@@ -228,6 +233,33 @@ TEST_F(Follower, ReportsHeardNotesAndMovesThemByTheInputLatency) {
     }
   }
   EXPECT_NEAR(onset_samples(100, 2, true, 2048) / 8000, 98 * 0.032 - 0.0426667, 1e-6);
+}
+
+TEST_F(Follower, ReportsASoftAttackWhereItsPitchSpeaksAsFarAsItWasHeard) {
+  // Note 1's pitch rises from -40 dB at 3.14 s by 0.5 dB a millisecond; the
+  // follower decides at token 100, two tokens after the one it began in
+  // (middle 3.152 s), having heard to 3.216 s (the last window's middle).
+  // There it stands at -2 dB: within 10 dB from 3.196 s on.
+  const double f0 = 440 * std::pow(2.0, (note_pitch(1) - 69) / 12.0);
+  std::vector<int16_t> s(4 * 8000, 0);
+  for (size_t k = 3140 * 8; k < s.size(); ++k) {
+    double t = k / 8000.0;
+    double a = 3000 * std::pow(10, std::min(0.0, -40 + 500 * (t - 3.14)) / 20);
+    s[k] = static_cast<int16_t>(std::lround(a * (std::sin(2 * M_PI * f0 * t) + std::sin(4 * M_PI * f0 * t))));
+  }
+  set_listening_signals(s.data(), nullptr, static_cast<int64_t>(s.size()));
+  const double latency = 2048 / 48000.0;
+  for (FOLLOW_MODE mode : {FOLLOW_MODE::SYNTH, FOLLOW_MODE::LIVE}) {
+    init_follower(mode);
+    set_follower_input_latency(2048);
+    follower.t = 100;
+    follower.awaited = 1;
+    report_note(2, true, 0.01f);
+    const double shift = mode == FOLLOW_MODE::LIVE ? latency : 0;
+    EXPECT_NEAR(score.solo[1].online_onset_secs, 3.196 - shift, 0.008) << static_cast<int>(mode);
+    EXPECT_NEAR(score.solo[1].online_onset_tokens, (98 * 256 - shift * 8000) / 256, 1e-4) << "its token";
+  }
+  set_listening_signals(nullptr, nullptr, 0);
 }
 
 TEST_F(Follower, AGateHoldsItsNoteUntilItsAccompanimentNoteHasSounded) {
