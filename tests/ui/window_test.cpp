@@ -650,10 +650,15 @@ class WindowTest : public QObject {
     });
     watch.start(2);
     int jumped_to = -1;
+    bool focus_at_open = false, focus_after_save = false;
+    // Keys go where the focus is: the measure box, as in the window.
+    auto box_has_focus = [dialog] {
+      for (int i = 0; i < 50 && QApplication::focusWidget() != dialog->EditMeasJump; ++i) QTest::qWait(20);
+      return QApplication::focusWidget() == dialog->EditMeasJump;
+    };
     QTimer::singleShot(0, [&] {
-      // Keys where the focus is: the measure box, as in the window.
-      QWidget* focused = QApplication::focusWidget();
-      if (!focused || focused->window() != dialog) focused = dialog;
+      focus_at_open = box_has_focus();
+      QWidget* focused = dialog->EditMeasJump;
       for (char c : {'f', 'f', 'f'}) QTest::keyClick(focused, c);
       moved = dialog->view.current;
       frame = dialog->times.notes[moved].frame;
@@ -662,13 +667,16 @@ class WindowTest : public QObject {
       dialog->SaveButton->click();
       unsaved_after = dialog->unsaved();
       status = dialog->StatusLine->text();
-      QTest::keyClicks(dialog->EditMeasJump, "3");
-      QTest::keyClick(dialog->EditMeasJump, Qt::Key_Return);
+      focus_after_save = box_has_focus();
+      QTest::keyClicks(focused, "3");
+      QTest::keyClick(focused, Qt::Key_Return);
       jumped_to = score.measure[measure_of(dialog->times.notes[dialog->view.current].wholerat)].number;
       dialog->CloseButton->click();
     });
     spect->OrchestraTimes->trigger();
     watch.stop();
+    QVERIFY(focus_at_open);
+    QVERIFY(focus_after_save);
     QCOMPARE(moved, 2);
     QCOMPARE(jumped_to, 3);
     QVERIFY(fixed);

@@ -130,7 +130,9 @@ bool TOrchestraTimes::Open() {
   SpectBox->setSpectrogram(times.spectrogram);
   SpectBox->setEnabled(true);
   showCurrentNote();
-  setFocus();
+  // As in the main window the measure box has the focus: digits go there,
+  // every other key to the view.
+  EditMeasJump->setFocus();
   return true;
 }
 
@@ -254,6 +256,10 @@ void TOrchestraTimes::SaveClick() {
   SpectBox->setFrozen(true);  // its measure numbers are the score's, which the job rewrites
   const bool saved = forms.Spect->SaveOrchestraTimes(times, &report);
   SpectBox->setFrozen(false);
+  // Loading the piece again gave the main window the focus; the keys
+  // belong here while this is open.
+  activateWindow();
+  EditMeasJump->setFocus();
   if (saved) {
     for (size_t k = 0; k < times.notes.size(); ++k) {
       times.opened_frames[k] = times.notes[k].frame;
