@@ -159,7 +159,7 @@ void orchestra_playback_open(const TAKE_VIEW& v, int frame) {
   window_playback_reached.store(p.position, std::memory_order_relaxed);
 }
 
-ORCHESTRA_TIMES_SAVED save_orchestra_times(const ORCHESTRA_TIMES& times) {
+ORCHESTRA_TIMES_SAVED save_orchestra_times(const ORCHESTRA_TIMES& times, std::atomic<float>* progress) {
   ORCHESTRA_TIMES_SAVED saved;
   if (static_cast<int>(times.notes.size()) != score.num_accomp) {
     saved.failure = "The piece changed since its orchestra's note times were opened";
@@ -178,7 +178,7 @@ ORCHESTRA_TIMES_SAVED save_orchestra_times(const ORCHESTRA_TIMES& times) {
     return saved;
   }
   try {
-    saved.timing_model = train_accompaniment().written;
+    saved.timing_model = train_accompaniment(progress).written;
   } catch (const Stop& stop) {
     saved.failure = stop.what();
   }

@@ -8,6 +8,7 @@
 // timing model learns from the new times.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -49,4 +50,4 @@ struct ORCHESTRA_TIMES_SAVED {
 // orchestra times, then its parse, then learns the accompaniment-only
 // model from them. It rewrites the loaded piece's state: the window draws
 // none of it meanwhile and loads the piece again afterwards.
-ORCHESTRA_TIMES_SAVED save_orchestra_times(const ORCHESTRA_TIMES& times);
+ORCHESTRA_TIMES_SAVED save_orchestra_times(const ORCHESTRA_TIMES& times, std::atomic<float>* progress = nullptr);

@@ -26,12 +26,13 @@ bool TSpect::SaveOrchestraTimes(const ORCHESTRA_TIMES& times, QString* report) {
   const std::string shown_tag = selection.tag;
   const QString shown_take = take_loaded() ? QString(take.name) : QString();
   ORCHESTRA_TIMES_SAVED saved;
+  std::atomic<float> progress{0};
   const bool ok = run_job(
-      [&times, &saved] {
-        saved = save_orchestra_times(times);
+      [&times, &saved, &progress] {
+        saved = save_orchestra_times(times, &progress);
         return saved.failure.empty() ? 1 : 0;
       },
-      "Saving the orchestra's note times and learning its timing ...", &timing_training_progress);
+      "Saving the orchestra's note times and learning its timing ...", &progress);
   // The job rebuilt the timing model from the orchestra alone: the piece
   // is loaded again with the player's own.
   choose_piece(shown_tag);
