@@ -29,6 +29,9 @@ float entry_read(float orchestra_hops, float note_hops, float rate) {
   return (displacement_at_note(rate) + orchestra_hops - note_hops * (1 - rate)) / rate;
 }
 
+// The hops ahead of a note read at rate 1, at this rate.
+float lead_hops(float rate) { return ATTACK_LEAD_HOPS + ATTACK_FAST_LEAD_HOPS * clamp((rate - 1) * 4, 0, 1); }
+
 ATTACK_STEP follow(ATTACK_PATH* path, ATTACK_TIMES times, float read, int32_t note, bool starts) {
   path->in_attack = note >= 0;
   path->note = note;
@@ -56,16 +59,17 @@ ATTACK_STEP attack_step(ATTACK_PATH* path, ATTACK_TIMES times, float x, bool pha
 
   // Between attacks: steer towards the displacement the next one starts with.
   const float* end = times.secs + times.count;
-  const float* next = std::upper_bound(times.secs, end, (last + ATTACK_LEAD_HOPS) * HOP_SECS);
+  const float lead = lead_hops(rate);
+  const float* next = std::upper_bound(times.secs, end, (last + lead) * HOP_SECS);
   const float entry_displacement =
-      clamp((rate - 1) * (0.5f + ATTACK_LEAD_HOPS), -ATTACK_MAX_DISPLACEMENT_HOPS, ATTACK_MAX_DISPLACEMENT_HOPS);
+      clamp((rate - 1) * (0.5f + lead), -ATTACK_MAX_DISPLACEMENT_HOPS, ATTACK_MAX_DISPLACEMENT_HOPS);
   const float displacement = last - last_x;
   const float target = next != end ? entry_displacement : 0.0f;
   const float steered = x + displacement + clamp(target - displacement, -ATTACK_STEER_PER_HOP, ATTACK_STEER_PER_HOP);
   if (next == end) return follow(path, times, steered, -1, false);
 
   const float note = *next / HOP_SECS;
-  if (steered < note - ATTACK_LEAD_HOPS) return follow(path, times, steered, -1, false);
+  if (steered < note - lead) return follow(path, times, steered, -1, false);
   const float entry = entry_read(x, note, rate);
   if (std::fabs(entry - steered) <= ENTRY_TOLERANCE_HOPS && std::fabs(entry - x) <= ATTACK_MAX_DISPLACEMENT_HOPS &&
       entry < note)

@@ -20,8 +20,14 @@
 
 // Hops of the read position around a note time that go at rate 1: the frames
 // whose windows reach 40 ms either side of the attack, and the one whose
-// magnitudes come a hop before its phases.
+// magnitudes come a hop before its phases. Ahead of the note up to one hop
+// more as the recording goes faster than the output (a whole one from rate
+// 1.25): the frames from before the phases were reset overlap the next three
+// hops, and where they reach the 40 ms before the attack the sound fading
+// out there dips; with the hard steering between notes at fast rates that
+// sharpened attacks beyond the recording's own.
 constexpr float ATTACK_LEAD_HOPS = 4.0f;
+constexpr float ATTACK_FAST_LEAD_HOPS = 1.0f;
 constexpr float ATTACK_TAIL_HOPS = 5.0f;
 // How far the read position may stray from the orchestra time; beyond it
 // (very fast or slow rates, dense notes) an attack is stretched like the rest.
