@@ -34,11 +34,18 @@
 #include "platform/audio/portaudio_device.h"
 
 namespace {
-FILE_DEVICE file_device;
-bool file_device_open = false;
-PORTAUDIO_DEVICE sound_card;
-bool sound_card_open = false;
-ORCHESTRA_SOURCE source;
+
+// What a rehearsal plays on and from: the back-end chosen for it, open until
+// released, and the orchestra source the vocoder reads while it runs.
+struct REHEARSAL_OUTPUT {
+  FILE_DEVICE file;
+  bool file_open = false;
+  PORTAUDIO_DEVICE card;
+  bool card_open = false;
+  ORCHESTRA_SOURCE source;
+};
+REHEARSAL_OUTPUT output_of_rehearsal;
+
 }  // namespace
 
 float live_output_gain(const ORCHESTRA_AUDIO& orchestra, const MIX_MODE& mix) {
@@ -58,8 +65,9 @@ bool start_rehearsal(const AUDIO_DEVICE* device, bool realtime, const PRACTICE& 
   build_trees_in_range(take.range.start, take.range.end);
   apply_live_options();
   prepare_performance_tables();
-  source = orchestra_source_of(audio.orchestra);
-  vocoder_set_source(&source);
+  REHEARSAL_OUTPUT& r = output_of_rehearsal;
+  r.source = orchestra_source_of(audio.orchestra);
+  vocoder_set_source(&r.source);
   PERFORMANCE_REQUEST request;
   request.start_pos = take.range.start;
   request.end_pos = take.range.end;
@@ -123,6 +131,7 @@ REHEARSAL_DISPLAY rehearsal_display() {
 
 const AUDIO_DEVICE* rehearsal_device(std::string* error) {
   release_rehearsal_device();
+  REHEARSAL_OUTPUT& r = output_of_rehearsal;
   const char* soloist = std::getenv("TEMBROOK_SOLOIST");
   if (soloist && *soloist) {
     // A recording played in as the microphone.
@@ -132,9 +141,9 @@ const AUDIO_DEVICE* rehearsal_device(std::string* error) {
     settings.paced = !(paced && std::string(paced) == "0");
     // The soloist comes in after the count-in, as a player would.
     settings.soloist_start = -count_in_length(range_count_in(practice));
-    file_device_init(&file_device, settings);
-    file_device_open = true;
-    return &file_device.ops;
+    file_device_init(&r.file, settings);
+    r.file_open = true;
+    return &r.file.ops;
   }
   const std::vector<std::string> offered = offered_audio_devices();
   const std::string kept = read_device_choice(drivers_path()).chosen;
@@ -152,21 +161,23 @@ const AUDIO_DEVICE* rehearsal_device(std::string* error) {
   }
   PORTAUDIO_DEVICE_SETTINGS settings;
   settings.device = window_device();
-  portaudio_device_init(&sound_card, settings);
-  sound_card_open = true;
-  return &sound_card.ops;
+  portaudio_device_init(&r.card, settings);
+  r.card_open = true;
+  return &r.card.ops;
 }
 
 std::string rehearsal_device_failure() {
-  if (file_device_open && !file_device.error.empty()) return file_device.error;
+  const REHEARSAL_OUTPUT& r = output_of_rehearsal;
+  if (r.file_open && !r.file.error.empty()) return r.file.error;
   return "Couldn't access audio device.";
 }
 
 void release_rehearsal_device() {
-  if (file_device_open) file_device_close(&file_device);
-  file_device_open = false;
-  if (sound_card_open) portaudio_device_close(&sound_card);
-  sound_card_open = false;
+  REHEARSAL_OUTPUT& r = output_of_rehearsal;
+  if (r.file_open) file_device_close(&r.file);
+  r.file_open = false;
+  if (r.card_open) portaudio_device_close(&r.card);
+  r.card_open = false;
 }
 
 namespace {
