@@ -152,13 +152,19 @@ int window_playback_frame() {
 
 namespace {
 
-PA_STREAM playback_stream;
-bool playback_open = false;
-std::atomic<bool> playback_ended{false};
+// The sound card the window plays a take on, open until closed; the
+// callback marks where the take ran out.
+struct TAKE_PLAYBACK_DEVICE {
+  PA_STREAM stream;
+  bool open = false;
+  std::atomic<bool> ended{false};
+};
+TAKE_PLAYBACK_DEVICE playback_device;
 
 // Real-time: the renderer reads the take already in memory.
-void playback_process(void*, const int16_t*, float* left, float* right, int n) {
-  if (window_playback_render(left, right, n) < n) playback_ended.store(true, std::memory_order_relaxed);
+void playback_process(void* user, const int16_t*, float* left, float* right, int n) {
+  auto* d = static_cast<TAKE_PLAYBACK_DEVICE*>(user);
+  if (window_playback_render(left, right, n) < n) d->ended.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -166,14 +172,15 @@ void playback_process(void*, const int16_t*, float* left, float* right, int n) {
 bool take_playback_device_open() {
   take_playback_device_close();
   if (!window_device_is_sound_card()) return false;
-  playback_ended = false;
+  TAKE_PLAYBACK_DEVICE& d = playback_device;
+  d.ended = false;
   PA_STREAM_SETTINGS s;
   s.device = window_device();
   s.inputs = 0;
   s.outputs = 2;
-  if (!pa_stream_open(&playback_stream, s, playback_process, nullptr)) return false;
-  playback_open = true;
-  if (!pa_stream_start(&playback_stream)) {
+  if (!pa_stream_open(&d.stream, s, playback_process, &d)) return false;
+  d.open = true;
+  if (!pa_stream_start(&d.stream)) {
     take_playback_device_close();
     return false;
   }
@@ -181,10 +188,12 @@ bool take_playback_device_open() {
 }
 
 bool take_playback_device_feed() {
-  return playback_open && !playback_ended.load(std::memory_order_relaxed) && pa_stream_alive(&playback_stream);
+  TAKE_PLAYBACK_DEVICE& d = playback_device;
+  return d.open && !d.ended.load(std::memory_order_relaxed) && pa_stream_alive(&d.stream);
 }
 
 void take_playback_device_close() {
-  if (playback_open) pa_stream_close(&playback_stream);
-  playback_open = false;
+  TAKE_PLAYBACK_DEVICE& d = playback_device;
+  if (d.open) pa_stream_close(&d.stream);
+  d.open = false;
 }
