@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <sndfile.h>
@@ -16,8 +17,9 @@
 
 namespace {
 
-std::string device_of_run;
-bool device_known = false;
+// The device the window uses this run: the saved choice while it is still
+// offered, else the first offered, until the user picks another.
+std::optional<std::string> device_of_run;
 
 // The clip, whole in memory; the callback reads it, the window's thread
 // watches how far it got.
@@ -75,18 +77,16 @@ bool audio_device_choice_due() {
 }
 
 const std::string& window_device() {
-  if (!device_known) {
+  if (!device_of_run) {
     const std::vector<std::string> offered = offered_audio_devices();
     const DEVICE_CHOICE choice = read_device_choice(drivers_path());
     device_of_run = choice_is_current(choice, offered) ? choice.chosen : offered.front();
-    device_known = true;
   }
-  return device_of_run;
+  return *device_of_run;
 }
 
 void set_window_device(const std::string& device) {
   device_of_run = device;
-  device_known = true;
 }
 
 bool window_device_is_sound_card() { return window_device() != FILE_DEVICE_ENTRY; }
