@@ -35,10 +35,14 @@ struct SETUP_RUN {
   double step_energy = 0;
 };
 
-// Its buffers are large; one test at a time.
-LEVEL_RECORDER recorder;
-SETUP_RUN run;
-float audio_quantile = 0;
+// The set-up's tests: one at a time, as the recorder's buffers are large;
+// the loudness test's quantile stays for the feedback test that follows.
+struct SOUND_SETUP {
+  LEVEL_RECORDER recorder;
+  SETUP_RUN run;
+  float audio_quantile = 0;
+};
+SOUND_SETUP setup;
 
 }  // namespace
 
@@ -66,9 +70,9 @@ float decibels_below_full_scale(float peak) { return peak > 0 ? 20 * std::log10(
 
 // The frames' peaks from `from` up to `to`, their 0.9 quantile.
 float quantile_of(int from, int to) {
-  from = std::clamp(from, 0, static_cast<int>(run.peaks.size()));
-  to = std::clamp(to, from, static_cast<int>(run.peaks.size()));
-  return peak_quantile(std::vector<float>(run.peaks.begin() + from, run.peaks.begin() + to));
+  from = std::clamp(from, 0, static_cast<int>(setup.run.peaks.size()));
+  to = std::clamp(to, from, static_cast<int>(setup.run.peaks.size()));
+  return peak_quantile(std::vector<float>(setup.run.peaks.begin() + from, setup.run.peaks.begin() + to));
 }
 
 void room_result(SETUP_RESULT* result) {
@@ -79,7 +83,7 @@ void room_result(SETUP_RESULT* result) {
     result->message = "The room test stopped before it was over.";
     return;
   }
-  const std::vector<float> spectrum = room_spectrum(recorder.solo_8k.data() + quiet_from * FRAME_SAMPLES,
+  const std::vector<float> spectrum = room_spectrum(setup.recorder.solo_8k.data() + quiet_from * FRAME_SAMPLES,
                                                     quiet_to - quiet_from);
   if (spectrum.empty()) {
     result->message = "The microphone gave only silence: is it connected and switched on?";
@@ -101,102 +105,102 @@ void room_result(SETUP_RESULT* result) {
 }  // namespace
 
 bool setup_test_start(SETUP_TEST test, const std::string& device, std::string* why) {
-  if (run.test != SETUP_TEST::NONE) setup_test_stop("");
-  run = SETUP_RUN{};
-  run.device = device;
-  run.mixer = mixer_for_device(device);
+  if (setup.run.test != SETUP_TEST::NONE) setup_test_stop("");
+  setup.run = SETUP_RUN{};
+  setup.run.device = device;
+  setup.run.mixer = mixer_for_device(device);
   std::vector<int16_t> play;
   switch (test) {
     case SETUP_TEST::NONE:
       return false;
     case SETUP_TEST::LOUDNESS:
-      run.length = LOUDNESS_FRAMES;
+      setup.run.length = LOUDNESS_FRAMES;
       break;
     case SETUP_TEST::FEEDBACK:
       if (!read_balance_check(&play)) {
         *why = "Couldn't access audio test file";
         return false;
       }
-      run.length = static_cast<int>(play.size() * 2 / 3072);
+      setup.run.length = static_cast<int>(play.size() * 2 / 3072);
       break;
     case SETUP_TEST::SOUND_CHECK:
-      if (!read_calibration(device, run.levels)) {
+      if (!read_calibration(device, setup.run.levels)) {
         *why = "The microphone's volume steps are not calibrated for " + device + " yet.";
         return false;
       }
-      set_mic_volume(run.mixer, 0.10f);
-      run.length = LOUDNESS_FRAMES;
+      set_mic_volume(setup.run.mixer, 0.10f);
+      setup.run.length = LOUDNESS_FRAMES;
       break;
     case SETUP_TEST::CALIBRATION: {
       // Steps the mixer cannot set would all measure alike, and the sound
       // check would then choose nonsense.
       std::vector<MIXER_CONTROL> controls;
-      if (!read_mixer_controls(run.mixer, &controls) || mic_volume_plan(controls, 1.0f).empty()) {
+      if (!read_mixer_controls(setup.run.mixer, &controls) || mic_volume_plan(controls, 1.0f).empty()) {
         *why = NO_MIC_VOLUME;
         return false;
       }
-      set_mic_volume(run.mixer, index2micvol(0) / 100.0f);
-      run.length = MIC_STEPS * (CALIBRATION_SETTLE + CALIBRATION_MEASURED);
+      set_mic_volume(setup.run.mixer, index2micvol(0) / 100.0f);
+      setup.run.length = MIC_STEPS * (CALIBRATION_SETTLE + CALIBRATION_MEASURED);
       break;
     }
     case SETUP_TEST::ROOM:
       play = room_test_sound();
-      run.length = ROOM_QUIET_FRAMES + ROOM_NOISE_FRAMES;
+      setup.run.length = ROOM_QUIET_FRAMES + ROOM_NOISE_FRAMES;
       break;
   }
-  run.playing = !play.empty();
-  run.peaks.reserve(static_cast<size_t>(run.length));
-  if (!recorder_start(&recorder, device, run.length + 10, std::move(play))) {
-    log_line("%s", recorder.stream.error.c_str());
+  setup.run.playing = !play.empty();
+  setup.run.peaks.reserve(static_cast<size_t>(setup.run.length));
+  if (!recorder_start(&setup.recorder, device, setup.run.length + 10, std::move(play))) {
+    log_line("%s", setup.recorder.stream.error.c_str());
     *why = SAMPLING_PROBLEM;
-    run = SETUP_RUN{};
+    setup.run = SETUP_RUN{};
     return false;
   }
-  run.test = test;
+  setup.run.test = test;
   return true;
 }
 
 SETUP_PROGRESS setup_test_poll() {
   SETUP_PROGRESS p;
-  p.test = run.test;
-  if (run.test == SETUP_TEST::NONE) return p;
-  const int ready = std::min(recorder_frames(recorder), run.length);
+  p.test = setup.run.test;
+  if (setup.run.test == SETUP_TEST::NONE) return p;
+  const int ready = std::min(recorder_frames(setup.recorder), setup.run.length);
   constexpr int STEP = CALIBRATION_SETTLE + CALIBRATION_MEASURED;
-  for (int f = static_cast<int>(run.peaks.size()); f < ready; ++f) {
-    run.peaks.push_back(recorder_frame_peak(recorder, f));
-    if (run.test != SETUP_TEST::CALIBRATION) continue;
-    if (f % STEP >= CALIBRATION_SETTLE) run.step_energy += recorder_frame_energy(recorder, f);
+  for (int f = static_cast<int>(setup.run.peaks.size()); f < ready; ++f) {
+    setup.run.peaks.push_back(recorder_frame_peak(setup.recorder, f));
+    if (setup.run.test != SETUP_TEST::CALIBRATION) continue;
+    if (f % STEP >= CALIBRATION_SETTLE) setup.run.step_energy += recorder_frame_energy(setup.recorder, f);
     if (f % STEP == STEP - 1) {
       const int step = f / STEP;
-      run.levels[step] = static_cast<float>(run.step_energy);
-      run.step_energy = 0;
-      if (step + 1 < MIC_STEPS) set_mic_volume(run.mixer, index2micvol(step + 1) / 100.0f);
+      setup.run.levels[step] = static_cast<float>(setup.run.step_energy);
+      setup.run.step_energy = 0;
+      if (step + 1 < MIC_STEPS) set_mic_volume(setup.run.mixer, index2micvol(step + 1) / 100.0f);
     }
   }
-  p.frames = static_cast<int>(run.peaks.size());
-  p.done = run.length > 0 ? static_cast<float>(p.frames) / run.length : 1;
-  p.level = run.peaks.empty() ? INFINITY : meter_level(run.peaks.back());
-  const bool ended = p.frames >= run.length || !recorder_alive(&recorder);
+  p.frames = static_cast<int>(setup.run.peaks.size());
+  p.done = setup.run.length > 0 ? static_cast<float>(p.frames) / setup.run.length : 1;
+  p.level = setup.run.peaks.empty() ? INFINITY : meter_level(setup.run.peaks.back());
+  const bool ended = p.frames >= setup.run.length || !recorder_alive(&setup.recorder);
   p.running = !ended;
   return p;
 }
 
-bool setup_test_running() { return run.test != SETUP_TEST::NONE; }
+bool setup_test_running() { return setup.run.test != SETUP_TEST::NONE; }
 
 SETUP_RESULT setup_test_stop(const std::string& player) {
   setup_test_poll();
   SETUP_RESULT result;
-  result.test = run.test;
-  if (run.test == SETUP_TEST::NONE) return result;
-  const bool alive = recorder_alive(&recorder);
-  recorder_stop(&recorder);
-  result.frames = static_cast<int>(run.peaks.size());
+  result.test = setup.run.test;
+  if (setup.run.test == SETUP_TEST::NONE) return result;
+  const bool alive = recorder_alive(&setup.recorder);
+  recorder_stop(&setup.recorder);
+  result.frames = static_cast<int>(setup.run.peaks.size());
   if (result.frames == 0) {
     result.message = alive ? "Nothing was recorded." : SAMPLING_PROBLEM;
-    run = SETUP_RUN{};
+    setup.run = SETUP_RUN{};
     return result;
   }
-  switch (run.test) {
+  switch (setup.run.test) {
     case SETUP_TEST::NONE:
       break;
     case SETUP_TEST::LOUDNESS:
@@ -204,36 +208,36 @@ SETUP_RESULT setup_test_stop(const std::string& player) {
       log_line("audio_quantile = %f", result.quantile);
       if (result.quantile < 1e-10f) {
         result.message = NOT_STRONG_ENOUGH;
-        audio_quantile = 0;
+        setup.audio_quantile = 0;
       } else {
-        audio_quantile = result.quantile;
+        setup.audio_quantile = result.quantile;
         result.ok = true;
       }
       break;
     case SETUP_TEST::FEEDBACK:
       result.quantile = quantile_of(0, result.frames);
-      result.score = feedback_score(audio_quantile, result.quantile);
+      result.score = feedback_score(setup.audio_quantile, result.quantile);
       log_line("feedback_quantile = %f score = %f", result.quantile, result.score);
-      result.ok = audio_quantile > 0;
+      result.ok = setup.audio_quantile > 0;
       if (!result.ok) result.message = NOT_STRONG_ENOUGH;
       break;
     case SETUP_TEST::SOUND_CHECK:
       result.quantile = quantile_of(0, result.frames);
-      result.mic_percent = sound_check_percent(run.levels, result.quantile);
+      result.mic_percent = sound_check_percent(setup.run.levels, result.quantile);
       if (result.mic_percent < 0) {
         result.message = NOT_STRONG_ENOUGH;
       } else if (!write_mic_level(player, result.mic_percent)) {
         result.message = "couldn't write the microphone level of " + player;
       } else {
         log_line("mic lev = %d", result.mic_percent);
-        set_mic_volume(run.mixer, result.mic_percent / 100.0f);
+        set_mic_volume(setup.run.mixer, result.mic_percent / 100.0f);
         result.ok = true;
       }
       break;
     case SETUP_TEST::CALIBRATION:
-      if (result.frames < run.length) {
+      if (result.frames < setup.run.length) {
         result.message = "The calibration stopped before it was over.";
-      } else if (!write_calibration(run.device, run.levels)) {
+      } else if (!write_calibration(setup.run.device, setup.run.levels)) {
         result.message = "couldn't write " + calibration_path();
       } else {
         log_line("record thread finished");
@@ -244,11 +248,11 @@ SETUP_RESULT setup_test_stop(const std::string& player) {
       room_result(&result);
       break;
   }
-  run = SETUP_RUN{};
+  setup.run = SETUP_RUN{};
   return result;
 }
 
-float loudness_quantile() { return audio_quantile; }
+float loudness_quantile() { return setup.audio_quantile; }
 
 std::string calibration_path() { return data_root() + "mic_calibration.dat"; }
 
