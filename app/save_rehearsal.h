@@ -25,10 +25,11 @@ void check_training(SAVE_CHOICE* choice, bool checked);
 // "" when "Save" may go ahead, else the message.
 std::string save_refusal(const SAVE_CHOICE& choice);
 
-// "Save": the take's alignment as placed now (each note's seconds from its
-// frame) and, when verified, the examples list. Training is the caller's
-// next step (train_saved_take), run where progress can be shown. False when
-// a file could not be written (logged).
+// "Save": the take's alignment as placed now (each note at its attack's
+// seconds, a note placed by hand at its frame's) and, when verified, the
+// examples list. Training is the caller's next step (train_saved_take), run
+// where progress can be shown. False when a file could not be written
+// (logged).
 bool save_rehearsal(const SAVE_CHOICE& choice);
 
 // The training step of "Save" for a training example: the take joins both

@@ -70,13 +70,7 @@ void take_spectrogram(SPECTROGRAM* out) {
   }
 }
 
-void save_take_parse() {
-  for (int i = take.range.firstnote; i <= take.range.lastnote && i < score.num_solo; ++i) {
-    const int32_t frame = score.solo[i].frame;
-    place_solo_note(i, frame, static_cast<float>(frame), static_cast<float>(frames_to_secs(frame)));
-  }
-  write_parse();
-}
+void save_take_parse() { write_parse(); }
 
 const std::atomic<float>* alignment_progress() { return &alignment.progress; }
 

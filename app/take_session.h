@@ -29,8 +29,8 @@ struct SPECTROGRAM {
 };
 void take_spectrogram(SPECTROGRAM* out);
 
-// Saving a take: each note of the range gets its onset in seconds from its
-// frame, and the alignment is written.
+// Saving a take: the alignment written as it stands, each note at the
+// seconds its attack was heard, a note placed by hand at its frame's.
 void save_take_parse();
 
 // How far the alignment running has come, 0 ... 1.

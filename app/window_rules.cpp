@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/clock.h"
 #include "engine/score/note_times.h"
 #include "engine/score/positions.h"
 #include "engine/score/rat.h"
@@ -33,7 +34,8 @@ bool place_marker(TAKE_VIEW* v, int frame, int* old_frame) {
     note.fixed = 1;
     return true;
   }
-  place_solo_note(v->current, frame, static_cast<float>(frame), v->notes[v->current].onset_secs);
+  // A hand correction is placed to the frame: its seconds are the frame's.
+  place_solo_note(v->current, frame, static_cast<float>(frame), static_cast<float>(frames_to_secs(frame)));
   fix_solo_note(v->current, 1);
   return true;
 }

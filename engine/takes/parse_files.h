@@ -4,7 +4,8 @@
 // "lastnote = %d", then one line per solo note of the range: name, onset
 // frame ("%6.3f"), the hand-placed flag (older files have no flag column),
 // then "accomp_on_speakers = %d". A take stopped early has only the two
-// range lines. ".atm": name and onset in seconds per note.
+// range lines. ".atm": name and onset in seconds per note, the attack as
+// heard (within or just after its frame, which ".times" keeps).
 //
 // Every file is written whole or not at all.
 #pragma once
@@ -22,7 +23,8 @@ void write_parse();
 
 // Reads the current take's ".times" into the score, leniently: sets the
 // range from the file and places every note line whose name it finds in the
-// range, skipping the others. 1 or 0.
+// range, skipping the others; each note the alignment placed then gets its
+// attack's seconds back from ".atm", finer than its frame. 1 or 0.
 int read_parse();
 
 // Reads take `take_name`'s ".times" into the score, requiring one line per

@@ -1,5 +1,7 @@
+#include <cmath>
 #include <cstring>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/names.h"
 #include "engine/core/stop.h"
@@ -63,6 +65,38 @@ bool read_notes_in_order(const std::string& path, const std::vector<std::string>
   return true;
 }
 
+// The seconds ".atm" holds for the parse just read: the alignment places an
+// attack within its token, finer than ".times" keeps it, and a save must not
+// round it back to the token. A note placed by hand keeps its token's time;
+// a time more than half a token before its token, or at the next placed
+// note's, is another parse's and is passed over.
+void read_refined_onsets(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!read_lines(path, &lines)) return;
+  const PERFORMANCE_RANGE& r = take.range;
+  int next = r.firstnote;
+  for (const std::string& line : lines) {
+    NoteLine note;
+    if (!note_line(line, 2, &note)) continue;
+    for (int k = next; k <= r.lastnote; ++k) {
+      if (note.name != score.solo[k].name) continue;
+      next = k + 1;
+      const SOLO_NOTE& placed = score.solo[k];
+      if (placed.frame <= 0 || placed.fixed) break;
+      double until = INFINITY;
+      for (int j = k + 1; j <= r.lastnote; ++j)
+        if (score.solo[j].frame > 0) {
+          until = frames_to_secs(score.solo[j].frame);
+          break;
+        }
+      const double secs = note.value;
+      if (secs >= frames_to_secs(placed.frame - 0.5) && secs < until)
+        place_solo_note(k, placed.frame, static_cast<float>(secs_to_frames(secs)), note.value);
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 int read_parse() {
@@ -98,6 +132,7 @@ int read_parse() {
       break;
     }
   }
+  read_refined_onsets(take_file("atm"));
   return 1;
 }
 

@@ -4,10 +4,14 @@
 // round trip through the player's ".hnd".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "app/audio_settings.h"
 #include "app/increment.h"
@@ -16,13 +20,21 @@
 #include "app/range_choice.h"
 #include "app/save_rehearsal.h"
 #include "app/take_list.h"
+#include "app/take_session.h"
+#include "app/window_rules.h"
+#include "engine/core/clock.h"
 #include "engine/core/paths.h"
+#include "engine/listening/listening_init.h"
+#include "engine/listening/piece_listening.h"
 #include "engine/score/note_lookup.h"
 #include "engine/score/piece.h"
 #include "engine/score/positions.h"
+#include "engine/score/note_times.h"
 #include "engine/score/score_model.h"
+#include "engine/takes/parse_files.h"
 #include "engine/takes/take_state.h"
 #include "tests/score/piece_helpers.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -284,6 +296,115 @@ TEST_F(SonatinaForClara, MarkupSavesAndRevertsEveryKindOfChange) {
   EXPECT_EQ(score.accomp[accomp_at(piece_xchg)].xchg, 1);
   EXPECT_EQ(score.solo[solo_at(cue)].cue, 1);
   EXPECT_EQ(score.num_tempo, 3);  // the piece's two and its ".hnd"'s 3+0/1
+}
+
+// A take of the sonatina aligned as the aligner leaves it: each note on a
+// token 12 apart from token 10, its attack heard 0, 7, 14 or 21 ms into it.
+class AlignedSonatinaTake : public SonatinaForClara {
+ protected:
+  static constexpr int FIRST_TOKEN = 10, APART = 12;
+  static int token(int k) { return FIRST_TOKEN + APART * k; }
+  static double attack(int k) { return frames_to_secs(token(k)) + 0.007 * (k % 4); }
+  void SetUp() override {
+    static const bool listening_ready = (init_listening(), true);
+    ASSERT_TRUE(listening_ready);
+    SonatinaForClara::SetUp();
+    prepare_piece_listening();
+    ASSERT_TRUE(select_take("sonatina.000"));
+    set_performance_range(score.solo[0].wholerat, score.solo[score.num_solo - 1].wholerat);
+    ASSERT_EQ(take.range.lastnote, score.num_solo - 1);
+    for (int k = 0; k <= take.range.lastnote; ++k)
+      place_solo_note(k, token(k), static_cast<float>(secs_to_frames(attack(k))), static_cast<float>(attack(k)));
+    write_parse();
+    const int frames = token(score.num_solo) + 20;
+    write_text(take_file("raw"), std::string(static_cast<size_t>(frames) * FRAME_SAMPLES * 2, '\0'));
+    unplace_solo_notes();
+  }
+  // Each line's second column: frames of ".times", seconds of ".atm".
+  static std::vector<double> column(const std::string& text, std::vector<int>* flags = nullptr) {
+    std::vector<double> values;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string name;
+      double value = 0;
+      int flag = 0;
+      if (line.find('=') != std::string::npos || !(words >> name >> value)) continue;
+      values.push_back(value);
+      if (flags) flags->push_back(words >> flag ? flag : -1);
+    }
+    return values;
+  }
+};
+
+// Reopened, one note moved by hand and saved: the moved note is written at
+// its new frame's time and held there; every other note keeps the attack
+// the alignment heard. Reopened and saved again, nothing changes.
+TEST_F(AlignedSonatinaTake, ASaveKeepsTheHeardAttacksAndPutsAMovedNoteAtItsFrame) {
+  ASSERT_TRUE(open_take("sonatina.000"));
+  TAKE_VIEW view;
+  view_reset_for_take(&view, take.range.firstnote, take.range.lastnote, take_frames());
+  const int moved = 2;  // heard 14 ms into its token
+  view.current = moved;
+  ASSERT_TRUE(move_marker(&view, 3, nullptr));
+  ASSERT_TRUE(save_rehearsal(SAVE_CHOICE{}));
+
+  std::vector<int> flags;
+  const std::vector<double> frames = column(read_text(take_file("times")), &flags);
+  const std::vector<double> secs = column(read_text(take_file("atm")));
+  ASSERT_EQ(static_cast<int>(frames.size()), score.num_solo);
+  ASSERT_EQ(static_cast<int>(secs.size()), score.num_solo);
+  for (int k = 0; k < score.num_solo; ++k) {
+    const int placed = token(k) + (k == moved ? 3 : 0);
+    EXPECT_EQ(frames[k], placed) << k;
+    EXPECT_EQ(flags[k], k == moved ? 1 : 0) << k;
+    EXPECT_NEAR(secs[k], k == moved ? frames_to_secs(placed) : attack(k), 0.0006) << k;
+  }
+
+  const std::string times = read_text(take_file("times")), atm = read_text(take_file("atm"));
+  unplace_solo_notes();
+  ASSERT_TRUE(open_take("sonatina.000"));
+  ASSERT_TRUE(save_rehearsal(SAVE_CHOICE{}));
+  EXPECT_EQ(read_text(take_file("times")), times);
+  EXPECT_EQ(read_text(take_file("atm")), atm);
+}
+
+// An ".atm" that is not this parse's gives no note its time: the note is
+// at its token, as before attacks were placed within it.
+TEST_F(AlignedSonatinaTake, SecondsThatAreNotTheParsesLeaveTheNoteAtItsToken) {
+  const int k = 2;
+  const struct {
+    const char* what;
+    double secs;  // note k's line in ".atm"; NaN: no ".atm"
+    bool kept;
+  } cases[] = {
+      {"heard as aligned", attack(k), true},
+      {"less than half a token before its token", frames_to_secs(token(k) - 0.4), true},
+      {"more than half a token before its token", frames_to_secs(token(k) - 0.6), false},
+      {"at the next note's token", frames_to_secs(token(k + 1)), false},
+      {"no file", NAN, false},
+  };
+  const std::string atm = read_text(take_file("atm"));
+  for (const auto& c : cases) {
+    std::ostringstream text;
+    std::istringstream in(atm);
+    int line = 0;
+    for (std::string s; std::getline(in, s); ++line) {
+      if (line == k) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%6.3f", c.secs);
+        s = s.substr(0, s.find('\t') + 1) + value;
+      }
+      text << s << '\n';
+    }
+    if (std::isnan(c.secs)) fs::remove(take_file("atm"));
+    else write_text(take_file("atm"), text.str());
+    unplace_solo_notes();
+    ASSERT_TRUE(open_take("sonatina.000")) << c.what;
+    EXPECT_NEAR(score.solo[k].onset_secs, c.kept ? c.secs : frames_to_secs(token(k)), 0.0006) << c.what;
+    const bool file = !std::isnan(c.secs);
+    EXPECT_NEAR(score.solo[k + 1].onset_secs, file ? attack(k + 1) : frames_to_secs(token(k + 1)), 0.0006) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "engine/audio/audio_state.h"
@@ -75,8 +76,11 @@ TEST_F(TakesTest, ParseRoundTripsThroughTimesAndAtm) {
   EXPECT_EQ(score.solo[0].frame, 0);
   for (int k = 1; k <= 6; ++k) {
     EXPECT_EQ(score.solo[k].frame, 10 * k);
-    EXPECT_FLOAT_EQ(score.solo[k].onset_frame, 10.0f * k);
-    EXPECT_FLOAT_EQ(score.solo[k].onset_secs, 10 * k * 0.032f);
+    // The attack comes back from ".atm" to the millisecond; the note placed
+    // by hand is at its frame.
+    const double secs = k == 3 ? 10 * k * 0.032 : std::round((10 * k + 0.4) * 32) / 1000;
+    EXPECT_NEAR(score.solo[k].onset_secs, secs, 1e-6) << k;
+    EXPECT_NEAR(score.solo[k].onset_frame, secs / 0.032, 1e-4) << k;
     EXPECT_EQ(score.solo[k].fixed, k == 3);
   }
   // No ".ork" yet: the take had no accompaniment to speak of.

@@ -37,8 +37,8 @@ class TOrchestraTimes : public QDialog {
   ORCHESTRA_TIMES times;
   SpectrogramView* SpectBox;
   PianoStrip* Piano;
-  QToolButton *ToolPlay, *SpeedButton1, *SpeedButton6, *SpeedButton3, *SpeedButton2, *SpeedButton4,
-      *SpeedButton5, *SpeedButton7;
+  QToolButton *ToolPlay, *StopButton, *PauseButton, *PreviousNoteButton, *NextNoteButton, *MarkEarlierButton,
+      *MarkLaterButton, *UndoMarkButton;
   QLineEdit* EditMeasJump;  // digits, then Return: the first onset of that measure
   QPushButton *SaveButton, *CloseButton;
   QLabel* StatusLine;
