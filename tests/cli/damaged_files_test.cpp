@@ -140,6 +140,9 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       {"scores/demo/demo.raw", ONE_BYTE, "rehearse demo --soloist demo.000 --out OUT"},
       {"scores/demo/demo.raw", EMPTY, "stretch demo --rate 0.8 OUT"},
       {"scores/demo/demo.raw", FOLDER, "stretch demo --rate 0.8 OUT"},
+      // A piece that does not load is not stretched as a bare recording.
+      {"scores/demo/demo.raw", LONG_LINE, "stretch demo --rate 0.8 OUT"},
+      {"scores/demo/demo.solo", GARBAGE, "stretch demo --rate 0.8 OUT"},
       {"scores/demo/demo.raw", FIFO, "oracle demo demo.001"},
       // Bytes before the samples turn them to noise that would stop a rehearsal.
       {"scores/demo/demo.raw", LONG_LINE, "rehearse demo --soloist demo.000 --out OUT"},
