@@ -64,7 +64,7 @@ void startup_continue() {
   if (count_audio_devices() == 0) return;  // the file device is always offered
   log_line("calling newDriversExist()");
   if (new_audio_devices_exist()) forms.ChooseDriver->exec();
-  log_line("calling audio_driver_succes()");
+  log_line("calling audio_device_starts()");
   std::string why;
   // Without a working sound card the window still shows takes; rehearsing
   // and playing say why they cannot.

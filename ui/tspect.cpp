@@ -63,6 +63,7 @@
 #include "ui/help_window.h"
 #include "ui/messages.h"
 #include "ui/mode_panel.h"
+#include "ui/note_buttons.h"
 #include "ui/piano_strip.h"
 #include "ui/rehearsal_plot.h"
 #include "ui/rehearsal_view.h"
@@ -76,15 +77,6 @@ const struct {
   int width;
 } STATUS_PANELS[6] = {{"Player:", 115}, {"Piece:", 380}, {"Meas:", 185},
                       {"Take:", 80},    {"Pos:", 250},   {"Frame:", 50}};
-
-QToolButton* tool_button(const QString& text, const QString& hint) {
-  auto* b = new QToolButton;
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setMinimumWidth(34);
-  return b;
-}
 
 QSlider* mix_slider(const QString& hint, int lo, int hi) {
   auto* s = new QSlider(Qt::Horizontal);
@@ -225,21 +217,18 @@ QWidget* TSpect::buildPanels() {
   auto* nav = new QGridLayout(NavPanel->body());
   nav->setContentsMargins(0, 0, 0, 0);
   nav->setHorizontalSpacing(3);
-  ToolPlay = tool_button("\u25B6 Play", "Play from current position (p)");
-  StopButton = tool_button("\u25A0 Stop", "Stop playing (s)");
-  PauseButton = tool_button("Pause", "Pause playing (w)");
-  PreviousNoteButton = tool_button("\u25C0 Note", "Move position backward (b,B)");
-  NextNoteButton = tool_button("Note \u25B6", "Move position forward (f,F)");
-  MarkEarlierButton = tool_button("\u25C1 Mark", "Adjust mark backward (l,L)");
-  MarkLaterButton = tool_button("Mark \u25B7", "Adjust mark forward (r,R)");
-  UndoMarkButton = tool_button("Undo mark", "Undo mark (u)");
+  const NOTE_BUTTONS nb = make_note_buttons("Play from current position (p)", "Undo mark (u)");
+  ToolPlay = nb.play;
+  StopButton = nb.stop;
+  PauseButton = nb.pause;
+  PreviousNoteButton = nb.previous_note;
+  NextNoteButton = nb.next_note;
+  MarkEarlierButton = nb.mark_earlier;
+  MarkLaterButton = nb.mark_later;
+  UndoMarkButton = nb.undo_mark;
+  EditMeasJump = nb.measure;
   ToolSaveButton = tool_button("Save", "Save take");
   ToolDeleteButton = tool_button("Delete", "Delete take");
-  EditMeasJump = new QLineEdit;
-  EditMeasJump->setToolTip("Jump to measure");
-  EditMeasJump->setPlaceholderText("meas.");
-  EditMeasJump->setMaximumWidth(56);
-  EditMeasJump->setValidator(new QIntValidator(0, 9999, EditMeasJump));
   nav->addWidget(ToolPlay, 0, 0);
   nav->addWidget(StopButton, 0, 1);
   nav->addWidget(PauseButton, 0, 2);

@@ -110,6 +110,7 @@ void rate_control_reset() {
   rate_control.progress = 0;
   rate_control.held_for = -1;
   rate_control.landed_at = 0;
+  rate_control.awaiting_entry = false;
 }
 
 void set_accomp_range(RAT start_pos, RAT end_pos) {
@@ -183,6 +184,7 @@ void start_playback(PERFORMANCE_MODE mode, int32_t first_solo_note) {
   land_at(time);
   vocoder.rate = rate;
   rate_control.held_for = -1;
+  rate_control.awaiting_entry = !rate_control.orchestra_first;
   log_line("rate = %f", rate);
 }
 
@@ -195,7 +197,28 @@ TICK playback_tick(const PLAY_POSITION& at) {
   return tick;
 }
 
-void set_rate_to_one() { vocoder.rate.store(1, std::memory_order_relaxed); }
+void set_rate_to_one() {
+  rate_control.awaiting_entry = false;
+  vocoder.rate.store(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+// Released late, the note sounds at once with its attack rather than being
+// joined where it would be by now: the note the orchestra held for, or its
+// first note while it waits silent for the soloist to begin, when the solo
+// note that released it is not past it (a later one means the orchestra
+// missed the soloist's entry, and it joins where the soloist is).
+bool comes_in_with_soloist(const PLAY_POSITION& at, int accomp, float position) {
+  const ACCOMP_NOTE& note = score.accomp[accomp];
+  if (accomp == rate_control.held_for) return position < note.orchestra_time;
+  if (!rate_control.awaiting_entry || position > note.orchestra_time) return false;
+  const int released_by = at.cur_note - 1;
+  return released_by >= 0 && released_by < score.num_solo &&
+         rat_cmp(score.solo[released_by].wholerat, note.wholerat) <= 0;
+}
+
+}  // namespace
 
 void set_rate(const PLAY_POSITION& at, float target_secs) {
   const int accomp = at.cur_accomp;
@@ -208,6 +231,8 @@ void set_rate(const PLAY_POSITION& at, float target_secs) {
   if (accomp > rate_control.last_accomp) return;
   const ACCOMP_NOTE& note = score.accomp[accomp];
   if (!std::isfinite(target_secs)) return;  // set_rate_to_one is for that
+  const bool comes_in = comes_in_with_soloist(at, accomp, vocoder.orchestra_time.load(std::memory_order_relaxed));
+  rate_control.awaiting_entry = false;
 
   // The note is heard the vocoder's delay after the orchestra passes it:
   // (1 + 1 / rate) / 2 hops. So the orchestra aims half a hop of recording
@@ -220,10 +245,9 @@ void set_rate(const PLAY_POSITION& at, float target_secs) {
   const float t_orch = note.orchestra_time + half_hop - position;
   log_line("t_real = %f t_orch = %f ideal = %f next = %f", t_real, t_orch, target_secs, now);
 
-  if (t_real < 0 && accomp == rate_control.held_for && position < note.orchestra_time) {
-    // Released from waiting for the soloist: the note sounds at once with
-    // its attack, as an ensemble comes in with the soloist, not joined
-    // halfway through as a jump to where it would be would have it.
+  if (t_real < 0 && comes_in) {
+    // As an ensemble comes in with the soloist, not joined halfway through
+    // as a jump to where it would be would have it.
     log_line("coming in with the soloist on %s", note.name);
     land_at(note.orchestra_time);
     vocoder.rate.store(1, std::memory_order_relaxed);

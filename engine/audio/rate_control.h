@@ -55,6 +55,9 @@ struct RATE_CONTROL {
   // nothing of the recording before it, so no note it jumped past sounded
   // earlier than the landing. Written and read by the thread that renders.
   float landed_at = 0;
+  // The soloist leads and the orchestra has not moved yet: its first note
+  // comes in with the soloist's. Written and read by the thread that renders.
+  bool awaiting_entry = false;
 };
 
 extern RATE_CONTROL rate_control;

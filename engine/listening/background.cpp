@@ -1,5 +1,8 @@
 #include "engine/listening/background.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -23,11 +26,17 @@ void load_background(const char* path) {
   damage.clear();
   FILE* f = open_to_read(path, "r");
   if (!f) {
-    if (read_failed_as_missing()) {
+    const bool missing = read_failed_as_missing();
+    // A link whose file is gone is damage, not a room never measured.
+    char target[PATH_MAX];
+    const ssize_t length = missing ? readlink(path, target, sizeof target - 1) : -1;
+    if (missing && length < 0) {
       log_line("couldn't open %s (using preset)\n", path);
       return;
     }
-    damage = cannot_read(path);
+    damage = missing ? std::string(path) + ": a link to " + std::string(target, static_cast<size_t>(length)) +
+                           ", which is not there"
+                     : cannot_read(path);
     set_background_preset();
     log_line("%s (using preset)\n", damage.c_str());
     return;

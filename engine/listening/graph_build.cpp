@@ -182,7 +182,7 @@ GRAPH_ENDS build_graph(int first, int last) {
 
   if (note_is_rest(last))
     log_line(
-        "ending score with a rest.  probably want to aviod this connect to another reststate as "
+        "ending score with a rest.  probably want to avoid this: connect to another reststate as "
         "end_node\n");
   int32_t end = get_gnode(KIND_REST, last + 1, 0, false);
   add_arc(end, end, 1.0);

@@ -47,6 +47,7 @@ std::string background_path() {
   const std::string measured = measured_background_path();
   // Whatever stands there is the room measured, read (or refused, named)
   // as such: a damaged one does not pass silently for the installation's.
-  if (stat(measured.c_str(), &st) == 0) return measured;
+  // A link to nothing counts too.
+  if (lstat(measured.c_str(), &st) == 0) return measured;
   return install_data_dir() + "background.dat";
 }

@@ -47,12 +47,15 @@ void follower_step(bool live, int* heard_entered) {
 
 void one_frame(bool follow, bool live, int* heard_entered) {
   const int frame = performance.current_frame.load(std::memory_order_relaxed) + 1;
+  // The latency is taken off the onsets from the first frame: a soloist who
+  // begins the range plays within it, and an entry placed a latency late
+  // sets the orchestra's first predictions late.
+  if (live && (frame == 0 || frame % 100 == 20)) set_follower_input_latency(refresh_offset());
   const auto began = std::chrono::steady_clock::now();
   if (follow) follower_step(live, heard_entered);
   const int64_t took = (std::chrono::steady_clock::now() - began).count();
   if (took > performance.max_frame_ns.load(std::memory_order_relaxed))
     performance.max_frame_ns.store(took, std::memory_order_relaxed);
-  if (live && frame % 100 == 20) set_follower_input_latency(refresh_offset());
   // A microphone plays on; a soloist from a file is over when it ends.
   if (input_ended()) performance.done_recording = true;
   // The synthetic soloist is an earlier take: over at its last frame.

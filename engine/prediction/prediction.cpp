@@ -80,7 +80,7 @@ RECALC recalc(int32_t cur, int32_t last_accomp) {
   double tempo = state.m.el[1][0];
   log_line("recalc: cur_accomp = %s mean = %f  var = %f tempo = %f\n", note.name, mean, variance, tempo);
   if (std::isfinite(variance) && tempo < 0) {
-    log_line("negative tempo: prepare for disater in midi mode\n");
+    log_line("negative tempo: prepare for disaster in midi mode\n");
     log_line("backbone mean %f %f cov %f %f %f\n", state.m.el[0][0], tempo, state.cov.el[0][0],
         state.cov.el[0][1], state.cov.el[1][1]);
   }

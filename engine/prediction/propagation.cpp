@@ -51,7 +51,7 @@ void collect(CLIQUE* c, CLIQUE* from) {
     CLIQUE* n = c->link[i].neighbour;
     if (n == from) continue;
     CLIQUE_LINK* back = find_link(n, c);
-    if (!back) stop_program("asymetrical pointers in collect\n");
+    if (!back) stop_program("asymmetrical pointers in collect\n");
     if (!back->out_of_date) continue;
     collect(n, c);
     flow(n, back);

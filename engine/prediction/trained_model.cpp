@@ -169,7 +169,7 @@ TRAINED_TAG_INDEX index_trained_tags(const TRAINED_MODEL& model) {
 }
 
 int trained_qf_index(BELIEF_NODE* node, const TRAINED_MODEL& model, const TRAINED_TAG_INDEX* index) {
-  if (node->trainable != (node->tag[0] != 0)) stop_program("probllem in trained_qf_index\n");
+  if (node->trainable != (node->tag[0] != 0)) stop_program("problem in trained_qf_index\n");
   node->trained_found = 0;
   if (index) {
     const auto found = index->find(node->tag);
@@ -210,7 +210,7 @@ bool trained_tempo_of(const TRAINED_MODEL& model, int kind, RAT position, float*
 
 void write_trained_model(bool accomp_only) {
   std::string path = accomp_only ? accomp_model_path() : player_model_path();
-  if (path.empty()) stop_program("could'nt open %s\n", "(no player's folder)");
+  if (path.empty()) stop_program("couldn't open %s\n", "(no player's folder)");
   // A folder of the data root that is a link elsewhere is not written through.
   if (path.compare(0, data_root().size(), data_root()) == 0 && !stays_inside_data_root(path))
     stop_program("%s leads out of the data root %s; the model is not written there", path.c_str(),

@@ -54,7 +54,7 @@ int read_velocities(const char* stem) {
   PiecePath path = piece_file(stem, ".vel");
   PieceFile file;
   if (!file.open(path.c_str())) {
-    log_line("couldn't find %s using default velocites ", path.c_str());
+    log_line("couldn't find %s using default velocities ", path.c_str());
     return 1;
   }
   std::unordered_map<std::string, int> by_tag;

@@ -371,6 +371,43 @@ TEST_F(RateControl, ComesInWithTheAttackOfTheNoteItHeldFor) {
   EXPECT_NEAR(vocoder.orchestra_time, 4.0f + 0.2f + HOP_SECS, 1e-3);
 }
 
+// The soloist leads and is heard only after the note both begin with was
+// due: the orchestra's first note comes in with its attack, as after a hold.
+// Released by a later solo note (the soloist's first was missed), the
+// orchestra joins where it would be by now.
+TEST_F(RateControl, ComesInWithTheAttackOfItsFirstNoteWhenTheSoloistLeads) {
+  struct Case {
+    const char* what;
+    int released_by;    // the solo note heard
+    float orchestra;    // where the orchestra stands after the late target
+  } cases[] = {
+      {"the soloist's first note heard", 0, 2.0f},
+      {"the first missed, the second heard", 1, 2.0f + 0.2f + HOP_SECS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    solo_at({0, 1, 2});
+    range(rat_make(0, 1), rat_make(NOTES, 4));
+    start_playback(LIVE_MODE, 0);
+    ticks(20);
+    at_.cur_note = c.released_by + 1;
+    const float released = output_time();
+    set_rate(at_, released - 0.2f);
+    EXPECT_NEAR(vocoder.orchestra_time, c.orchestra, 1e-3);
+    EXPECT_EQ(vocoder.rate, 1.0f);
+    ticks(3);
+    ASSERT_FALSE(played_.empty());
+    EXPECT_EQ(played_.front().first, 0);
+    EXPECT_NEAR(played_.front().second, released, 2 * HOP_SECS) << "heard from where it came in";
+  }
+  // Once the orchestra has moved, a late target is a jump again.
+  const float now = output_time();
+  at_.cur_note = 2;
+  set_rate(at_, now - 0.2f);
+  EXPECT_NEAR(vocoder.orchestra_time, 3.0f + 0.2f + HOP_SECS, 1e-3);
+}
+
 // After the range's last note the orchestra plays on at rate 1 and fades.
 TEST_F(RateControl, FadesOutAfterTheLastNote) {
   solo_at({6});

@@ -29,11 +29,13 @@ enum Damage {
   GARBAGE,     // 4 KB of bytes that are no text
   LONG_LINE,   // a line of 100,000 characters before its first
   LINK_OUT,    // moved out of the data root, a link to it left in its place
+  BROKEN_LINK, // a link to a file that is not there
 };
 
 const char* name_of(Damage d) {
   static const char* names[] = {"empty", "one byte", "half",    "folder",    "FIFO",    "NaN",
-                                "-1",    "1e308",    "garbage", "long line", "link out"};
+                                "-1",    "1e308",    "garbage", "long line", "link out",
+                                "broken link"};
   return names[d];
 }
 
@@ -72,6 +74,10 @@ void damage(const std::string& path, Damage d, const std::string& outside) {
     case LINK_OUT:
       fs::rename(path, outside + "moved");
       fs::create_symlink(outside + "moved", path);
+      break;
+    case BROKEN_LINK:
+      fs::remove(path);
+      fs::create_symlink(outside + "gone", path);
       break;
     case LONG_LINE:
       write_text(path, std::string(100000, 'x') + "\n" + text);
@@ -140,12 +146,16 @@ TEST_F(DamagedFiles, AreNamedAndNothingIsWrittenFromThem) {
       {"scores/demo/demo.raw", ONE_BYTE, "rehearse demo --soloist demo.000 --out OUT"},
       {"scores/demo/demo.raw", EMPTY, "stretch demo --rate 0.8 OUT"},
       {"scores/demo/demo.raw", FOLDER, "stretch demo --rate 0.8 OUT"},
+      // A piece that does not load is not stretched as a bare recording.
+      {"scores/demo/demo.raw", LONG_LINE, "stretch demo --rate 0.8 OUT"},
+      {"scores/demo/demo.solo", GARBAGE, "stretch demo --rate 0.8 OUT"},
       {"scores/demo/demo.raw", FIFO, "oracle demo demo.001"},
       // Bytes before the samples turn them to noise that would stop a rehearsal.
       {"scores/demo/demo.raw", LONG_LINE, "rehearse demo --soloist demo.000 --out OUT"},
       // A damaged room is an average room, said: the listening goes on.
       {"background.dat", NAN_NUMBER, "follow demo demo.000", 0},
       {"background.dat", FIFO, "follow demo demo.000", 0},
+      {"background.dat", BROKEN_LINK, "follow demo demo.000", 0},
       // Training learns only from times that are numbers and go forward,
       // and the model it had stays.
       {"audio/default/demo/demo.000.atm", NAN_NUMBER, "train demo retrain"},

@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/log_ring.h"
 #include "engine/core/paths.h"
+#include "engine/listening/follower.h"
 #include "engine/performance/device_callback.h"
 #include "engine/performance/live_performance.h"
 #include "engine/performance/performance_state.h"
@@ -267,6 +268,23 @@ TEST_F(FileDevicePerformance, ASecondStartWhileOneRunsOnlyLogsLiveIsLocked) {
     EXPECT_FALSE(read_text(take_file(ext)).empty()) << ext;
   EXPECT_FALSE(performance.live_lock.load());  // released: the next start may run
   EXPECT_EQ(io_offset(), 512);                  // the device's offset, refreshed at frame 20
+}
+
+// The follower takes the device's latency off the onsets from the first
+// frame: a soloist who begins the range plays before any later refresh,
+// and an entry placed a latency late sets the orchestra's predictions late.
+TEST_F(FileDevicePerformance, TheFollowerKnowsTheLatencyFromTheFirstFrame) {
+  FILE_DEVICE device;
+  FILE_DEVICE_SETTINGS settings;
+  settings.tail_secs = 0.3f;  // ten frames or so
+  settings.offset = 700;
+  file_device_init(&device, settings);
+  ASSERT_TRUE(begin_live_performance(request(&device)));
+  const PERFORMANCE_END end = finish_performance(false, nullptr);
+  file_device_close(&device);
+  EXPECT_EQ(end.interrupted, NOT_INTERRUPTED);
+  EXPECT_LT(end.frames, 20);
+  EXPECT_EQ(follower.input_latency_48k, 700);
 }
 
 TEST_F(FileDevicePerformance, TheUsersStopKeepsTheTakeSoFar) {

@@ -3,10 +3,13 @@
 //
 // INPUT is a piece (its tag in the data root, or its folder), loaded with its
 // orchestra recording (".raw" or ".voc", ".tap") and parse, whose note times
-// keep the attacks whole; or an audio file: a headerless ".raw" (mono 16-bit
-// at 48 kHz) or anything libsndfile reads (WAV, FLAC, ...) at 48 kHz, mixed
-// down to mono, stretched without note times.
+// keep the attacks whole; a piece that does not load is refused, and a folder
+// holding only a recording plays without note times. Or INPUT is an audio
+// file: a headerless ".raw" (mono 16-bit at 48 kHz) or anything libsndfile
+// reads (WAV, FLAC, ...) at 48 kHz, mixed down to mono, stretched without
+// note times.
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -35,6 +38,14 @@ std::string piece_path_of(std::string input) {
   const std::string folder = data_root() + "scores/" + input;
   if (is_safe_name(input) && is_folder(folder)) return folder + "/" + input;
   return "";
+}
+
+// Any of the score's files is there, even as a broken link.
+bool holds_a_score(const std::string& piece) {
+  struct stat st;
+  for (const char* ext : {".solo", ".acc", ".bar"})
+    if (::lstat((piece + ext).c_str(), &st) == 0) return true;
+  return false;
 }
 
 // Audio comes in and goes out in blocks of this many frames: one system call
@@ -147,7 +158,14 @@ int cmd_stretch(const std::vector<std::string>& words) {
     load.orchestra = true;
     std::string why;
     if (!load_piece(load, &why)) {
-      // The recording alone still plays, its attacks stretched like the rest.
+      // A piece that does not load is not played as something else: a
+      // damaged recording or score is named and left alone.
+      if (holds_a_score(piece)) {
+        std::fprintf(stderr, "stretch: %s\n", why.c_str());
+        return 1;
+      }
+      // A folder holding only a recording has no note times to keep: its
+      // attacks are stretched like the rest.
       if (!open_orchestra_audio(piece)) {
         std::fprintf(stderr, "stretch: neither audio format present in %s\n", input.c_str());
         return 1;

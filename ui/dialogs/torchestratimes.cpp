@@ -17,20 +17,12 @@
 #include "engine/core/clock.h"
 #include "ui/forms.h"
 #include "ui/messages.h"
+#include "ui/note_buttons.h"
 #include "ui/piano_strip.h"
 #include "ui/spectrogram_view.h"
 #include "ui/tspect.h"
 
 namespace {
-
-QToolButton* tool_button(const QString& text, const QString& hint) {
-  auto* b = new QToolButton;
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setMinimumWidth(34);
-  return b;
-}
 
 const char* const NO_PLAYBACK =
     "Couldn't access audio device.  Playing the orchestra needs a sound card: choose one with "
@@ -46,19 +38,16 @@ TOrchestraTimes::TOrchestraTimes(QWidget* parent) : QDialog(parent) {
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QGridLayout;
-  ToolPlay = tool_button("\u25B6 Play", "Play the orchestra from the current onset, a click at each line (p)");
-  StopButton = tool_button("\u25A0 Stop", "Stop playing (s)");
-  PauseButton = tool_button("Pause", "Pause playing (w)");
-  PreviousNoteButton = tool_button("\u25C0 Note", "Move position backward (b,B)");
-  NextNoteButton = tool_button("Note \u25B6", "Move position forward (f,F)");
-  MarkEarlierButton = tool_button("\u25C1 Mark", "Adjust mark backward (l,L)");
-  MarkLaterButton = tool_button("Mark \u25B7", "Adjust mark forward (r,R)");
-  UndoMarkButton = tool_button("Undo mark", "Undo mark (u): the alignment places this onset again");
-  EditMeasJump = new QLineEdit;
-  EditMeasJump->setToolTip("Jump to measure");
-  EditMeasJump->setPlaceholderText("meas.");
-  EditMeasJump->setMaximumWidth(56);
-  EditMeasJump->setValidator(new QIntValidator(0, 9999, EditMeasJump));
+  const NOTE_BUTTONS nb = make_note_buttons("Play the orchestra from the current onset, a click at each line (p)", "Undo mark (u): the alignment places this onset again");
+  ToolPlay = nb.play;
+  StopButton = nb.stop;
+  PauseButton = nb.pause;
+  PreviousNoteButton = nb.previous_note;
+  NextNoteButton = nb.next_note;
+  MarkEarlierButton = nb.mark_earlier;
+  MarkLaterButton = nb.mark_later;
+  UndoMarkButton = nb.undo_mark;
+  EditMeasJump = nb.measure;
   EditMeasJump->installEventFilter(this);
   SaveButton = new QPushButton("Save");
   SaveButton->setToolTip("Write the orchestra's note times and learn its timing from them");
