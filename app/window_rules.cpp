@@ -333,12 +333,7 @@ std::string status_frame(const TAKE_VIEW& v) {
 std::string status_line(const TAKE_VIEW& v) {
   if (!in_range(v, v.current) || v.current >= v.num_notes) return "";
   const SOLO_NOTE& note = v.notes[v.current];
-  std::string pitches;
-  for (int k = 0; k < note.sounding.num; ++k) {
-    if (!note.sounding.attacked[k]) continue;
-    if (!pitches.empty()) pitches += " ";
-    pitches += pitch_name(note.sounding.pitch[k]).c_str();
-  }
+  std::string pitches = chord_names(note.sounding, true);
   if (pitches.empty()) pitches = note_is_rest(note) ? "rest" : "(held)";
   char text[256];
   std::snprintf(text, sizeof text, " note(s) %s at pos %s (frame %d)", pitches.c_str(),

@@ -285,9 +285,8 @@ void SpectrogramView::paintEvent(QPaintEvent*) {
     if (y > area.bottom() || y < area.top() + 6 || last_label_y - y < 14) continue;
     last_label_y = y;
     p.drawLine(QPointF(AXIS_W - (step == 0 ? 6 : 3), y), QPointF(AXIS_W - 1, y));
-    static const char* const NAMES[12] = {"C", "", "", "", "E", "", "", "G", "", "", "", ""};
     p.drawText(QRectF(0, y - 8, AXIS_W - 7, 16), Qt::AlignRight | Qt::AlignVCenter,
-               QString("%1%2").arg(NAMES[step]).arg(midi / 12 - 1));
+               QString::fromStdString(pitch_text(midi)));
   }
 }
 

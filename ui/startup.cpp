@@ -60,17 +60,17 @@ void startup_continue() {
     });
     watch->start(200);
   }
-  log_line("reading asio drivers");
+  log_line("listing the audio devices");
   if (count_audio_devices() == 0) return;  // the file device is always offered
-  log_line("calling newDriversExist()");
+  log_line("checking whether the audio devices changed since the last choice");
   if (new_audio_devices_exist()) forms.ChooseDriver->exec();
-  log_line("calling audio_device_starts()");
+  log_line("opening and closing the chosen audio device");
   std::string why;
   // Without a working sound card the window still shows takes; rehearsing
   // and playing say why they cannot.
   if (!audio_device_starts(&why)) show_message(QString("Couldn't access audio device.  ") + QString::fromStdString(why));
   spect->Main->setEnabled(true);
-  log_line("launching guisetup->ShowModal");
+  log_line("showing the choice of player and piece");
   forms.guisetup->exec();
 }
 

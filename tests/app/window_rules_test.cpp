@@ -281,7 +281,7 @@ TEST(WindowRules, ModesAndStatus) {
   EXPECT_EQ(marker_colour_bits(v, 3), 4);
   n.notes[2].frame = 0;
   EXPECT_EQ(status_frame(v), "unknown");
-  EXPECT_NE(status_line(v).find(" note(s) d4 at pos "), std::string::npos) << status_line(v);
+  EXPECT_NE(status_line(v).find(" note(s) D4 at pos "), std::string::npos) << status_line(v);
 }
 
 // Positions as a musician counts them: a pickup as the end of a bar, a bar
