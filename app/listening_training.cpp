@@ -20,8 +20,8 @@ int listening_training_job(std::atomic<float>* progress, std::string* outcome) {
     *outcome = "There are no checked takes of this piece to train on: save a take with \"Alignment is correct\".";
     return 0;
   }
-  const std::string instrument = selection.instrument.empty() ? listed_instrument(selection.player)
-                                                              : selection.instrument;
+  const SELECTION& chosen = selection();
+  const std::string instrument = chosen.instrument.empty() ? listed_instrument(chosen.player) : chosen.instrument;
   const std::string list = data_root() + "train_info";
   {
     AtomicFile out;
@@ -39,7 +39,7 @@ int listening_training_job(std::atomic<float>* progress, std::string* outcome) {
   }
   TRAINING_REQUEST request;
   request.list_path = list;
-  request.player = selection.player;
+  request.player = chosen.player;
   request.out_dir = data_root() + "train/" + instrument + "/";
   request.option = "initialize";
   request.quant_path = install_train_dir() + instrument + "/quant.dat";

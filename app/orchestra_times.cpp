@@ -126,7 +126,7 @@ void orchestra_view_reset(TAKE_VIEW* v, ORCHESTRA_TIMES* times) {
 }
 
 void orchestra_playback_open(const TAKE_VIEW& v, int frame) {
-  WINDOW_PLAYBACK& p = window_playback;
+  WINDOW_PLAYBACK& p = window_renderer.take;
   p = WINDOW_PLAYBACK{};
   p.kind = MIX_SOLO_MARKERS;
   p.pluck = settings.pluck_marker != 0;
@@ -156,7 +156,7 @@ void orchestra_playback_open(const TAKE_VIEW& v, int frame) {
   p.position = std::clamp<int64_t>(static_cast<int64_t>(frame) * FRAME_SAMPLES_48K, 0,
                                    static_cast<int64_t>(p.solo.size()));
   while (p.next_marker < p.marker_at.size() && p.marker_at[p.next_marker] < p.position) ++p.next_marker;
-  window_playback_reached.store(p.position, std::memory_order_relaxed);
+  window_renderer.reached.store(p.position, std::memory_order_relaxed);
 }
 
 ORCHESTRA_TIMES_SAVED save_orchestra_times(const ORCHESTRA_TIMES& times, std::atomic<float>* progress) {

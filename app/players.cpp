@@ -22,11 +22,17 @@
 #include "engine/score/score_model.h"
 #include "engine/takes/take_state.h"
 
-PLAYER_LIST player_list;
-SELECTION selection;
-std::vector<PIECE> piece_list;
-
 namespace {
+
+// What the player list and the score folder held when last read, and the
+// choice made from them.
+struct PLAYERS {
+  std::vector<PLAYER> list;
+  std::string list_failure;
+  std::vector<PIECE> pieces;
+  SELECTION selection;
+};
+PLAYERS players;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -65,8 +71,6 @@ bool parse_player_line(const char* line, PLAYER* out) {
   return true;
 }
 
-std::string list_failure;
-
 bool player_name_is_plain(const std::string& name) {
   return is_safe_name(name) && name.find(',') == std::string::npos &&
          name.find_first_of("\n\r") == std::string::npos;
@@ -74,11 +78,15 @@ bool player_name_is_plain(const std::string& name) {
 
 }  // namespace
 
-const std::string& player_list_failure() { return list_failure; }
+const std::vector<PLAYER>& player_list() { return players.list; }
+SELECTION& selection() { return players.selection; }
+const std::vector<PIECE>& piece_list() { return players.pieces; }
+void forget_players() { players = PLAYERS{}; }
+const std::string& player_list_failure() { return players.list_failure; }
 
 bool read_player_list() {
-  player_list.players.clear();
-  list_failure.clear();
+  players.list.clear();
+  players.list_failure.clear();
   const std::string path = player_file();
   File f(open_to_read(path));
   if (!f) {
@@ -86,8 +94,8 @@ bool read_player_list() {
       log_line("couldn't find %s", path.c_str());
       return true;
     }
-    list_failure = cannot_read(path);
-    log_line("%s", list_failure.c_str());
+    players.list_failure = cannot_read(path);
+    log_line("%s", players.list_failure.c_str());
     return false;
   }
   char line[PLAYER_LINE + 2];
@@ -103,23 +111,23 @@ bool read_player_list() {
       }
     }
     PLAYER p;
-    if (parse_player_line(line, &p)) player_list.players.push_back(p);
+    if (parse_player_line(line, &p)) players.list.push_back(p);
   }
   // Read failure is not emptiness: a list that cannot be read, or holds no
   // player at all, is never taken for "no players yet" (adding one would
   // then write it over the others).
-  if (std::ferror(f.get())) list_failure = "couldn't read " + path + ": " + std::strerror(errno);
-  else if (nul) list_failure = path + " is not a player list (it holds a NUL byte)";
+  if (std::ferror(f.get())) players.list_failure = "couldn't read " + path + ": " + std::strerror(errno);
+  else if (nul) players.list_failure = path + " is not a player list (it holds a NUL byte)";
   // Tembrook never writes an empty list: an empty file was emptied.
-  else if (!text) list_failure = path + " is empty";
-  else if (player_list.players.empty()) list_failure = path + " holds no \"name, instrument,\" line";
-  if (!list_failure.empty()) {
-    log_line("%s", list_failure.c_str());
-    player_list.players.clear();
+  else if (!text) players.list_failure = path + " is empty";
+  else if (players.list.empty()) players.list_failure = path + " holds no \"name, instrument,\" line";
+  if (!players.list_failure.empty()) {
+    log_line("%s", players.list_failure.c_str());
+    players.list.clear();
     return false;
   }
   // The file is kept sorted; a hand-edited one is sorted here.
-  std::stable_sort(player_list.players.begin(), player_list.players.end(),
+  std::stable_sort(players.list.begin(), players.list.end(),
                    [](const PLAYER& a, const PLAYER& b) { return a.name < b.name; });
   return true;
 }
@@ -127,19 +135,19 @@ bool read_player_list() {
 bool write_player_list() {
   AtomicFile out;
   if (!out.open(player_file())) return false;
-  for (const PLAYER& p : player_list.players)
+  for (const PLAYER& p : players.list)
     std::fprintf(out.file(), "%s, %s,\n", p.name.c_str(), p.instrument.c_str());
   return out.commit();
 }
 
 bool add_player(const std::string& name, const std::string& instrument) {
-  if (static_cast<int>(player_list.players.size()) >= MAX_PLAYERS) {
+  if (static_cast<int>(players.list.size()) >= MAX_PLAYERS) {
     log_line("%s", PLAYER_LIST_FULL);
     return false;
   }
-  auto at = std::upper_bound(player_list.players.begin(), player_list.players.end(), name,
+  auto at = std::upper_bound(players.list.begin(), players.list.end(), name,
                              [](const std::string& n, const PLAYER& p) { return n < p.name; });
-  player_list.players.insert(at, PLAYER{name, instrument});
+  players.list.insert(at, PLAYER{name, instrument});
   return true;
 }
 
@@ -163,8 +171,8 @@ std::string add_player_checked(const std::string& typed_name, const std::string&
   if (name.empty()) return NO_PLAYER_NAME;
   if (!player_name_is_plain(name)) return PLAYER_NAME_NOT_PLAIN;
   // The dialog's list is the file's; another program may have added since.
-  if (!read_player_list()) return list_failure + "; the list is left as it is";
-  for (const PLAYER& p : player_list.players)
+  if (!read_player_list()) return players.list_failure + "; the list is left as it is";
+  for (const PLAYER& p : players.list)
     if (p.name == name) return DUPLICATE_PLAYER;
   if (instrument.empty()) return NO_INSTRUMENT;
   if (!add_player(name, instrument.substr(0, PLAYER_TEXT))) return PLAYER_LIST_FULL;
@@ -181,13 +189,13 @@ int prepare_player(const std::string& name) {
     return 0;
   }
   if (!make_folders(data_root()) || !make_folders(data_root() + "audio/" + name)) return 0;
-  auto found = std::find_if(player_list.players.begin(), player_list.players.end(),
+  auto found = std::find_if(players.list.begin(), players.list.end(),
                             [&](const PLAYER& p) { return p.name == name; });
-  if (found == player_list.players.end()) {
+  if (found == players.list.end()) {
     log_line("coulnd't match player %s", name.c_str());
     return 0;
   }
-  selection.instrument = found->instrument;
+  players.selection.instrument = found->instrument;
   if (!use_player_listening_models(name, found->instrument)) return 0;
   return 1;
 }
@@ -195,21 +203,21 @@ int prepare_player(const std::string& name) {
 }  // namespace
 
 int init_player(const std::string& name) {
-  selection.player = name;
+  players.selection.player = name;
   if (prepare_player(name)) return 1;
-  selection.player.clear();
+  players.selection.player.clear();
   return 0;
 }
 
 std::string listed_instrument(const std::string& player) {
   if (!read_player_list()) return "";
-  for (const PLAYER& p : player_list.players)
+  for (const PLAYER& p : players.list)
     if (p.name == player) return p.instrument;
   return "";
 }
 
 void find_pieces() {
-  piece_list.clear();
+  players.pieces.clear();
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(scores_dir().c_str()), closedir);
   while (dir) {
     const dirent* entry = readdir(dir.get());
@@ -219,16 +227,16 @@ void find_pieces() {
     std::string title;
     if (!first_line(piece_stem(tag) + ".nam", TITLE_TEXT - 1, &title)) continue;
     log_line("found %s", tag.c_str());
-    piece_list.push_back(PIECE{title, tag});
+    players.pieces.push_back(PIECE{title, tag});
   }
-  std::sort(piece_list.begin(), piece_list.end(), [](const PIECE& a, const PIECE& b) {
+  std::sort(players.pieces.begin(), players.pieces.end(), [](const PIECE& a, const PIECE& b) {
     return a.title != b.title ? a.title < b.title : a.tag < b.tag;
   });
-  if (piece_list.empty()) log_line("no pieces found in score directory");
+  if (players.pieces.empty()) log_line("no pieces found in score directory");
 }
 
 std::string title_of(const std::string& tag) {
-  for (const PIECE& p : piece_list)
+  for (const PIECE& p : players.pieces)
     if (p.tag == tag) return p.title;
   log_line("couldn't  match scoretag %s in set_title", tag.c_str());
   return "";
@@ -258,13 +266,14 @@ bool piece_has_ogg(const std::string& tag) {
 }
 
 bool orchestra_present() {
+  const std::string& tag = players.selection.tag;
   struct stat st;
-  return is_safe_name(selection.tag) && ::stat((piece_stem(selection.tag) + ".raw").c_str(), &st) == 0 &&
-         S_ISREG(st.st_mode) && st.st_size > 0;
+  return is_safe_name(tag) && ::stat((piece_stem(tag) + ".raw").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_size > 0;
 }
 
 std::string solo_part_pdf() {
-  const std::string& tag = selection.tag;
+  const std::string& tag = players.selection.tag;
   if (!is_safe_name(tag)) return "";
   for (const std::string& path : {piece_stem(tag) + ".pdf", data_root() + "pdf/" + tag + ".pdf",
                                   install_data_dir() + "pdf/" + tag + ".pdf"})
@@ -273,22 +282,22 @@ std::string solo_part_pdf() {
 }
 
 int decompress_orchestra(std::string* why) {
-  if (!is_safe_name(selection.tag)) return 0;
-  return decode_orchestra(piece_stem(selection.tag), why) ? 1 : 0;
+  if (!is_safe_name(players.selection.tag)) return 0;
+  return decode_orchestra(piece_stem(players.selection.tag), why) ? 1 : 0;
 }
 
-void choose_piece(const std::string& tag) { selection.tag = tag; }
+void choose_piece(const std::string& tag) { players.selection.tag = tag; }
 
 int load_selected_piece(std::string* why) {
   std::string unused;
   std::string& failure = why ? *why : unused;
   failure.clear();
   find_pieces();
-  const std::string& tag = selection.tag;
+  const std::string& tag = players.selection.tag;
   if (!is_safe_name(tag)) return 0;
-  selection.title = title_of(tag);
+  players.selection.title = title_of(tag);
   const std::string stem = piece_stem(tag);
-  if (selection.title.empty()) {
+  if (players.selection.title.empty()) {
     failure = std::string(SCORE_UNREADABLE) + ": " + stem + ".nam gives the piece no title";
     return 0;
   }
@@ -302,8 +311,8 @@ int load_selected_piece(std::string* why) {
   PIECE_LOAD request;
   request.folder = scores_dir() + tag + "/";
   request.tag = tag;
-  request.player = selection.player;
-  request.instrument = selection.instrument;
+  request.player = players.selection.player;
+  request.instrument = players.selection.instrument;
   request.listening = request.prediction = request.orchestra = true;
   if (!load_piece(request, &failure)) {
     log_line("%s", failure.c_str());
@@ -320,7 +329,8 @@ int load_selected_piece(std::string* why) {
 bool finish_piece_load_files() { return save_player_state(); }
 
 bool save_player_state() {
-  return write_player_state(selection.player, selection.tag, take.range.start, take.range.end);
+  const SELECTION& chosen = players.selection;
+  return write_player_state(chosen.player, chosen.tag, take.range.start, take.range.end);
 }
 
 bool read_last_choice(std::string* player, std::string* tag, std::string* title) {

@@ -17,12 +17,6 @@ struct PLAYER {
   std::string instrument;
 };
 
-// The list, sorted by name (bytes compared, so "anna" and "Anna" differ).
-struct PLAYER_LIST {
-  std::vector<PLAYER> players;
-};
-extern PLAYER_LIST player_list;
-
 // The current selection: who plays what.
 struct SELECTION {
   std::string player;      // "" before a player is chosen
@@ -30,7 +24,13 @@ struct SELECTION {
   std::string tag;         // the piece's score tag; "" before a piece
   std::string title;
 };
-extern SELECTION selection;
+
+// The list as last read, sorted by name (bytes compared, so "anna" and
+// "Anna" differ).
+const std::vector<PLAYER>& player_list();
+SELECTION& selection();
+// Back to no list, no pieces found and nothing chosen.
+void forget_players();
 
 constexpr const char* NO_PLAYER_NAME = "Please enter player name";
 constexpr const char* DUPLICATE_PLAYER = "Cannot have duplicate player names";
@@ -46,7 +46,7 @@ constexpr const char* CHOOSE_PLAYER_FIRST = "Please choose player before selecti
 constexpr const char* NO_OGG_DATA = "Couldn't find Ogg Vorbis data";
 constexpr const char* SCORE_UNREADABLE = "Couldn't read score";
 
-// The "player" file into `player_list`; a missing file is an empty list.
+// The "player" file into player_list(); a missing file is an empty list.
 // False (the list emptied, player_list_failure() saying why, with the
 // file) when it is there but cannot be read, is empty, is not text, or
 // holds no player line.
@@ -87,17 +87,17 @@ struct PIECE {
 };
 // Rebuilt by find_pieces(): the pieces of the data root's "scores", in
 // title order (pieces of one title in tag order).
-extern std::vector<PIECE> piece_list;
+const std::vector<PIECE>& piece_list();
 void find_pieces();
 
-// The title of the piece with `tag` in `piece_list`; "" (logged) when none.
+// The title of the piece with `tag` in piece_list(); "" (logged) when none.
 std::string title_of(const std::string& tag);
 
 // Whether `player` has a take of the piece (a "<tag>...raw" in the player's
 // piece folder): the piece dialog shows those pieces on silver.
 bool player_has_takes(const std::string& player, const std::string& tag);
 
-// The piece of `selection.tag`: its ".ogg" decoded into its ".raw". 1 or 0;
+// The piece of `selection().tag`: its ".ogg" decoded into its ".raw". 1 or 0;
 // on 0, `why` (when given) names the file and what is wrong.
 int decompress_orchestra(std::string* why = nullptr);
 // Whether the piece of `tag` has its decoded ".raw".
@@ -116,7 +116,7 @@ std::string solo_part_pdf();
 // The piece the next load_selected_piece() loads, by its score tag.
 void choose_piece(const std::string& tag);
 
-// The piece of `selection.tag` for `selection.player`, as the piece dialog
+// The piece of `selection().tag` for `selection().player`, as the piece dialog
 // and "Recall Last" load it: the title from the piece list, the whole
 // load, the whole piece as the range. 1, or 0 with the reason logged and,
 // when `why` is given, there: which file and what is wrong with it.

@@ -135,13 +135,13 @@ const AUDIO_DEVICE* rehearsal_device(std::string* error) {
   const char* soloist = std::getenv("TEMBROOK_SOLOIST");
   if (soloist && *soloist) {
     // A recording played in as the microphone.
-    FILE_DEVICE_SETTINGS settings;
-    settings.soloist = soloist;
+    FILE_DEVICE_SETTINGS played_in;
+    played_in.soloist = soloist;
     const char* paced = std::getenv("TEMBROOK_SOLOIST_PACED");
-    settings.paced = !(paced && std::string(paced) == "0");
+    played_in.paced = !(paced && std::string(paced) == "0");
     // The soloist comes in after the count-in, as a player would.
-    settings.soloist_start = -count_in_length(range_count_in(practice));
-    file_device_init(&r.file, settings);
+    played_in.soloist_start = -count_in_length(range_count_in(practice));
+    file_device_init(&r.file, played_in);
     r.file_open = true;
     return &r.file.ops;
   }
@@ -159,9 +159,9 @@ const AUDIO_DEVICE* rehearsal_device(std::string* error) {
     *error = "The file device has no microphone: choose a sound card (Options > Set Audio Device).";
     return nullptr;
   }
-  PORTAUDIO_DEVICE_SETTINGS settings;
-  settings.device = window_device();
-  portaudio_device_init(&r.card, settings);
+  PORTAUDIO_DEVICE_SETTINGS card_settings;
+  card_settings.device = window_device();
+  portaudio_device_init(&r.card, card_settings);
   r.card_open = true;
   return &r.card.ops;
 }

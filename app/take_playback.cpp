@@ -16,8 +16,7 @@
 #include "engine/takes/take_state.h"
 #include "platform/audio/pa_stream.h"
 
-WINDOW_PLAYBACK window_playback;
-std::atomic<int64_t> window_playback_reached{0};
+WINDOW_RENDERER window_renderer;
 
 namespace {
 
@@ -88,7 +87,7 @@ float take_level_gain(const WINDOW_PLAYBACK& p, const MIX_MODE& mix) {
 }
 
 bool window_playback_open(const TAKE_VIEW& v, int frame) {
-  WINDOW_PLAYBACK& p = window_playback;
+  WINDOW_PLAYBACK& p = window_renderer.take;
   p = WINDOW_PLAYBACK{};
   p.kind = mix_kind(v);
   p.pluck = settings.pluck_marker != 0;
@@ -115,12 +114,12 @@ bool window_playback_open(const TAKE_VIEW& v, int frame) {
   p.position = std::clamp<int64_t>(static_cast<int64_t>(frame) * FRAME_SAMPLES_48K, 0,
                                    static_cast<int64_t>(p.solo.size()));
   while (p.next_marker < p.marker_at.size() && p.marker_at[p.next_marker] < p.position) ++p.next_marker;
-  window_playback_reached.store(p.position, std::memory_order_relaxed);
+  window_renderer.reached.store(p.position, std::memory_order_relaxed);
   return true;
 }
 
 int window_playback_render(float* left, float* right, int n) {
-  WINDOW_PLAYBACK& p = window_playback;
+  WINDOW_PLAYBACK& p = window_renderer.take;
   const MIX_MODE& mix = settings.mix[p.kind];
   const int64_t length = static_cast<int64_t>(p.solo.size());
   int done = 0;
@@ -142,12 +141,12 @@ int window_playback_render(float* left, float* right, int n) {
     right[done] = out.right;
   }
   for (int i = done; i < n; ++i) left[i] = right[i] = 0;
-  window_playback_reached.store(p.position, std::memory_order_relaxed);
+  window_renderer.reached.store(p.position, std::memory_order_relaxed);
   return done;
 }
 
 int window_playback_frame() {
-  return static_cast<int>(window_playback_reached.load(std::memory_order_relaxed) / FRAME_SAMPLES_48K);
+  return static_cast<int>(window_renderer.reached.load(std::memory_order_relaxed) / FRAME_SAMPLES_48K);
 }
 
 namespace {

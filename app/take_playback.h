@@ -24,9 +24,13 @@ struct WINDOW_PLAYBACK {
   int64_t marker_start = -1;  // the sounding marker's first sample
   int marker_note_pitch = 69;
 };
-extern WINDOW_PLAYBACK window_playback;
-// How far rendering has reached, for the window's thread to read.
-extern std::atomic<int64_t> window_playback_reached;
+// The window's renderer: the take it plays, and how far rendering has
+// reached for the window's thread to read.
+struct WINDOW_RENDERER {
+  WINDOW_PLAYBACK take;
+  std::atomic<int64_t> reached{0};
+};
+extern WINDOW_RENDERER window_renderer;
 
 // The gain that levels the recorded parts of playback in the mix of `kind`
 // as the export levels its mix (peak at EXPORT_PEAK_DBFS, found over the
@@ -42,7 +46,7 @@ float take_level_gain(const WINDOW_PLAYBACK& p, const MIX_MODE& mix);
 bool window_playback_open(const TAKE_VIEW& v, int frame);
 
 // Real-time: allocates nothing, takes no lock, touches no disk.
-// The next n samples in the mix of `window_playback.kind`; returns how many
+// The next n samples in the mix of `window_renderer.take.kind`; returns how many
 // were left before the end (0 when it has ended).
 int window_playback_render(float* left, float* right, int n);
 

@@ -464,7 +464,7 @@ void TSpect::FinishPieceLoad() {
   EditMeasJump->setEnabled(false);
   forms.guisetup->accept();
   if (!finish_piece_load_files()) log_line("couldn't write %s", settings_path("player_state.dat").c_str());
-  setWindowTitle(qs(selection.title) + " \u2014 Tembrook");
+  setWindowTitle(qs(selection().title) + " \u2014 Tembrook");
   refreshStatus();
   refreshMix();
   if (!piece_load_warning().empty()) show_message(qs(piece_load_warning()));
@@ -544,8 +544,8 @@ void TSpect::refreshStatus() {
   auto set = [this](int i, const QString& value) {
     status_panels[i]->setText(QString(STATUS_PANELS[i].caption) + " " + value);
   };
-  set(0, qs(selection.player));
-  set(1, qs(selection.title));
+  set(0, qs(selection().player));
+  set(1, qs(selection().title));
   QString meas;
   if (take.range.lastnote >= take.range.firstnote && score.num_solo > 0)
     meas = QString("%1 to %2").arg(pos_string(take.range.start).c_str(), pos_string(take.range.end).c_str());
@@ -722,7 +722,7 @@ void TSpect::AddPieceClick() {
   if (forms.AddPiece->exec() != QDialog::Accepted) return;
   // The import loads pieces as it goes: the piece shown is loaded again
   // after it, unless the new one takes its place.
-  const std::string shown_tag = selection.tag;
+  const std::string shown_tag = selection().tag;
   const QString shown_take = take_loaded() ? QString(take.name) : QString();
   std::atomic<float> progress{0};
   ADD_PIECE_OUTCOME outcome;
@@ -732,7 +732,7 @@ void TSpect::AddPieceClick() {
   const bool added =
       run_job(job, "Adding the piece: reading the score, finding the orchestra's notes in its recording ...", &progress);
   find_pieces();
-  if (added && !selection.player.empty()) {
+  if (added && !selection().player.empty()) {
     choose_piece(outcome.tag);
     if (load_selected_piece()) {
       FinishPieceLoad();
@@ -754,7 +754,8 @@ void TSpect::AddPieceClick() {
 void TSpect::ChoosePerfClick() {
   if (busy || view.playing) return;
   if (take_details().empty()) {
-    show_message(QString(NO_TAKES_YET).arg(qs(selection.player), qs(selection.title), qs(selection.tag)));
+    const SELECTION& chosen = selection();
+    show_message(QString(NO_TAKES_YET).arg(qs(chosen.player), qs(chosen.title), qs(chosen.tag)));
     return;
   }
   if (forms.ChooseAudio->exec() != QDialog::Accepted || forms.ChooseAudio->chosen.isEmpty()) return;

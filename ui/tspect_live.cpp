@@ -128,7 +128,7 @@ void TSpect::PerformLiveClick() {
     return;
   }
   opening_clip_stop();
-  prepare_window_mixer(selection.player);
+  prepare_window_mixer(selection().player);
   busy = true;
   waiting_delay_ = true;
   setRehearsalButtons(false, true);

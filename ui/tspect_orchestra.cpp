@@ -11,9 +11,9 @@
 #include "ui/tspect.h"
 
 void TSpect::OrchestraTimesClick() {
-  if (busy || view.playing || selection.tag.empty()) return;
+  if (busy || view.playing || selection().tag.empty()) return;
   if (!orchestra_present()) {
-    show_message("The piece " + QString::fromStdString(selection.tag) +
+    show_message("The piece " + QString::fromStdString(selection().tag) +
                  " has no orchestra recording: its note times are made when one is added with it");
     return;
   }
@@ -23,7 +23,7 @@ void TSpect::OrchestraTimesClick() {
 
 bool TSpect::SaveOrchestraTimes(const ORCHESTRA_TIMES& times, QString* report) {
   if (busy || view.playing) return false;
-  const std::string shown_tag = selection.tag;
+  const std::string shown_tag = selection().tag;
   const QString shown_take = take_loaded() ? QString(take.name) : QString();
   ORCHESTRA_TIMES_SAVED saved;
   std::atomic<float> progress{0};

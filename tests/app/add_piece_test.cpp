@@ -145,8 +145,8 @@ TEST_F(AddPiece, TheBackgroundJobInstallsThePieceOrLeavesNothing) {
   // Found in the recording, not interpolated between guesses.
   EXPECT_NE(outcome.report.find("0 from the note times, 6 aligned"), std::string::npos) << outcome.report;
   find_pieces();
-  ASSERT_EQ(piece_list.size(), 1u);
-  EXPECT_EQ(piece_list[0].tag, "twinkle");
+  ASSERT_EQ(piece_list().size(), 1u);
+  EXPECT_EQ(piece_list()[0].tag, "twinkle");
   EXPECT_TRUE(fs::exists(data_.root() + "scores/twinkle/twinkle.raw"));
 
   write_mono_wav(dir.file("silence.wav"), std::vector<float>(48000 * 20, 0.0f), 48000);
@@ -158,7 +158,7 @@ TEST_F(AddPiece, TheBackgroundJobInstallsThePieceOrLeavesNothing) {
   EXPECT_TRUE(outcome.report.empty()) << "the first run's outcome was kept";
   EXPECT_FALSE(fs::exists(data_.root() + "scores/twinkle-2"));
   find_pieces();
-  EXPECT_EQ(piece_list.size(), 1u);
+  EXPECT_EQ(piece_list().size(), 1u);
 }
 
 // Onsets corrected by hand: Save writes exactly the moved onset (the rest

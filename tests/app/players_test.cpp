@@ -24,7 +24,7 @@ void make_piece(const std::string& root, const std::string& tag, const std::stri
 
 TEST(Players, AddRulesAndTheListFile) {
   TempDataRoot data;
-  player_list = {};
+  forget_players();
   EXPECT_EQ(add_player_checked("", "violin"), NO_PLAYER_NAME);
   EXPECT_EQ(add_player_checked("Anna Maria", "violin"), "");
   EXPECT_EQ(add_player_checked("Anna Maria", "cello"), DUPLICATE_PLAYER);
@@ -39,9 +39,9 @@ TEST(Players, AddRulesAndTheListFile) {
   EXPECT_EQ(read_text(data.root() + "player"),
             "Anna Maria, violin,\nCarl Philipp Emanuel Bac, flute,\nanna maria, cello,\n");
   ASSERT_TRUE(read_player_list());
-  ASSERT_EQ(player_list.players.size(), 3u);
-  EXPECT_EQ(player_list.players[1].name, "Carl Philipp Emanuel Bac");
-  EXPECT_EQ(player_list.players[1].instrument, "flute");
+  ASSERT_EQ(player_list().size(), 3u);
+  EXPECT_EQ(player_list()[1].name, "Carl Philipp Emanuel Bac");
+  EXPECT_EQ(player_list()[1].instrument, "flute");
 
   // The dialog says how a name too long is kept before it is added; a cut
   // never splits a letter of two bytes.
@@ -63,7 +63,7 @@ TEST(Players, AddRulesAndTheListFile) {
 
 TEST(Players, TheHundredAndFirstIsNotAdded) {
   TempDataRoot data;
-  player_list = {};
+  forget_players();
   for (int i = 0; i < MAX_PLAYERS; ++i) ASSERT_TRUE(add_player("p" + std::to_string(1000 + i), "oboe"));
   ASSERT_TRUE(write_player_list());
   log_capture_begin();
@@ -71,7 +71,7 @@ TEST(Players, TheHundredAndFirstIsNotAdded) {
   EXPECT_NE(std::string(log_capture_text()).find("out of room in player list"), std::string::npos);
   log_capture_end();
   ASSERT_TRUE(read_player_list());
-  EXPECT_EQ(player_list.players.size(), size_t(MAX_PLAYERS));
+  EXPECT_EQ(player_list().size(), size_t(MAX_PLAYERS));
 }
 
 TEST(Players, ReadsAHandWrittenListLeniently) {
@@ -80,29 +80,29 @@ TEST(Players, ReadsAHandWrittenListLeniently) {
   write_text(data.root() + "player",
              "zoe,  viola,\nadam,cello\n" + std::string(150, 'x') + ", flute,\nbeth, horn,\n");
   ASSERT_TRUE(read_player_list());
-  ASSERT_EQ(player_list.players.size(), 3u);
-  EXPECT_EQ(player_list.players[0].name, "adam");
-  EXPECT_EQ(player_list.players[0].instrument, "cello");
-  EXPECT_EQ(player_list.players[1].name, "beth");
-  EXPECT_EQ(player_list.players[2].instrument, "viola");
+  ASSERT_EQ(player_list().size(), 3u);
+  EXPECT_EQ(player_list()[0].name, "adam");
+  EXPECT_EQ(player_list()[0].instrument, "cello");
+  EXPECT_EQ(player_list()[1].name, "beth");
+  EXPECT_EQ(player_list()[2].instrument, "viola");
 }
 
 TEST(Players, InitPlayerNeedsTheListAndTheName) {
   TempDataRoot data;
-  selection = {};
+  forget_players();
   log_capture_begin();
   EXPECT_EQ(init_player("Nadia"), 0);  // no "player" file yet
   EXPECT_NE(std::string(log_capture_text()).find("couldn't find"), std::string::npos);
   write_text(data.root() + "player", "Other, violin,\n");
   EXPECT_EQ(init_player("Nadia"), 0);
-  EXPECT_EQ(selection.player, "");  // no player half chosen
+  EXPECT_EQ(selection().player, "");  // no player half chosen
   EXPECT_NE(std::string(log_capture_text()).find("coulnd't match player Nadia"), std::string::npos);
   log_capture_end();
 
   write_text(data.root() + "player", "Nadia, violin,\n");
   EXPECT_EQ(init_player("Nadia"), 1);
-  EXPECT_EQ(selection.player, "Nadia");
-  EXPECT_EQ(selection.instrument, "violin");
+  EXPECT_EQ(selection().player, "Nadia");
+  EXPECT_EQ(selection().instrument, "violin");
   EXPECT_TRUE(is_folder(data.root() + "audio/Nadia"));
 }
 
@@ -110,7 +110,7 @@ TEST(Pieces, ListedByTitleOnlyWithATitleFile) {
   TempDataRoot data;
   log_capture_begin();
   find_pieces();
-  EXPECT_TRUE(piece_list.empty());
+  EXPECT_TRUE(piece_list().empty());
   EXPECT_NE(std::string(log_capture_text()).find("no pieces found in score directory"),
             std::string::npos);
   log_capture_end();
@@ -121,10 +121,10 @@ TEST(Pieces, ListedByTitleOnlyWithATitleFile) {
   make_folders(data.root() + "scores/notitle");  // no ".nam": not a piece
   write_text(data.root() + "scores/notitle/other.nam", "Wrong file\n");
   find_pieces();
-  ASSERT_EQ(piece_list.size(), 3u);
-  EXPECT_EQ(piece_list[0].tag, "bb");  // equal titles in tag order
-  EXPECT_EQ(piece_list[1].tag, "zz");
-  EXPECT_EQ(piece_list[2].title, "Sonata");
+  ASSERT_EQ(piece_list().size(), 3u);
+  EXPECT_EQ(piece_list()[0].tag, "bb");  // equal titles in tag order
+  EXPECT_EQ(piece_list()[1].tag, "zz");
+  EXPECT_EQ(piece_list()[2].title, "Sonata");
   EXPECT_EQ(title_of("aa"), "Sonata");
   log_capture_begin();
   EXPECT_EQ(title_of("notitle"), "");
@@ -149,8 +149,8 @@ TEST(Pieces, TheOrchestraIsDecodedOnce) {
   make_piece(data.root(), "tone", "Tone");
   const std::string stem = data.root() + "scores/tone/tone";
   write_text(stem + ".ogg", read_text(FIXTURES + "/audio/tone_1khz.ogg"));
-  selection = {};
-  selection.tag = "tone";
+  forget_players();
+  selection().tag = "tone";
   ASSERT_FALSE(piece_has_raw("tone"));
   ASSERT_EQ(decompress_orchestra(), 1);
   ASSERT_TRUE(piece_has_raw("tone"));
@@ -168,8 +168,8 @@ TEST(Pieces, TheLastChoiceIsRecalledWithItsTitle) {
   make_piece(data.root(), "demo", "Bach: Chorale");
   std::string player, tag, title;
   EXPECT_FALSE(read_last_choice(&player, &tag, &title));
-  selection.player = "Anna Maria von B";
-  selection.tag = "demo";
+  selection().player = "Anna Maria von B";
+  selection().tag = "demo";
   take.range.start = RAT{1, 4};
   take.range.end = RAT{3, 1};
   ASSERT_TRUE(save_player_state());

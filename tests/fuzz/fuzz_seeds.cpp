@@ -80,7 +80,7 @@ void settings_seeds(const fs::path& dir, const std::string& root) {
   write_preferences();
   write_player_state("Anna Maria", "p", RAT{1, 4}, RAT{9, 2});
   write_mic_level("anna", 12);
-  player_list.players.clear();
+  forget_players();
   add_player("Anna Maria", "violin");
   add_player("Bert", "cello");
   write_player_list();

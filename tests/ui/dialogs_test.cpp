@@ -455,7 +455,7 @@ class DialogsTest : public QObject {
     QCOMPARE(recorded_messages().size(), 1);
     QVERIFY2(recorded_messages()[0].contains("the recording does not seem to match"), qPrintable(recorded_messages()[0]));
     QVERIFY(!std::filesystem::exists(data->root() + "scores/ach"));
-    QCOMPARE(selection.tag, std::string("demo"));
+    QCOMPARE(selection().tag, std::string("demo"));
     QVERIFY(spect->take_loaded());
     recorded_messages().clear();
 
@@ -480,10 +480,10 @@ class DialogsTest : public QObject {
     QCOMPARE(recorded_messages().size(), 1);
     QVERIFY2(recorded_messages()[0].contains("added as ach"), qPrintable(recorded_messages()[0]));
     QVERIFY2(!recorded_messages()[0].contains(" 0 from the note times"), qPrintable(recorded_messages()[0]));
-    QCOMPARE(selection.tag, std::string("ach"));
+    QCOMPARE(selection().tag, std::string("ach"));
     QVERIFY(!spect->busy);
     find_pieces();
-    QCOMPARE(static_cast<int>(piece_list.size()), 2);
+    QCOMPARE(static_cast<int>(piece_list().size()), 2);
     recorded_messages().clear();
 
     choose_piece("demo");

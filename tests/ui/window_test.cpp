@@ -87,7 +87,7 @@ class WindowTest : public QObject {
   SOLO_NOTE& current() { return writable_score.solo[spect->view.current]; }
   // The range's notes from the first, the take open, before the first note.
   void reopen_take() {
-    if (selection.tag != "demo") {
+    if (selection().tag != "demo") {
       choose_piece("demo");
       QVERIFY(init_player("Clara") && load_selected_piece());
       spect->FinishPieceLoad();
@@ -166,7 +166,7 @@ class WindowTest : public QObject {
 
     dialog->ShowPlayers("Clara");
     dialog->OkClick();
-    QCOMPARE(selection.player, std::string("Clara"));
+    QCOMPARE(selection().player, std::string("Clara"));
     QVERIFY(recorded_messages().isEmpty());
 
     forms.Scorex->show();
@@ -175,7 +175,7 @@ class WindowTest : public QObject {
     forms.Scorex->ListBox1->setCurrentRow(0);
     forms.Scorex->OkClick();
     QVERIFY(recorded_messages().isEmpty());
-    QCOMPARE(selection.tag, std::string("demo"));
+    QCOMPARE(selection().tag, std::string("demo"));
     QVERIFY(spect->ChoosePerf->isEnabled());
     QVERIFY(read_text(data->root() + "player_state.dat").rfind("Clara\ndemo\n", 0) == 0);
   }
@@ -584,7 +584,7 @@ class WindowTest : public QObject {
     QCOMPARE(recorded_messages().size(), 1);
     QVERIFY2(recorded_messages()[0].startsWith(QString::fromStdString(room + ": level 2 is not a number")),
              qPrintable(recorded_messages()[0]));
-    QCOMPARE(selection.tag, std::string("demo"));
+    QCOMPARE(selection().tag, std::string("demo"));
     QVERIFY(spect->ChoosePerf->isEnabled());
     recorded_messages().clear();
   }

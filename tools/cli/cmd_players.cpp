@@ -11,11 +11,11 @@
 namespace {
 
 void print_players() {
-  if (player_list.players.empty()) {
+  if (player_list().empty()) {
     std::printf("no players yet (add one with: tembrook-cli players --add NAME --instrument I)\n");
     return;
   }
-  for (const PLAYER& p : player_list.players)
+  for (const PLAYER& p : player_list())
     std::printf("%-24s  %s\n", p.name.c_str(), p.instrument.c_str());
 }
 
@@ -64,12 +64,12 @@ int cmd_pieces(const std::vector<std::string>& words) {
   if (const std::string why = args.problem(0, 0, {"player"}); !why.empty()) return usage_error("pieces", why);
   const std::string player = args.option("player").value_or("");
   find_pieces();
-  if (piece_list.empty()) {
+  if (piece_list().empty()) {
     std::printf("no pieces in %sscores/ (tools/install-demo installs the demo piece)\n",
                 data_root().c_str());
     return 0;
   }
-  for (const PIECE& p : piece_list) {
+  for (const PIECE& p : piece_list()) {
     const char* takes = !player.empty() && player_has_takes(player, p.tag) ? "  (has takes)" : "";
     const char* raw = piece_has_raw(p.tag)   ? ""
                       : piece_has_ogg(p.tag) ? "  (orchestra not decoded yet)"

@@ -69,9 +69,9 @@ void Tguisetup::showEvent(QShowEvent* event) {
     SetStatus(QString::fromStdString(player) + ", " + QString::fromStdString(title));
     RecallButton->setEnabled(true);
   }
-  if (!selection.player.empty()) {
-    QString text = QString::fromStdString(selection.player);
-    if (!selection.title.empty()) text += ", " + QString::fromStdString(selection.title);
+  if (!selection().player.empty()) {
+    QString text = QString::fromStdString(selection().player);
+    if (!selection().title.empty()) text += ", " + QString::fromStdString(selection().title);
     SetStatus(text);
   }
   QDialog::showEvent(event);
@@ -80,7 +80,7 @@ void Tguisetup::showEvent(QShowEvent* event) {
 void Tguisetup::PlayerButtonClick() { forms.Player->exec(); }
 
 void Tguisetup::ScoreButtonClick() {
-  if (selection.player.empty()) {
+  if (selection().player.empty()) {
     show_message(CHOOSE_PLAYER_FIRST);
     return;
   }

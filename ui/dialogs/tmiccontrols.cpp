@@ -101,7 +101,7 @@ void SetupRunner::tick() {
 void SetupRunner::stop() {
   if (!running()) return;
   timer_->stop();
-  const SETUP_RESULT result = setup_test_stop(selection.player);
+  const SETUP_RESULT result = setup_test_stop(selection().player);
   if (meter_) meter_->setValue(0);
   ended_(result);
 }

@@ -67,7 +67,7 @@ TPlayer::TPlayer(QWidget* parent) : QDialog(parent) {
 
 void TPlayer::ShowPlayers(const QString& selected) {
   NameList->clear();
-  for (const PLAYER& p : player_list.players) {
+  for (const PLAYER& p : player_list()) {
     auto* item = new QListWidgetItem(QString::fromStdString(p.name));
     item->setToolTip(QString::fromStdString(p.instrument));
     NameList->addItem(item);
@@ -96,7 +96,7 @@ void TPlayer::OkClick() {
   }
   accept();
   if (init_player(item->text().toStdString())) {
-    forms.guisetup->SetStatus(QString::fromStdString(selection.player));
+    forms.guisetup->SetStatus(QString::fromStdString(selection().player));
     forms.guisetup->ScoreButton->setEnabled(true);
     forms.guisetup->Label2->clear();
   } else {

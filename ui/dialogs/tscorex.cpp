@@ -32,10 +32,10 @@ TScorex::TScorex(QWidget* parent) : QDialog(parent) {
 void TScorex::showEvent(QShowEvent* event) {
   find_pieces();
   ListBox1->clear();
-  for (const PIECE& p : piece_list) {
+  for (const PIECE& p : piece_list()) {
     auto* item = new QListWidgetItem(QString::fromStdString(p.title));
     item->setToolTip(QString::fromStdString(p.tag));
-    item->setBackground(player_has_takes(selection.player, p.tag) ? QColor(Qt::lightGray)
+    item->setBackground(player_has_takes(selection().player, p.tag) ? QColor(Qt::lightGray)
                                                                    : QColor(Qt::white));
     item->setForeground(QColor(Qt::black));
     ListBox1->addItem(item);
@@ -45,15 +45,15 @@ void TScorex::showEvent(QShowEvent* event) {
 
 void TScorex::OkClick() {
   const int row = ListBox1->currentRow();
-  if (row < 0 || row >= static_cast<int>(piece_list.size())) return;
+  if (row < 0 || row >= static_cast<int>(piece_list().size())) return;
   // The first piece of that title.
   const std::string title = ListBox1->item(row)->text().toStdString();
-  for (const PIECE& p : piece_list)
+  for (const PIECE& p : piece_list())
     if (p.title == title) {
       choose_piece(p.tag);
       break;
     }
-  if (!piece_has_raw(selection.tag)) {
+  if (!piece_has_raw(selection().tag)) {
     forms.message->ShowBusy("Decompressing audio ...");
     std::string why;
     const int decoded = decompress_orchestra(&why);
