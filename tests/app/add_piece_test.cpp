@@ -49,6 +49,17 @@ std::vector<float> played_accompaniment(const std::string& score_path, int rate)
   return out;
 }
 
+// Twinkle with its accompaniment played into `recording` at `rate`.
+MIDI_IMPORT twinkle_played_into(const std::string& recording, int rate) {
+  write_mono_wav(recording, played_accompaniment(TWINKLE, rate), rate);
+  MIDI_IMPORT request;
+  request.midi_path = TWINKLE;
+  request.solo_part = 1;
+  request.orchestra_audio = recording;
+  request.tag = "twinkle";
+  return request;
+}
+
 class AddPiece : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(engine_init(), 1); }
@@ -124,13 +135,7 @@ TEST_F(AddPiece, TheScoresPartsAreOfferedAndAnUnreadableFileIsNamed) {
 // piece is refused with its name and leaves nothing.
 TEST_F(AddPiece, TheBackgroundJobInstallsThePieceOrLeavesNothing) {
   TempDir dir;
-  const std::string recording = dir.file("orchestra.wav");
-  write_mono_wav(recording, played_accompaniment(TWINKLE, 44100), 44100);
-  MIDI_IMPORT request;
-  request.midi_path = TWINKLE;
-  request.solo_part = 1;
-  request.orchestra_audio = recording;
-  request.tag = "twinkle";
+  MIDI_IMPORT request = twinkle_played_into(dir.file("orchestra.wav"), 44100);
   request.title = "Twinkle";
   std::atomic<float> progress{0};
   ADD_PIECE_OUTCOME outcome;
@@ -166,13 +171,7 @@ TEST_F(AddPiece, TheBackgroundJobInstallsThePieceOrLeavesNothing) {
 // learns the orchestra's timing again; aligning again keeps it.
 TEST_F(AddPiece, OrchestraOnsetsCorrectedByHandAreSavedLearntFromAndKept) {
   TempDir dir;
-  const std::string recording = dir.file("orchestra.wav");
-  write_mono_wav(recording, played_accompaniment(TWINKLE, 48000), 48000);
-  MIDI_IMPORT request;
-  request.midi_path = TWINKLE;
-  request.solo_part = 1;
-  request.orchestra_audio = recording;
-  request.tag = "twinkle";
+  MIDI_IMPORT request = twinkle_played_into(dir.file("orchestra.wav"), 48000);
   const MIDI_IMPORT_RESULT imported = import_midi_piece(request);
   ASSERT_FALSE(imported.timing_model.empty());
 
