@@ -33,13 +33,17 @@ TAddPiece::TAddPiece(QWidget* parent) : QDialog(parent) {
   intro->setWordWrap(true);
   grid->addWidget(intro, row++, 0, 1, 3);
 
-  grid->addWidget(new QLabel("Score file"), row, 0);
-  ScoreEdit = new QLineEdit;
+  // A file chosen by typing its name or by browsing.
+  auto file_row = [grid, &row](const char* label, const char* placeholder, QLineEdit** edit, QPushButton** browse) {
+    grid->addWidget(new QLabel(label), row, 0);
+    *edit = new QLineEdit;
+    (*edit)->setPlaceholderText(placeholder);
+    grid->addWidget(*edit, row, 1);
+    *browse = new QPushButton("Browse...");
+    grid->addWidget(*browse, row++, 2);
+  };
+  file_row("Score file", ".mid, .musicxml, .xml or .mxl", &ScoreEdit, &ScoreButton);
   ScoreEdit->setMinimumWidth(360);
-  ScoreEdit->setPlaceholderText(".mid, .musicxml, .xml or .mxl");
-  grid->addWidget(ScoreEdit, row, 1);
-  ScoreButton = new QPushButton("Browse...");
-  grid->addWidget(ScoreButton, row++, 2);
 
   grid->addWidget(new QLabel("Solo part"), row, 0);
   SoloList = new QComboBox;
@@ -52,22 +56,12 @@ TAddPiece::TAddPiece(QWidget* parent) : QDialog(parent) {
   AccompList->setMaximumHeight(110);
   grid->addWidget(AccompList, row++, 1, 1, 2);
 
-  grid->addWidget(new QLabel("Orchestra recording"), row, 0);
-  OrchestraEdit = new QLineEdit;
-  OrchestraEdit->setPlaceholderText("WAV, FLAC, Ogg, ...");
-  grid->addWidget(OrchestraEdit, row, 1);
-  OrchestraButton = new QPushButton("Browse...");
-  grid->addWidget(OrchestraButton, row++, 2);
+  file_row("Orchestra recording", "WAV, FLAC, Ogg, ...", &OrchestraEdit, &OrchestraButton);
 
-  grid->addWidget(new QLabel("Note times"), row, 0);
-  TimesEdit = new QLineEdit;
-  TimesEdit->setPlaceholderText("optional: a table of the recording's note times");
+  file_row("Note times", "optional: a table of the recording's note times", &TimesEdit, &TimesButton);
   TimesEdit->setToolTip("A table you already have, one line per accompaniment onset: its time in the score's "
                         "file, a tab, its time in the recording (seconds). Its lines win; the alignment "
                         "places the onsets it leaves out.");
-  grid->addWidget(TimesEdit, row, 1);
-  TimesButton = new QPushButton("Browse...");
-  grid->addWidget(TimesButton, row++, 2);
 
   grid->addWidget(new QLabel("Title"), row, 0);
   TitleEdit = new QLineEdit;
